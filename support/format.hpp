@@ -42,7 +42,8 @@ using FmtSink = int (*)(void* context, const char* text, int length);
 
 // Walks `format`, consuming `args`; calls `sink` once per literal run, once
 // per fill character of a justified field and once per converted text.
-// A missing argument is taken as 0 / empty.
+// A missing argument is taken as 0 / empty; so is an argument of another kind,
+// except that an integer given to a real conversion is taken as its value.
 void fmt_engine(FmtSink sink, void* context, std::string_view format, std::span<const FmtArg> args);
 
 // Formats into buf, storing at most `size` characters; returns the number
