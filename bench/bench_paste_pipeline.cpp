@@ -1,0 +1,206 @@
+// The main path on a big pick: paste 20 columns of a report into the grid,
+// convert them with Num (US notation), write them as CSV. Each step reports
+// cells per second; BM_AwkCut times awk cutting the same 20 columns out of
+// the same report, in the same run, for comparison.
+//
+// The pick is 20 x 3,000 rather than 20 x 5,000: the vmem store holds 1007
+// pages of 2 KB, and a cell costs its record (16 bytes here) plus a share
+// of a half-full index leaf (246 entries a 2000-byte node, split 124/122),
+// about 1/60,000 of the store; 100,000 cells end in "Virtual memory full".
+//
+//   build/bench/bench_paste_pipeline
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/error_trap.hpp"
+#include "formats/csv.hpp"
+#include "formats/output_writer.hpp"
+#include "ops/convert_commands.hpp"
+#include "paste/grid.hpp"
+#include "paste/paste_transfer.hpp"
+#include "paste/pick.hpp"
+#include "report/report_file.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/vmem.hpp"
+
+namespace {
+
+constexpr int kColumns = 20;
+constexpr int kRows = 3000;
+constexpr int kColumnWidth = 11;
+constexpr long kCells = long{kColumns} * kRows;
+
+std::string scratch_dir;
+std::string report_path;
+std::string csv_path;
+
+// A report of kRows lines, kColumns right-aligned amounts of kColumnWidth
+// characters each, such as "   1,234.56" or "     45.10-".
+void write_report() {
+  FILE* f = std::fopen(report_path.c_str(), "wb");
+  unsigned seed = 12345;
+  for (int r = 0; r < kRows; ++r) {
+    std::string line;
+    for (int c = 0; c < kColumns; ++c) {
+      seed = seed * 1103515245u + 12345u;
+      const unsigned cents = (seed >> 8) % 10000000u;
+      char amount[32];
+      if (cents >= 100000) {
+        std::snprintf(amount, sizeof amount, "%u,%03u.%02u", cents / 100000, cents / 100 % 1000,
+                      cents % 100);
+      } else {
+        std::snprintf(amount, sizeof amount, "%u.%02u", cents / 100, cents % 100);
+      }
+      char field[48];
+      std::snprintf(field, sizeof field, "%*s%s", kColumnWidth - 1, amount,
+                    (seed & 0x10) != 0 ? "-" : " ");
+      line += field;
+    }
+    line += "\r\n";
+    std::fputs(line.c_str(), f);
+  }
+  std::fclose(f);
+}
+
+// The store, the report opened as one page, and its markers at every
+// kColumnWidth characters.
+void set_up_once() {
+  if (!scratch_dir.empty()) return;
+  char dir[] = "/tmp/trawlex-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) std::abort();
+  scratch_dir = dir;
+  report_path = scratch_dir + "/report.prn";
+  csv_path = scratch_dir + "/out.csv";
+  write_report();
+  if (bf_init() == 0 || vm_open(kVmFrames, (scratch_dir + "/vmem.tmp").c_str()) != 1) std::abort();
+  const int rc = run_protected([] {
+    report_store_init();
+    if (!grid_clear_all()) std::abort();
+    report_descriptor.format = kFormatFlat;
+    report_descriptor.page_length = 0;
+    const int handle = bf_open(report_path.c_str(), 0);
+    if (handle < 0) std::abort();
+    report_open_initial(report_path, handle);
+    for (int p = 0; p < kLineMax; ++p) {
+      column_map[p] = static_cast<uint16_t>(column_map[p] & ~kMarkerBit);
+      if (p % kColumnWidth == 0 && p < kColumns * kColumnWidth) column_map[p] |= kMarkerBit;
+    }
+  });
+  if (rc != 0) std::abort();
+}
+
+// Wall-clock time of the timed parts, which is what the rates use (awk runs
+// in a child process, where the CPU time of this one says nothing).
+class StepTimer {
+ public:
+  void start() { begin_ = std::chrono::steady_clock::now(); }
+  void stop(benchmark::State& state) {
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+    state.SetIterationTime(s);
+    total_ += s;
+  }
+  double total() const { return total_; }
+
+ private:
+  std::chrono::steady_clock::time_point begin_;
+  double total_ = 0;
+};
+
+void report_rate(benchmark::State& state, const StepTimer& timer) {
+  if (timer.total() <= 0) return;
+  state.counters["cells/s"] =
+      static_cast<double>(kCells) * static_cast<double>(state.iterations()) / timer.total();
+}
+
+// A fresh grid holding the pasted pick.
+void paste_pick_into_grid() {
+  if (!grid_clear_all()) std::abort();
+  const ReportPick pick{0, 0, kColumns * kColumnWidth - 1, kRows - 1, 0};
+  const int rc = run_protected([&] { paste_cut_into_grid(pick, false); });
+  if (rc != 0) {
+    std::fprintf(stderr, "paste failed: %d, pages %d\n", rc, vm_pages_in_use());
+    std::abort();
+  }
+}
+
+void BM_Paste(benchmark::State& state) {
+  set_up_once();
+  StepTimer timer;
+  for (auto _ : state) {
+    timer.start();
+    paste_pick_into_grid();
+    timer.stop(state);
+  }
+  report_rate(state, timer);
+}
+BENCHMARK(BM_Paste)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_NumUS(benchmark::State& state) {
+  set_up_once();
+  StepTimer timer;
+  for (auto _ : state) {
+    paste_pick_into_grid();
+    timer.start();
+    if (run_protected([] { convert_pick_to_numbers(Notation::US); }) != 0) std::abort();
+    timer.stop(state);
+  }
+  report_rate(state, timer);
+}
+BENCHMARK(BM_NumUS)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_WriteCsv(benchmark::State& state) {
+  set_up_once();
+  paste_pick_into_grid();
+  if (run_protected([] { convert_pick_to_numbers(Notation::US); }) != 0) std::abort();
+  StepTimer timer;
+  for (auto _ : state) {
+    timer.start();
+    OutputRequest request;
+    request.name = csv_path;
+    request.format = kFormatCsv;
+    request.first_column = paste_pick.first_column;
+    request.first_row = paste_pick.first_row;
+    request.last_column = paste_pick.last_column;
+    request.last_row = paste_pick.last_row;
+    request.fd = ::open(csv_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    output_register_writer(kFormatCsv, csv_write);
+    if (run_protected([&] { write_output(request); }) != 0) std::abort();
+    ::close(request.fd);
+    timer.stop(state);
+  }
+  report_rate(state, timer);
+}
+BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// awk cutting the same 20 fields out of the same report (the process start
+// included, as a user would run it).
+void BM_AwkCut(benchmark::State& state) {
+  set_up_once();
+  std::string program = "awk '{ print ";
+  for (int c = 0; c < kColumns; ++c) {
+    if (c > 0) program += " \",\" ";
+    program += "substr($0, " + std::to_string(c * kColumnWidth + 1) + ", " +
+               std::to_string(kColumnWidth) + ")";
+  }
+  program += " }' " + report_path + " > " + scratch_dir + "/awk.csv";
+  StepTimer timer;
+  for (auto _ : state) {
+    timer.start();
+    if (std::system(program.c_str()) != 0) state.SkipWithError("awk failed");
+    timer.stop(state);
+  }
+  report_rate(state, timer);
+}
+BENCHMARK(BM_AwkCut)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,163 @@
+#include "core/startup.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/error_trap.hpp"
+#include "core/paths.hpp"
+#include "core/settings.hpp"
+#include "paste/grid.hpp"
+#include "paste/paste_commands.hpp"
+#include "report/report_file.hpp"
+#include "report/report_commands.hpp"
+#include "report/report_view.hpp"
+#include "paste/area_cursor.hpp"
+#include "ui/ui_install.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/mouse.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/vmem.hpp"
+#include "support/format.hpp"
+#include "support/options.hpp"
+#include "ui/message_line.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+constexpr const char* kProgramName = "Trawlex";
+constexpr const char* kOptionSpec =
+    "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#,flt,wks,dif,csv?,slk,fxl#,dbf";
+
+// One target per entry of kOptionSpec, in its order.
+struct Options {
+  int16_t tasmania = 0, mono = 0, bw = 0, color = 0, dos = 0, bios = 0, hdwr = 0;
+  const char* help = nullptr;
+  const char* scratch = nullptr;
+  int16_t nm = 0, pl = -1, flt = 0, wks = 0, dif = 0, csv = -1, slk = 0, fxl = 0, dbf = 0;
+};
+
+bool cleaned_up = false;
+
+// The terminating signals end the program through what of the exit handler
+// is async-signal-safe: the terminal is put back and the scratch files go;
+// then the signal is raised again with its default action, so that the
+// parent sees how the program ended.
+void on_terminating_signal(int sig) {
+  screen_dump_at_exit();
+  terminal_restore();
+  remove_scratch_files();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_terminating_signal;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+}
+
+// Applies the display, output and format options to the settings and to the
+// Report File's descriptor.
+void apply_options(const Options& o) {
+  display_mode = o.color ? 1 : o.bw ? 2 : o.mono ? 0 : -1;
+  output_method = o.hdwr ? 1 : o.dos ? 2 : 0;
+  no_mouse = o.nm;
+
+  ReportDescriptor& d = report_descriptor;
+  int page_length = o.pl;
+  d.format = kFormatFlat;
+  auto choose = [&](int format) {
+    d.format = static_cast<int16_t>(format);
+    if (page_length < 0) page_length = 0;
+  };
+  if (o.wks) choose(kFormatWks);
+  if (o.dif) choose(kFormatDif);
+  if (o.csv >= 0) {
+    choose(kFormatCsv);
+    d.delimiter = o.csv ? static_cast<char>(o.csv) : ',';
+  }
+  if (o.slk) choose(kFormatSylk);
+  if (o.fxl) {
+    choose(kFormatFixed);
+    d.record_length = static_cast<uint16_t>(o.fxl);
+  }
+  if (o.dbf) choose(kFormatDbf);
+  d.page_length = static_cast<int16_t>(page_length);
+}
+
+}  // namespace
+
+void startup_fail(const char* message, const char* detail) {
+  fmt_print_stderr("%p: %p%p\r\n", kProgramName, message, detail ? detail : "");
+  std::exit(1);
+}
+
+void exit_cleanup() {
+  if (cleaned_up) return;
+  cleaned_up = true;
+  cursor_park();
+  keyboard_restore();
+  screen_dump_at_exit();
+  screen_restore();
+  terminal_restore();
+  if (scratch_handle >= 0) bf_close(scratch_handle);
+  scratch_handle = -1;
+  vm_exit();
+  bf_release();
+  remove_scratch_files();
+}
+
+void startup(int argc, char** argv) {
+  fmt_print_stderr("\r\n");
+
+  Options o;
+  parse_options(argc, argv, kOptionSpec, &o.tasmania, &o.mono, &o.bw, &o.color, &o.dos, &o.bios,
+                &o.hdwr, &o.help, &o.scratch, &o.nm, &o.pl, &o.flt, &o.wks, &o.dif, &o.csv,
+                &o.slk, &o.fxl, &o.dbf);
+  apply_options(o);
+  build_paths(o.help, o.scratch);
+
+  std::atexit(exit_cleanup);
+  install_signal_handlers();
+  platform_init();
+
+  if (bf_init() == 0) startup_fail("not enough memory", nullptr);
+  scratch_handle = bf_create(scratch_path.c_str());
+  if (scratch_handle < 0) startup_fail("can't create tmp file ", scratch_path.c_str());
+
+  int rc = run_protected([] {
+    if (!vm_open(kVmFrames, vmem_path.c_str())) return -1;
+    report_store_init();
+    return grid_clear_all() ? 0 : -1;
+  });
+  if (rc != 0) startup_fail("can't initialize virtual memory", nullptr);
+
+  screen_init();
+  mouse_init();
+  keyboard_init();
+
+  ui_install();
+  report_install_commands();
+  paste_install_commands();
+
+  report_view_reset();
+  draw_all();
+  area_set_cursor(0, 0);
+  cursor_set(8, 2);
+
+  if (argc > 0 && argv[0][0] == '@') {
+    message_alert("Macros can't be run yet");
+  } else if (argc > 0) {
+    report_open_command_line(argv[0]);
+  }
+
+  draw_report_view();
+  message_clear();
+  report_make_current();
+}

@@ -1,0 +1,147 @@
+#include "formats/csv.hpp"
+
+#include <algorithm>
+
+#include "core/error_trap.hpp"
+#include "ops/number_conversion.hpp"
+#include "report/page_scan.hpp"
+#include "report/report_file.hpp"
+#include "storage/buffered_file.hpp"
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// The input of the line reader (the line buffer receives its output).
+char line_input[kCsvLineMax];
+
+}  // namespace
+
+int csv_layout_line(std::string_view line, char delimiter, const uint16_t* width_word,
+                    int width_count, char* out, int out_size) {
+  int written = 0;
+  auto put = [&](char c) {
+    if (written < out_size) out[written++] = c;
+  };
+  csv_split_fields(line, delimiter, [&](int j, const CsvField& f) {
+    if (j >= width_count || written >= out_size) return;
+    const int width = (width_word[j] & 0x7FFF) - 1;
+    const int text = static_cast<int>(f.text.size());
+    const int fill = std::max(width - text, 0);
+    if (!f.quoted) {
+      for (int k = 0; k < fill; ++k) put(' ');
+    }
+    for (const char c : f.text) put(c);
+    if (f.quoted) {
+      for (int k = 0; k < fill; ++k) put(' ');
+    }
+    put(' ');
+  });
+  return written;
+}
+
+void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_word) {
+  csv_split_fields(line, delimiter, [&](int j, const CsvField& f) {
+    if (j >= kCsvMaxFields) return;
+    const int wanted = std::min(static_cast<int>(f.text.size()) + 1, 0x7FFF);
+    const int width = std::max<int>(width_word[j] & 0x7FFF, wanted);
+    width_word[j] = static_cast<uint16_t>((width_word[j] & 0x8000) | width);
+  });
+}
+
+bool csv_put_cell(OutputSink& sink, std::string_view text, char delimiter) {
+  if (text.empty()) return sink.put("\"\"");
+  if (!is_quoted(text) && text.find(delimiter) == std::string_view::npos) {
+    const Recognised r =
+        number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
+    if (r.length > 0 && std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
+      return sink.put(text);
+    }
+  }
+  // A text: enclosed in double quotes. A text that already is (marked by
+  // Txt) loses its own pair; quotes inside are doubled, so no character of
+  // the cell is lost.
+  const std::string_view inner = is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+  if (!sink.put_char('"')) return false;
+  size_t from = 0;
+  for (size_t k = 0; k < inner.size(); ++k) {
+    if (inner[k] != '"') continue;
+    if (!sink.put(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
+    from = k + 1;
+  }
+  return sink.put(inner.substr(from)) && sink.put_char('"');
+}
+
+int csv_write(const OutputRequest& request, OutputSink& sink) {
+  const int result = writer_loop(
+      request, sink, CellClean::TrimBlanks,
+      [&](int k, int, std::string_view text) {
+        if (k > 0 && !sink.put_char(request.delimiter)) return false;
+        return csv_put_cell(sink, text, request.delimiter);
+      },
+      [&] { return sink.put("\r\n") && sink.flush(); });
+  if (result != kWriteDone) return result;
+  return sink.put_char(kEndOfFile) ? kWriteDone : kWriteDiskFull;
+}
+
+bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spare, int) {
+  PageScan s;
+  if (!scan_begin(s, page, true)) return s.exists;
+  const int file = s.rd.handle;
+  const char delimiter = s.rd.delimiter;
+  uint32_t offset = s.offset;
+  while (!s.done) {
+    int n = bf_read_line(file, buffer, kCsvLineMax);
+    if (n <= 0) {
+      scan_end_of_file(s, offset);
+      break;
+    }
+    const uint32_t line_start = offset;
+    offset += static_cast<uint32_t>(n);
+    bool ended = buffer[n - 1] == '\n';
+    if (!ended) {
+      // The last line of the file, or the first kCsvLineMax bytes of a
+      // longer line whose rest is skipped.
+      bool last_piece = true;
+      for (;;) {
+        const int m = bf_read_line(file, spare, kCsvLineMax);
+        if (m <= 0) break;
+        last_piece = false;
+        offset += static_cast<uint32_t>(m);
+        if (spare[m - 1] == '\n') {
+          ended = true;
+          break;
+        }
+      }
+      if (last_piece && buffer[n - 1] == kCtrlZ) {
+        --n;
+        if (n == 0) {
+          scan_end_of_file(s, line_start);
+          break;
+        }
+      }
+    }
+    csv_count_widths(std::string_view(buffer, static_cast<size_t>(n)), delimiter,
+                     column_map_words);
+    scan_line(s, offset, 0, ended);
+    if (scan_page_full(s)) scan_page_end(s, offset);
+  }
+  int width = 0;
+  for (int j = 0; j < kCsvMaxFields && width < kCsvLineMax; ++j) {
+    width += column_map_words[j] & 0x7FFF;
+  }
+  s.width = std::min(width, kCsvLineMax);
+  return scan_finish(s);
+}
+
+int csv_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col) {
+  if (next <= start || last_col < 0) return 0;
+  const int count = static_cast<int>(std::min<uint32_t>(next - start, kCsvLineMax));
+  if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);
+  int n = bf_read_line(file, line_input, count);
+  if (n <= 0) return 0;
+  if (line_input[n - 1] == kCtrlZ) --n;
+  return csv_layout_line(std::string_view(line_input, static_cast<size_t>(n)),
+                         report_descriptor.delimiter, column_map, kCsvMaxFields, buffer,
+                         std::min(last_col + 1, kCsvLineMax));
+}

@@ -1,0 +1,139 @@
+#include "formats/input_dialog.hpp"
+
+#include <string>
+#include <string_view>
+
+#include "formats/output_writer.hpp"
+#include "report/report_file.hpp"
+#include "storage/buffered_file.hpp"
+#include "support/format.hpp"
+#include "support/scan.hpp"
+#include "ui/dir_picker.hpp"
+#include "ui/menus.hpp"
+#include "ui/message_line.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+constexpr int kNameSize = 65;    // 64 characters and the carriage return
+constexpr int kAnswerSize = 81;  // 80 characters and the carriage return
+
+void alert_with(const char* format, std::string_view text) {
+  char line[120];
+  message_alert(std::string_view(line, fmt_print(line, sizeof line, format, text)));
+}
+
+// Shows `prompt` and reads up to size - 1 characters. False for Esc.
+bool ask(std::string_view prompt, char* buffer, int size, std::string_view* answer) {
+  message_show(prompt);
+  const int count = prompt_line(buffer, size);
+  *answer = count > 1 ? std::string_view(buffer, count - 1) : std::string_view();
+  return count > 0;
+}
+
+std::string_view skip_to_printable(std::string_view text) {
+  size_t k = 0;
+  while (k < text.size() && (text[k] < '!' || text[k] > '~')) ++k;
+  return text.substr(k);
+}
+
+// The format key's action: the dialog, with the key shown pressed while it
+// runs and while the directory picker it started is shown.
+void input_key(Window* window, WindowItem* item, int format) {
+  if ((area_flags & kAreaPicker) != 0) {
+    message_alert("Press [Esc] to undo directory first");
+    return;
+  }
+  item_set_state(window, item, kItemPressed);
+  const int result = input_dialog(format);
+  if (result == 1 || (area_flags & kAreaPicker) == 0) item_set_state(window, item, kItemNormal);
+}
+
+}  // namespace
+
+int input_dialog(int format) {
+  char buffer[kNameSize + 1];
+  char prompt[80];
+  const int prompt_length = fmt_print(prompt, sizeof prompt, "%p file name: ", format_name(format));
+  for (;;) {
+    std::string_view answer;
+    if (!ask(std::string_view(prompt, prompt_length), buffer, kNameSize, &answer) ||
+        answer.empty()) {
+      message_clear();
+      return 1;
+    }
+    const std::string name(answer);
+    const int file = report_file_open(name);
+    if (file < 0) {
+      const int listed = dir_pick(name, format);
+      if (listed != 0) {
+        message_clear();
+        return 0;
+      }
+      alert_with("File %b not found", answer);
+      continue;
+    }
+    const std::optional<InputSettings> settings = ask_input_settings(format);
+    if (!settings) {
+      bf_close(file);
+      message_clear();
+      return 1;
+    }
+    open_report(name, file, format, settings->page_length, settings->record_length,
+                settings->delimiter);
+    message_clear();
+    return 1;
+  }
+}
+
+std::optional<InputSettings> ask_input_settings(int format) {
+  InputSettings settings;
+  char buffer[kAnswerSize + 1];
+  std::string_view answer;
+
+  int page_length = format == 0 ? -1 : 0;
+  for (;;) {
+    char prompt[60];
+    const int n = fmt_print(prompt, sizeof prompt, "Page length (default=%i): ",
+                            page_length < 0 ? 66 : page_length);
+    if (!ask(std::string_view(prompt, n), buffer, kAnswerSize, &answer)) return std::nullopt;
+    const std::string_view text = skip_to_printable(answer);
+    if (text.empty()) break;
+    int16_t value = 0;
+    if (fmt_scan(text, "%i", &value) == 1) {
+      page_length = value;
+      break;
+    }
+    alert_with("Can't set page length to %b", text);
+  }
+  settings.page_length = page_length < 0 ? -1 : page_length;
+
+  if (format == 5) {
+    for (;;) {
+      if (!ask("Record length: ", buffer, kAnswerSize, &answer)) return std::nullopt;
+      const std::string_view text = skip_to_printable(answer);
+      int16_t value = 0;
+      if (!text.empty() && fmt_scan(text, "%i", &value) == 1 && value > 0) {
+        settings.record_length = value;
+        break;
+      }
+      alert_with("Can't set record length to %b", text);
+    }
+  }
+
+  if (format == 3) {
+    if (!ask("Field delimiter (default=,): ", buffer, kAnswerSize, &answer)) return std::nullopt;
+    settings.delimiter = answer.empty() ? ',' : answer[0];
+  }
+  return settings;
+}
+
+void input_install_commands() {
+  menu_install_handler(ItemId::InputFlt, [](Window* w, WindowItem* i) { input_key(w, i, 0); });
+  menu_install_handler(ItemId::InputFxl, [](Window* w, WindowItem* i) { input_key(w, i, 5); });
+  menu_install_handler(ItemId::InputWks, [](Window* w, WindowItem* i) { input_key(w, i, 1); });
+  menu_install_handler(ItemId::InputDbf, [](Window* w, WindowItem* i) { input_key(w, i, 6); });
+  menu_install_handler(ItemId::InputDif, [](Window* w, WindowItem* i) { input_key(w, i, 2); });
+  menu_install_handler(ItemId::InputCsv, [](Window* w, WindowItem* i) { input_key(w, i, 3); });
+  menu_install_handler(ItemId::InputSlk, [](Window* w, WindowItem* i) { input_key(w, i, 4); });
+}

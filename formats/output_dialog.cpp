@@ -1,0 +1,224 @@
+#include "formats/output_dialog.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+
+#include "macro/journal.hpp"
+#include "paste/grid.hpp"
+#include "paste/pick.hpp"
+#include "report/report_file.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/screen.hpp"
+#include "support/format.hpp"
+#include "support/scan.hpp"
+#include "ui/macro_link.hpp"
+#include "ui/message_line.hpp"
+
+namespace {
+
+constexpr int kNameMax = 64;
+constexpr int kAnswerMax = 80;
+
+void show(const char* text, int n) { message_show(std::string_view(text, static_cast<size_t>(n))); }
+
+template <class... Args>
+void alert(const char* format, const Args&... args) {
+  char text[kMessageWidth + 1];
+  const int n = fmt_print(text, sizeof text, format, args...);
+  message_alert(std::string_view(text, static_cast<size_t>(n)));
+}
+
+// Reads an answer of at most `max` characters at the end of the message
+// line. Returns false for Esc; the text without its carriage return.
+bool read_answer(int max, std::string* answer) {
+  char buf[kAnswerMax + 1];
+  const int count = prompt_line(buf, max + 1);
+  if (count == 0) return false;
+  answer->assign(buf, static_cast<size_t>(count > 0 ? count - 1 : 0));
+  return true;
+}
+
+// The answer without leading characters outside "!" .. "~".
+std::string_view skip_leading(std::string_view text) {
+  while (!text.empty() && (text.front() < '!' || text.front() > '~')) text.remove_prefix(1);
+  return text;
+}
+
+bool executing_macro() { return macro_link_mode() == kMacroExecuting; }
+
+int lower_key(int key) { return (key >= 'A' && key <= 'Z') ? key + 32 : key; }
+
+// "Record length (default=%i): " until a usable answer. False for Esc.
+bool ask_record_length(int* record_length) {
+  const int fallback = *record_length;
+  for (;;) {
+    char text[kMessageWidth + 1];
+    show(text, fmt_print(text, sizeof text, "Record length (default=%i): ", fallback));
+    std::string answer;
+    if (!read_answer(kAnswerMax, &answer)) return false;
+    const std::string_view number = skip_leading(answer);
+    if (number.empty()) {
+      *record_length = fallback;
+      return true;
+    }
+    int16_t value = 0;
+    if (fmt_scan(number, "%i", &value) == 1 && value != 0) {
+      *record_length = value > 0 ? value : fallback;
+      return true;
+    }
+    alert("Can't set record length to %b", number);
+  }
+}
+
+// "Field delimiter (default=,): ". False for Esc.
+bool ask_delimiter(char* delimiter) {
+  message_show("Field delimiter (default=,): ");
+  std::string answer;
+  if (!read_answer(kAnswerMax, &answer)) return false;
+  *delimiter = answer.empty() ? ',' : answer.front();
+  return true;
+}
+
+// "dBASE II (2) or dBASE III (3): ". False for Esc.
+bool ask_dbase_version(int* version) {
+  message_show("dBASE II (2) or dBASE III (3): ");
+  for (;;) {
+    const int key = wait_key();
+    if (key == kKeyEsc) return false;
+    if (key == '2' || key == '3') {
+      *version = key - '0';
+      return true;
+    }
+  }
+}
+
+// The question about an existing file. False when the output is cancelled.
+bool ask_existing(const std::string& name, int format, char* mode) {
+  const int fd = ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) return true;
+  ::close(fd);
+  char text[kMessageWidth + 1];
+  if (format == kFormatDbf) {
+    show(text, fmt_print(text, sizeof text, "%p exists: (A)ppend,(R)eplace,(C)reate: ", name));
+    if (!executing_macro()) beep(1);
+    for (;;) {
+      const int key = lower_key(wait_key());
+      if (key == kKeyEsc) return false;
+      if (key == 'a' || key == 'r' || key == 'c') {
+        *mode = static_cast<char>(key);
+        return true;
+      }
+    }
+  }
+  if (executing_macro()) return true;
+  show(text, fmt_print(text, sizeof text, "%p exists: replace (Y/N)? ", name));
+  beep(1);
+  return prompt_yes_no() != 0;
+}
+
+void journal_output(const OutputRequest& r) {
+  if (macro_link_mode() == 0) return;
+  const MacroReference& ref = macro_reference;
+  const int c1 = r.first_column - ref.paste_column;
+  const int r1 = r.first_row - ref.paste_row;
+  const int c2 = r.last_column - ref.paste_column;
+  const int r2 = r.last_row - ref.paste_row;
+  char line[kNameMax + 64];
+  int n = 0;
+  switch (r.format) {
+    case kFormatFlat:
+      n = fmt_print(line, sizeof line, "Flt\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+      break;
+    case kFormatWks:
+      n = fmt_print(line, sizeof line, "Wks\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+      break;
+    case kFormatDif:
+      n = fmt_print(line, sizeof line, "Dif\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+      break;
+    case kFormatCsv:
+      n = fmt_print(line, sizeof line, "Csv\t%i %i %i %i %p %ac", c1, r1, c2, r2, r.name,
+                    static_cast<int>(static_cast<unsigned char>(r.delimiter)));
+      break;
+    case kFormatSylk:
+      n = fmt_print(line, sizeof line, "Slk\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+      break;
+    case kFormatFixed:
+      n = fmt_print(line, sizeof line, "Fxl\t%i %i %i %i %p %i", c1, r1, c2, r2, r.name,
+                    r.record_length);
+      break;
+    case kFormatDbf:
+      n = fmt_print(line, sizeof line, "Dbf\t%i %i %i %i %p %i %ac", c1, r1, c2, r2, r.name,
+                    r.dbase_version, r.dbase_mode - 32);
+      break;
+    default:
+      return;
+  }
+  journal_write(static_cast<JournalKind>(9 + r.format), line, n);
+}
+
+}  // namespace
+
+std::optional<OutputRequest> output_dialog(int format) {
+  OutputRequest r;
+  r.format = format;
+  r.first_column = paste_pick.first_column;
+  r.first_row = paste_pick.first_row;
+  r.last_column = paste_pick.last_column;
+  r.last_row = paste_pick.last_row;
+
+  char first[2];
+  char last[2];
+  grid_column_name(std::clamp(r.first_column, 0, kGridColumns - 1), first);
+  grid_column_name(std::clamp(r.last_column, 0, kGridColumns - 1), last);
+  char text[kMessageWidth + 1];
+  show(text, fmt_print(text, sizeof text, "Save %ac%ac%i:%ac%ac%i to %p file: ", first[0],
+                       first[1], r.first_row + 1, last[0], last[1], r.last_row + 1,
+                       format_name(format)));
+  std::string answer;
+  if (!read_answer(kNameMax, &answer)) return std::nullopt;
+  const size_t b = answer.find_first_not_of(' ');
+  if (b == std::string::npos) return std::nullopt;
+  r.name = answer.substr(b, answer.find_last_not_of(' ') + 1 - b);
+
+  if (format == kFormatDbf && !ask_dbase_version(&r.dbase_version)) return std::nullopt;
+  if (!ask_existing(r.name, format, &r.dbase_mode)) return std::nullopt;
+  if (format == kFormatFixed) {
+    r.record_length = 0;
+    for (int k = r.first_column; k <= r.last_column; ++k) r.record_length += grid_column(k).width;
+    if (!ask_record_length(&r.record_length)) return std::nullopt;
+  }
+  if (format == kFormatCsv && !ask_delimiter(&r.delimiter)) return std::nullopt;
+
+  if (format == kFormatDbf && (r.dbase_mode == 'a' || r.dbase_mode == 'r')) {
+    r.fd = ::open(r.name.c_str(), O_RDWR);
+    if (r.fd < 0) {
+      alert("Can't open file %p", r.name);
+      return std::nullopt;
+    }
+  } else {
+    r.fd = ::open(r.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (r.fd < 0) {
+      alert("Can't create file %p", r.name);
+      return std::nullopt;
+    }
+  }
+  journal_output(r);
+  return r;
+}
+
+void output_region(int format) {
+  if (!paste_pick.exists()) {
+    message_alert("OUTPUT needs a picked region");
+    return;
+  }
+  if (const std::optional<OutputRequest> request = output_dialog(format)) {
+    const int result = write_output(*request);
+    if (::close(request->fd) != 0 && result == kWriteDone) {
+      alert("Disk file %p full", request->name);
+    }
+  }
+  message_clear();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The Out menu's commands: ask where and how to write the Paste Area pick,
+// then write it with the format's writer.
+//
+// output_dialog asks, in this order: the file name ("Save %ac%ac%i:%ac%ac%i
+// to %p file: "), for dBASE the version, whether to replace (or, for dBASE,
+// append to) an existing file (no question while a macro executes: the file
+// is replaced), for Fixed-length the record length and for Delimited the
+// delimiter. Only then is the file opened or created, so an answer of Esc at
+// any question leaves an existing file untouched. It ends with the journal
+// line of the format.
+
+#include <optional>
+
+#include "formats/output_writer.hpp"
+
+// The whole Out command for `format`: refuses without a pick ("OUTPUT needs
+// a picked region"), runs the dialog, writes, closes the file, and clears the
+// message line in every case. A failed write or close alerts "Disk file %p
+// full".
+void output_region(int format);
+
+// Asks for the output of the current pick in `format`. Returns the request
+// with an open file, or nothing when cancelled or refused (the alert
+// already shown). Requires: a Paste Area pick.
+std::optional<OutputRequest> output_dialog(int format);

@@ -1,0 +1,160 @@
+#include "formats/output_writer.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "core/error_trap.hpp"
+#include "paste/grid.hpp"
+#include "support/format.hpp"
+#include "ui/message_line.hpp"
+
+namespace {
+
+const char* const kFormatNames[] = {
+    "ASCII (Flat)",     "Lotus (WKS)",  "Data Interchange (DIF)", "Delimited (CSV)",
+    "Microsoft (SYLK)", "Fixed-length", "dBASE (DBF)",
+};
+constexpr int kFormats = 7;
+
+OutputWriter writers[kFormats] = {};
+
+// Test hook: bytes that may still be written; negative = no limit.
+long fail_after = -1;
+
+// One write() of the whole block; true when every byte went out.
+bool write_block(int fd, const char* bytes, int count) {
+  int allowed = count;
+  if (fail_after >= 0) {
+    allowed = static_cast<int>(std::min<long>(count, fail_after));
+    fail_after -= allowed;
+  }
+  while (allowed > 0) {
+    const ssize_t n = ::write(fd, bytes, static_cast<size_t>(allowed));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    allowed -= static_cast<int>(n);
+    count -= static_cast<int>(n);
+  }
+  return count == 0;
+}
+
+}  // namespace
+
+const char* format_name(int format) {
+  return format >= 0 && format < kFormats ? kFormatNames[format] : "";
+}
+
+OutputSink::OutputSink(int fd, char* line_buffer, char* conversion_buffer, long cells_total)
+    : fd_(fd), line_(line_buffer), conversion_(conversion_buffer), total_(cells_total) {}
+
+bool OutputSink::put(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (failed_) return false;
+    if (used_ == kOutputLineSize && !flush()) return false;
+    const int n = std::min<int>(kOutputLineSize - used_, static_cast<int>(bytes.size()));
+    std::copy_n(bytes.data(), n, line_ + used_);
+    used_ += n;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return !failed_;
+}
+
+bool OutputSink::put_blanks(int count) {
+  static constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  while (count > 0) {
+    const int n = std::min(count, 64);
+    if (!put(std::string_view(kBlanks, static_cast<size_t>(n)))) return false;
+    count -= n;
+  }
+  return true;
+}
+
+bool OutputSink::flush() {
+  if (failed_) return false;
+  if (used_ > 0 && !write_block(fd_, line_, used_)) failed_ = true;
+  used_ = 0;
+  return !failed_;
+}
+
+void OutputSink::cell_done() {
+  ++done_;
+  if (total_ <= 0) return;
+  const int percent = static_cast<int>(static_cast<int32_t>(done_ * 100 / total_));
+  if (percent == shown_) return;
+  shown_ = percent;
+  char text[16];
+  const int n = fmt_print(text, sizeof text, "%i%% written", percent);
+  message_append(std::string_view(text, static_cast<size_t>(n)));
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
+}
+
+bool is_quoted(std::string_view text) {
+  text = trim_blanks(text);
+  return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+std::string_view unquote(std::string_view text) {
+  text = trim_blanks(text);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') {
+    text = text.substr(1, text.size() - 2);
+  }
+  return text;
+}
+
+int writer_column_width(int column) { return grid_column(column).width; }
+
+std::string_view writer_cell_text(int column, int row, CellClean clean) {
+  const CellText cell = grid_read_cell(column, row);
+  if (cell.empty()) return {};
+  return clean == CellClean::Unquote ? unquote(cell.view()) : trim_blanks(cell.view());
+}
+
+OutputWriter output_writer_for(int format) {
+  return format >= 0 && format < kFormats ? writers[format] : nullptr;
+}
+
+void output_register_writer(int format, OutputWriter writer) {
+  if (format >= 0 && format < kFormats) writers[format] = writer;
+}
+
+void output_test_fail_after(long bytes) { fail_after = bytes; }
+
+int write_output(const OutputRequest& request) {
+  char text[kMessageWidth + 1];
+  int n = fmt_print(text, sizeof text, "Writing %p...", request.name);
+  message_show(std::string_view(text, static_cast<size_t>(n)));
+
+  const OutputWriter writer = output_writer_for(request.format);
+  assert(writer != nullptr && "the Out menu offers only formats with a writer");
+  std::unique_ptr<char[]> line(new (std::nothrow) char[kOutputLineSize]);
+  std::unique_ptr<char[]> conversion(new (std::nothrow) char[kOutputConversionSize]);
+  if (!line || !conversion) {
+    message_alert("Memory full");
+    return kErrMemoryFull;
+  }
+  const long cells = static_cast<long>(std::max(request.columns(), 0)) * std::max(request.rows(), 0);
+  OutputSink sink(request.fd, line.get(), conversion.get(), cells);
+  int result = writer(request, sink);
+  if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
+  if (result == kWriteDiskFull) {
+    n = fmt_print(text, sizeof text, "Disk file %p full", request.name);
+    message_alert(std::string_view(text, static_cast<size_t>(n)));
+  }
+  return result;
+}

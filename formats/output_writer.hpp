@@ -1,0 +1,139 @@
+#pragma once
+// The writer framework: what every output format shares.
+//
+// write_output runs one format writer over the Paste Area region of an
+// OutputRequest. A writer visits the region's cells row by row and, within a
+// row, column by column (writer_loop), takes each column's width and each
+// cell's text from the grid, cleans the text (unquote or trim_blanks), and
+// puts bytes into an OutputSink. The sink gathers bytes in the 2011-byte line
+// buffer and hands each full buffer, and each finished row, to one write();
+// when a write transfers fewer bytes than asked the writer stops at once with
+// kWriteDiskFull. The file keeps what was written; write_output then alerts
+// "Disk file %p full". Every file ends with one byte 0x1A.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Writer results.
+enum : int {
+  kWriteDone = 0,
+  kWriteDiskFull = -2,
+};
+
+inline constexpr int kOutputLineSize = 2011;
+inline constexpr int kOutputConversionSize = 4021;
+inline constexpr char kEndOfFile = 0x1A;
+
+// One output: where, what region, and the options of the format.
+struct OutputRequest {
+  int fd = -1;               // open for writing
+  std::string name;          // as typed
+  int format = 0;            // ReportFormat code
+  int first_column = 0;      // the region, grid indices
+  int first_row = 0;
+  int last_column = -1;
+  int last_row = -1;
+  int record_length = 0;     // Fixed-length
+  char delimiter = ',';      // Delimited
+  int dbase_version = 3;     // dBASE: 2 or 3
+  char dbase_mode = 'c';     // dBASE: 'a', 'r' or 'c'
+  int columns() const { return last_column - first_column + 1; }
+  int rows() const { return last_row - first_row + 1; }
+};
+
+// The format names, by ReportFormat code ("ASCII (Flat)" .. "dBASE (DBF)").
+const char* format_name(int format);
+
+// Buffered output with the disk-full rule and the "%i%% written" progress.
+class OutputSink {
+ public:
+  OutputSink(int fd, char* line_buffer, char* conversion_buffer, long cells_total);
+  OutputSink(const OutputSink&) = delete;
+  OutputSink& operator=(const OutputSink&) = delete;
+
+  // Appends bytes; false once a write came up short (nothing more is written).
+  [[nodiscard]] bool put(std::string_view bytes);
+  [[nodiscard]] bool put_char(char c) { return put(std::string_view(&c, 1)); }
+  // `count` blanks.
+  [[nodiscard]] bool put_blanks(int count);
+  // Writes what is gathered; false on a short write.
+  [[nodiscard]] bool flush();
+  // Counts one visited cell and shows the percentage when it changes.
+  void cell_done();
+
+  // The 4021-byte conversion buffer, free for the writer's use.
+  char* conversion() { return conversion_; }
+
+ private:
+  int fd_;
+  char* line_;
+  char* conversion_;
+  int used_ = 0;
+  bool failed_ = false;
+  long total_;
+  long done_ = 0;
+  int shown_ = -1;
+};
+
+// How a writer cleans a cell's text.
+enum class CellClean { Unquote, TrimBlanks };
+
+// Blanks (code 32) removed at both ends.
+std::string_view trim_blanks(std::string_view text);
+// trim_blanks, then a text that begins and ends with a double quote loses
+// those two characters.
+std::string_view unquote(std::string_view text);
+// The blank-trimmed text begins and ends with a double quote (two of them:
+// a lone quote is not a quoted text).
+bool is_quoted(std::string_view text);
+
+// A format writer: writes the whole region to the sink, returns kWriteDone or
+// kWriteDiskFull. The trailing 0x1A is the writer's.
+using OutputWriter = int (*)(const OutputRequest& request, OutputSink& sink);
+
+// The writer of a ReportFormat, or null when this program has none.
+OutputWriter output_writer_for(int format);
+
+// Registers the writer of a format (the formats that live in other units
+// call it at start-up).
+void output_register_writer(int format, OutputWriter writer);
+
+// Shows "Writing %p...", allocates the two buffers, runs the format's writer
+// and frees the buffers. Alerts "Disk file %p full" on kWriteDiskFull and
+// "Memory full" when the buffers cannot be had. Returns the writer's result
+// (kErrMemoryFull when no buffer). The caller closes the file.
+int write_output(const OutputRequest& request);
+
+// The common loop of the writers: for each row of the region, for each
+// column, calls cell(k, width, text) with k counted from 0 in the region, the
+// column's width and the cleaned text (empty for an empty cell), then
+// sink.cell_done(); after each row calls row_end(). Both answer false to stop
+// (a short write). Returns kWriteDone or kWriteDiskFull.
+template <class CellFn, class RowEndFn>
+int writer_loop(const OutputRequest& request, OutputSink& sink, CellClean clean, CellFn&& cell,
+                RowEndFn&& row_end);
+
+// Test hook: after `bytes` more bytes every write transfers nothing, as on a
+// full disk. A negative value switches the hook off.
+void output_test_fail_after(long bytes);
+
+// ---- implementation of the template ----
+int writer_column_width(int column);
+std::string_view writer_cell_text(int column, int row, CellClean clean);
+
+template <class CellFn, class RowEndFn>
+int writer_loop(const OutputRequest& request, OutputSink& sink, CellClean clean, CellFn&& cell,
+                RowEndFn&& row_end) {
+  for (int row = request.first_row; row <= request.last_row; ++row) {
+    for (int column = request.first_column; column <= request.last_column; ++column) {
+      const int width = writer_column_width(column);
+      if (!cell(column - request.first_column, width, writer_cell_text(column, row, clean))) {
+        return kWriteDiskFull;
+      }
+      sink.cell_done();
+    }
+    if (!row_end()) return kWriteDiskFull;
+  }
+  return kWriteDone;
+}

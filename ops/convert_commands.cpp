@@ -1,0 +1,205 @@
+#include "ops/convert_commands.hpp"
+
+#include <algorithm>
+
+#include "core/error_trap.hpp"
+#include "macro/journal.hpp"
+#include "paste/grid.hpp"
+#include "paste/paste_display.hpp"
+#include "paste/pick.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/screen.hpp"
+#include "storage/near_heap.hpp"
+#include "support/format.hpp"
+#include "ui/message_line.hpp"
+
+namespace {
+
+// A near-heap work buffer, freed on every way out.
+class WorkBuffer {
+ public:
+  explicit WorkBuffer(int size)
+      : bytes_(static_cast<char*>(mem_alloc_or_raise(static_cast<size_t>(std::max(size, 1))))) {}
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+  ~WorkBuffer() { mem_free(bytes_); }
+  char* get() { return bytes_; }
+
+ private:
+  char* bytes_;
+};
+
+// Lower-cased letter of a key, 0 for any other key.
+int letter_of(int key) {
+  if (key >= 'A' && key <= 'Z') return key + 32;
+  if (key >= 'a' && key <= 'z') return key;
+  return 0;
+}
+
+// Runs a conversion of the pick under a trap; afterwards the picked columns
+// are recounted and redrawn, also when the conversion failed (the cells done
+// so far stay converted), and a failure goes on to the caller's trap.
+template <class Fn>
+void convert_and_redraw(Fn&& convert) {
+  const PastePick pick = paste_pick;
+  const int rc = run_protected(std::forward<Fn>(convert));
+  const int changed = grid_recount(pick.first_column, pick.last_column, false);
+  if (rc != 0) {
+    paste_draw_view();
+    raise_error(rc);
+  }
+  if (changed != 0) {
+    paste_draw_view();
+  } else {
+    paste_draw_cells(pick.first_column, pick.first_row, pick.last_column, pick.last_row);
+  }
+  message_clear();
+}
+
+void journal_region(JournalKind kind, const char* format, const char* letter) {
+  const PastePick& p = paste_pick;
+  const MacroReference& ref = macro_reference;
+  char line[64];
+  const int c1 = p.first_column - ref.paste_column;
+  const int r1 = p.first_row - ref.paste_row;
+  const int c2 = p.last_column - ref.paste_column;
+  const int r2 = p.last_row - ref.paste_row;
+  const int n = letter != nullptr ? fmt_print(line, sizeof line, format, letter, c1, r1, c2, r2)
+                                  : fmt_print(line, sizeof line, format, c1, r1, c2, r2);
+  journal_write(kind, line, n);
+}
+
+long picked_cells(const PastePick& p) {
+  return static_cast<long>(std::max(p.last_column - p.first_column + 1, 0)) *
+         std::max(p.last_row - p.first_row + 1, 0);
+}
+
+}  // namespace
+
+Notation notation_detect() {
+  const PastePick p = paste_pick;
+  NotationVote vote;
+  for (int k = p.first_column; k <= p.last_column && vote.consistent(); ++k) {
+    for (int r = p.first_row; r <= p.last_row; ++r) {
+      const CellText cell = grid_read_cell(k, r);
+      if (cell.empty()) continue;
+      if (!vote.add(cell.view())) break;
+    }
+  }
+  if (vote.consistent()) return vote.result();
+  beep(1);
+  for (;;) {
+    message_show("Inconsistent format - U(S), E(uropean), M(etric): ");
+    const int key = wait_key();
+    if (key == kKeyEsc) return Notation::None;
+    switch (letter_of(key)) {
+      case 'u':
+        return Notation::US;
+      case 'e':
+        return Notation::European;
+      case 'm':
+        return Notation::Metric;
+      default:
+        beep(1);
+    }
+  }
+}
+
+void convert_pick_to_numbers(Notation notation) {
+  message_show("Converting to numbers...");
+  const PastePick p = paste_pick;
+  convert_and_redraw([&] {
+    Progress progress = progress_start("%i%% converted", picked_cells(p));
+    long done = 0;
+    for (int k = p.first_column; k <= p.last_column; ++k) {
+      const int w = grid_column(k).width;
+      WorkBuffer number(w);
+      WorkBuffer text(w);
+      for (int r = p.first_row; r <= p.last_row; ++r) {
+        const CellText cell = grid_read_cell(k, r);
+        int n = number_recognise(cell.view(), number.get(), w, notation).length;
+        if (n == 0) n = digits_only(cell.view(), number.get(), w, notation);
+        const int length =
+            n > 0 ? fmt_print(text.get(), w, "%+ nb", w,
+                              std::string_view(number.get(), static_cast<size_t>(n)))
+                  : fmt_print(text.get(), w, "%nx0", w - 1);
+        grid_write_cell(k, r, std::string_view(text.get(), static_cast<size_t>(length)));
+        progress_update(progress, ++done);
+      }
+    }
+  });
+}
+
+void convert_pick_to_text() {
+  message_show("Converting to text...");
+  const PastePick p = paste_pick;
+  convert_and_redraw([&] {
+    Progress progress = progress_start("%i%% converted", picked_cells(p));
+    WorkBuffer text(kCellTextMax + 2);
+    long done = 0;
+    for (int k = p.first_column; k <= p.last_column; ++k) {
+      for (int r = p.first_row; r <= p.last_row; ++r) {
+        ++done;
+        const CellText cell = grid_read_cell(k, r);
+        const std::string_view t = cell.view();
+        if (t.size() >= 2 && t.front() == '"' && t.back() == '"') continue;
+        const int n = fmt_print(text.get(), kCellTextMax + 2, "\"%b\"", t);
+        grid_write_cell(k, r, std::string_view(text.get(), static_cast<size_t>(n)));
+        progress_update(progress, done);
+      }
+    }
+  });
+}
+
+void number_command() {
+  if (!paste_pick.exists()) {
+    message_alert("Conversion to NUMBERS needs a picked region");
+    return;
+  }
+  Notation notation = Notation::None;
+  while (notation == Notation::None) {
+    message_show("Convert (U)S,(E)uropean,(M)etric,(A)uto NUMBERS: ");
+    const int key = wait_key();
+    if (key == kKeyEsc) {
+      message_clear();
+      return;
+    }
+    switch (letter_of(key)) {
+      case 'u':
+        notation = Notation::US;
+        break;
+      case 'e':
+        notation = Notation::European;
+        break;
+      case 'm':
+        notation = Notation::Metric;
+        break;
+      case 'a':
+        notation = notation_detect();
+        if (notation == Notation::None) {
+          message_clear();
+          return;
+        }
+        break;
+      default:
+        beep(1);
+    }
+  }
+  convert_pick_to_numbers(notation);
+  journal_region(JournalKind::Num, "Num\t%p %i %i %i %i", notation_letter(notation));
+}
+
+void text_command() {
+  if (!paste_pick.exists()) {
+    message_alert("Conversion to TEXT needs a picked region");
+    message_clear();
+    return;
+  }
+  message_show("Convert the picked cell(s) to TEXT? (Y/N) ");
+  if (prompt_yes_no() == 0) {
+    message_clear();
+    return;
+  }
+  convert_pick_to_text();
+  journal_region(JournalKind::Txt, "Txt\t%i %i %i %i", nullptr);
+}

@@ -1,0 +1,146 @@
+#include "paste/area_cursor.hpp"
+
+#include <algorithm>
+
+#include "screen/input_hooks.hpp"
+#include "screen/mouse.hpp"
+#include "ui/window.hpp"
+
+AreaCursor area_cursor;
+
+namespace {
+
+// Slot 0 the Report Area, slot 1 the Paste Area.
+AreaSide sides[2];
+AreaCursor kept[2];
+
+int slot_of(int area) { return area == kAreaReport ? 0 : 1; }
+
+const AreaSide& current_side() { return sides[slot_of(area_current_kind())]; }
+
+AreaViewRect current_view() {
+  const AreaSide& side = current_side();
+  if (side.view != nullptr) return side.view();
+  AreaViewRect v;
+  v.last_x = 71;
+  v.last_y = 22;
+  return v;
+}
+
+void current_bounds(int* width, int* height) {
+  *width = 0;
+  *height = 0;
+  const AreaSide& side = current_side();
+  if (side.bounds != nullptr) side.bounds(width, height);
+}
+
+// ---- the screen layer's view of the area cursor ----
+
+void hook_cursor(int* x, int* y) {
+  *x = area_cursor.x;
+  *y = area_cursor.y;
+}
+
+void hook_view(int* first_x, int* first_y, int* last_x, int* last_y) {
+  const AreaViewRect v = current_view();
+  *first_x = v.first_x;
+  *first_y = v.first_y;
+  *last_x = v.last_x;
+  *last_y = v.last_y;
+}
+
+void hook_limits(int* last_x, int* last_y) {
+  const AreaSide& side = current_side();
+  if (side.limits != nullptr) {
+    side.limits(last_x, last_y);
+    return;
+  }
+  *last_x = 0;
+  *last_y = 0;
+}
+
+void hook_target(AreaTarget which, int* x, int* y) {
+  const AreaSide& side = current_side();
+  if (side.target != nullptr) side.target(which, x, y);
+}
+
+}  // namespace
+
+void area_side_install(int area, const AreaSide& side) {
+  sides[slot_of(area)] = side;
+  InputHooks& hooks = input_hooks();
+  hooks.area_cursor = hook_cursor;
+  hooks.area_set_cursor = area_set_cursor;
+  hooks.area_make_visible = area_make_visible;
+  hooks.area_view = hook_view;
+  hooks.area_limits = hook_limits;
+  hooks.area_target = hook_target;
+}
+
+int area_current_kind() { return (area_flags & kAreaReport) != 0 ? kAreaReport : kAreaPaste; }
+
+void area_set_cursor(int x, int y) {
+  area_cursor.x = std::max(x, 0);
+  area_cursor.y = std::max(y, 0);
+  const AreaSide& side = current_side();
+  if (area_current_kind() == kAreaPaste && side.column_for != nullptr) {
+    area_cursor.column = side.column_for(area_cursor.x, std::max(area_cursor.column, 0));
+  }
+}
+
+int area_make_visible(int x, int y) {
+  const AreaViewRect v = current_view();
+  int width = 0;
+  int height = 0;
+  current_bounds(&width, &height);
+  const int last_line = height - 1 + current_side().last_line_extra;
+  const bool beyond = (x < v.left && v.first_x > 0) || (x > v.right && v.last_x < width - 1) ||
+                      (y < v.top && v.first_y > 0) || (y > v.bottom && v.last_y < last_line);
+  if (!beyond) return 0;
+  area_recenter(x, y);
+  return 1;
+}
+
+void area_recenter(int x, int y) {
+  const AreaSide& side = current_side();
+  const AreaViewRect v = current_view();
+  int width = 0;
+  int height = 0;
+  current_bounds(&width, &height);
+  const int w = v.last_x - v.first_x;
+  const int h = v.last_y - v.first_y;
+
+  int first_x = x - w / 2 + w % 2;
+  if (first_x < 4) {
+    first_x = 0;
+  } else if (first_x + w > width - 4) {
+    first_x = std::max(0, width - w - 1);
+  }
+  int first_y = y - h / 2 + h % 2;
+  if (first_y < 4) {
+    first_y = 0;
+  } else if (first_y + h > height - 4) {
+    first_y = std::max(0, height - 1 + side.last_line_extra - h);
+  }
+
+  if ((first_x != v.first_x || first_y != v.first_y) && side.set_view_and_draw != nullptr) {
+    side.set_view_and_draw(first_x, first_y, first_x + w, first_y + h);
+  }
+  area_cursor_place();
+}
+
+void area_cursor_place() {
+  int column = 0;
+  int row = 0;
+  area_to_screen(area_cursor.x, area_cursor.y, &column, &row);
+  cursor_set(column, row);
+}
+
+void area_move_to_cursor() {
+  area_make_visible(area_cursor.x, area_cursor.y);
+  area_cursor_place();
+}
+
+void area_cursor_remember(int area) { kept[slot_of(area)] = area_cursor; }
+
+void area_cursor_recall(int area) { area_cursor = kept[slot_of(area)]; }

@@ -1,0 +1,127 @@
+#include "paste/column_width.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "macro/journal.hpp"
+#include "paste/area_cursor.hpp"
+#include "paste/grid.hpp"
+#include "paste/paste_display.hpp"
+#include "paste/pick.hpp"
+#include "screen/keyboard.hpp"
+#include "support/format.hpp"
+#include "support/scan.hpp"
+#include "ui/macro_link.hpp"
+#include "ui/message_line.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+constexpr int kAnswerMax = 72;
+constexpr char kLeftCode = static_cast<char>(kKeyLeft);    // 198: ends the answer
+constexpr char kRightCode = static_cast<char>(kKeyRight);  // 200
+
+WindowItem* ruler_item() { return window_item(WindowId::TopLine); }
+
+// Ends width mode when an event is aimed at any other item.
+int end_mode_hook(int, Window*, WindowItem* item);
+
+void end_width_mode() {
+  hook_remove(end_mode_hook);
+  paste_width_mode = false;
+  item_set_state(window_get(WindowId::TopLine), ruler_item(), kItemNormal);
+  paste_draw_ruler();
+  message_clear();
+}
+
+int end_mode_hook(int, Window*, WindowItem* item) {
+  if (item != nullptr && item != ruler_item()) end_width_mode();
+  return 0;
+}
+
+void start_width_mode(Window* window, WindowItem* item) {
+  item_set_state(window, item, kItemPressed);
+  hook_add(end_mode_hook);
+  paste_width_mode = true;
+  paste_draw_ruler();
+  message_show("Set column width(s)");
+}
+
+// One question and its answer. Returns the direction to ask again with (+1
+// or -1), or 0 when the command ends.
+int ask_width(int first, int last) {
+  char first_name[2];
+  char last_name[2];
+  grid_column_name(first, first_name);
+  grid_column_name(last, last_name);
+  char text[kMessageWidth + 1];
+  const int shown =
+      first == last
+          ? fmt_print(text, sizeof text, "[W%i] Set width of column %ac%ac to (N/\x1b/\x1a): ",
+                      static_cast<int>(grid_column(first).width), first_name[0], first_name[1])
+          : fmt_print(text, sizeof text, "Set width of columns %ac%ac:%ac%ac to (N/\x1b/\x1a): ",
+                      first_name[0], first_name[1], last_name[0], last_name[1]);
+  message_show(std::string_view(text, static_cast<size_t>(shown)));
+  char buf[kAnswerMax + 1];
+  const int count = prompt_line(buf, kAnswerMax + 1);
+  if (count <= 1) {
+    message_clear();
+    return 0;
+  }
+  std::string_view answer(buf, static_cast<size_t>(count - 1));
+  int direction = 0;
+  const size_t arrow = answer.find_first_of(std::string_view("\xc6\xc8", 2));
+  if (arrow != std::string_view::npos) {
+    direction = answer[arrow] == kRightCode ? 1 : -1;
+    answer = answer.substr(0, arrow);
+  }
+  int n = 1;
+  const size_t b = answer.find_first_not_of(' ');
+  if (b != std::string_view::npos) {
+    int16_t value = 0;
+    if (fmt_scan(answer, "%i", &value) != 1) {
+      char alert[kMessageWidth + 1];
+      const int a = fmt_print(alert, sizeof alert, "Can't set column width(s) to %b", answer);
+      message_alert(std::string_view(alert, static_cast<size_t>(a)));
+      return 0;
+    }
+    n = value;
+  }
+  if (n == 0) {
+    message_clear();
+    grid_fit_widths(first, last, false);
+  } else {
+    for (int k = first; k <= last; ++k) {
+      const GridColumn c = grid_column(k);
+      const int width = std::clamp(direction == 0 ? n : c.width + direction * n, 1,
+                                   kColumnWidthMax);
+      grid_set_column(k, c.start, width, c.rows);
+    }
+  }
+  grid_layout();
+  paste_draw_view();
+  if (macro_link_mode() != 0) {
+    const MacroReference& ref = macro_reference;
+    char line[64];
+    const int l = fmt_print(line, sizeof line, "Cwidth\t%i %i %i %p", first - ref.paste_column,
+                            last - ref.paste_column, n,
+                            direction > 0 ? "R" : direction < 0 ? "L" : "");
+    journal_write(JournalKind::Cwidth, line, l);
+  }
+  return direction;
+}
+
+}  // namespace
+
+void paste_width_select(int select, Window* window, WindowItem* item) {
+  if (select != 1 || item->last_select == 1) return;
+  if (!paste_width_mode) start_width_mode(window, item);
+  int first = std::clamp(area_cursor.column, 0, kGridColumns - 1);
+  int last = first;
+  if (paste_pick.exists()) {
+    first = std::clamp<int>(paste_pick.first_column, 0, kGridColumns - 1);
+    last = std::clamp<int>(paste_pick.last_column, first, kGridColumns - 1);
+  }
+  while (ask_width(first, last) != 0) {
+  }
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The Paste Area grid: 702 columns (A..ZZ) by 9999 rows of text cells.
+//
+// Cells live in the CellIndex, a keyed index of the vmem store: key =
+// column index (high 16 bits) and row index (low 16 bits), value = VmPtr of
+// a record holding the cell's bytes (no terminator, no length prefix). Keys
+// order column by column and, within a column, by row. An absent key is an
+// empty cell. Cell texts are 1..2012 bytes; every write strips trailing
+// bytes of code <= 32 or >= 127 and cuts the text at 2012 bytes, and a text
+// that becomes empty is not stored.
+//
+// The column table (702 GridColumn entries) and the GridExtent are ordinary
+// memory. Invariants after every grid_layout (grid_check tests them):
+//  1. start(0) = 0 and start(i) = start(i-1) + width(i-1) + 1.
+//  2. every width is 1..2000; grid_recount and grid_fit_widths give an
+//     empty column width 9 (only the width command sets another).
+//  3. rows(k) = 1 + the highest row holding a cell of column k, 0 if none
+//     (kept by the callers: every change of cells ends with grid_recount or
+//     grid_fit_widths + grid_layout over the columns it touched).
+//  4. extent.columns = 1 + the last column with rows > 0 (0 if none);
+//     extent.width = its start + width; extent.rows = max rows.
+// Positions are 32-bit: 702 columns of width 2000 exceed 16 bits.
+//
+// Store failures are raised through the error trap (raise_error) with the
+// store's code; the cells already changed stay changed.
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int kGridColumns = 702;      // A .. ZZ
+inline constexpr int kGridRows = 9999;        // rows 0 .. 9998
+inline constexpr int kCellTextMax = 2012;     // longest stored text
+inline constexpr int kEmptyColumnWidth = 9;
+inline constexpr int kColumnWidthMax = 2000;
+
+// A cell's text as a length and a pointer. From grid_read_cell it points
+// into a vmem page frame: valid only until the next store operation (any
+// grid call included), never to be changed in place. A caller that keeps a
+// text copies it with cell_copy and releases it with cell_free.
+struct CellText {
+  uint16_t length = 0;
+  const char* bytes = nullptr;
+  std::string_view view() const { return {bytes, length}; }
+  bool empty() const { return length == 0; }
+};
+
+// One entry of the column table. end = start + width - 1 is derived.
+struct GridColumn {
+  int32_t start = 0;
+  int16_t width = kEmptyColumnWidth;
+  int16_t rows = 0;
+  int32_t end() const { return start + width - 1; }
+};
+
+// Derived size of the grid (recomputed by grid_layout).
+struct GridExtent {
+  int32_t width = 0;    // start + width of the last used column; 0 when empty
+  int16_t rows = 0;     // largest rows value
+  int16_t columns = 0;  // 1 + the last column with rows > 0; 0 when empty
+};
+
+// The length a text has once stored: trailing bytes <= 32 or >= 127 dropped,
+// then cut to kCellTextMax.
+int cell_stripped_length(std::string_view text);
+
+// The cell's text in place; empty (length 0, null) when the cell is empty.
+CellText grid_read_cell(int column, int row);
+
+// Stores the stripped text (replacing or creating the cell); an empty
+// stripped text deletes the cell. Returns the length stored.
+int grid_write_cell(int column, int row, std::string_view text);
+
+// Stores the stripped text where the cell is expected to be empty (inserts
+// first, replaces only when the key is taken); an empty stripped text
+// changes nothing. Returns the length stored.
+int grid_add_cell(int column, int row, std::string_view text);
+
+// A heap copy of `text` that outlives store operations. Raises "Memory
+// full" (-4) when the heap is exhausted.
+CellText cell_copy(CellText text);
+// Frees a cell_copy buffer; sets length 0 and pointer null.
+void cell_free(CellText& text);
+
+// Deletes every cell of the block (reversed column range: nothing); unless
+// quiet shows "%i%% deleted". The column table is not touched.
+void grid_clear_block(int first_column, int first_row, int last_column, int last_row, bool quiet);
+
+// Deletes every cell and resets the column table and the extent; creates
+// the CellIndex on first use. Returns false (changing nothing) only when the
+// index cannot be created or opened; start-up reports that.
+[[nodiscard]] bool grid_clear_all();
+
+// Reads a column table entry. Requires: 0 <= column < kGridColumns.
+GridColumn grid_column(int column);
+// Writes a column table entry; callers follow with grid_layout or
+// grid_recount. Requires: 0 <= column < kGridColumns.
+void grid_set_column(int column, int32_t start, int width, int rows);
+
+const GridExtent& grid_extent();
+
+// Recomputes rows of the columns first..last (one look-up and a backward
+// step each); a column found empty gets width 9. Then grid_layout. With
+// `progress` shows "%i%% adjusted". Returns 1 when a width changed.
+int grid_recount(int first_column, int last_column, bool progress);
+
+// Sets each column's width to its longest cell (9 when empty) and its rows
+// to its last row + 1. Unless quiet shows "%i%% adjusted". Does not lay out.
+// Returns 1 when a width changed.
+int grid_fit_widths(int first_column, int last_column, bool quiet);
+
+// Recomputes all start positions, then the extent.
+void grid_layout();
+
+// The column whose span start .. end + 1 (its trailing separator included)
+// holds position x; -1 for a negative x; extent.columns when none does.
+int grid_column_at(int32_t x);
+
+// The two-character name of a column: " A" .. " Z", "AA" .. "ZZ".
+// Requires: 0 <= column < kGridColumns.
+void grid_column_name(int column, char name[2]);
+
+// Checks invariants 1-4 (3 against the index itself, so it scans every
+// cell). Returns null when they hold, else a text naming the first rule
+// broken. For tests and debugging.
+const char* grid_check();

@@ -1,0 +1,108 @@
+#pragma once
+// Picks: the current rectangle of each area, made with the Col, Row, Cel and
+// All keys and stretched with the cursor.
+//
+// The Report Area pick (character positions and lines of the current page)
+// says what Pst copies; the Paste Area pick (grid columns and rows) says what
+// the cut, fix and output commands work on. A pick exists exactly when its
+// first field is 0 or more. Picks are not clipped to the data.
+//
+// Pick keys live in four menus (the two main menus, Cut, Fix); at most one
+// pick key of a menu is pressed, and a pressed key means "this area has a
+// pick of this kind, or is waiting for one". The state machine of a key:
+//
+//   normal --press--> pressed, start hook installed   (Col, Row, Cel)
+//   normal --press--> pressed, pick made, pick_extend (All)
+//   waiting --select in the area--> pick made, pick_extend installed
+//   pressed --press again / pick_cancel--> normal, no pick
+//
+// pick_extend follows the edges of the pick that the cursor crosses while
+// select events (Shift-moves, drags) arrive, and redraws only what changed.
+
+#include <cstdint>
+
+struct Window;
+struct WindowItem;
+
+struct ReportPick {
+  int16_t left = -1;  // -1: no pick
+  int16_t top = 0;
+  int16_t right = 0;
+  int16_t bottom = 0;
+  int16_t paste_below = 0;  // 1 for a Row pick: Pst adds below the data
+  bool exists() const { return left >= 0; }
+};
+
+struct PastePick {
+  int16_t first_column = -1;  // -1: no pick
+  int16_t first_row = 0;
+  int16_t last_column = 0;
+  int16_t last_row = 0;
+  int16_t row_pick = 0;  // 1 for a Row pick or a paste below
+  bool exists() const { return first_column >= 0; }
+};
+
+extern ReportPick report_pick;
+extern PastePick paste_pick;
+
+// Pick kinds, in menu order.
+enum class PickKind : int { Col = 0, Row = 1, Cel = 2, All = 3 };
+
+// Installs the pick keys' actions in the four menus. Called once by
+// paste_install_commands.
+void pick_install_keys();
+
+// The event hook that stretches the current area's pick.
+int pick_extend(int select, Window* window, WindowItem* item);
+
+// Ends the pick of the current area's key `kind` in the menu on top: key
+// back to normal, start hook removed, pick cleared and its rectangle redrawn,
+// pick_extend removed; in the Cut and Fix menus also ends their pending
+// states (through the hooks below).
+void pick_cancel(PickKind kind);
+
+// Ends the Paste Area pick without touching keys: clears it and redraws
+// its rectangle. Used by commands that replace the pick.
+void paste_pick_clear();
+
+// Installs pick_extend with a fresh drag state (no edge follows; the
+// previous position is the area cursor).
+void pick_extend_start();
+
+// Hooks for the pending states that a pick key ends in the Cut menu (a
+// MOVE or COPY) and the Fix menu (a DIVIDE), and the EDIT test of the Fix
+// menu. The cut and fix commands install them; null means "nothing pending".
+struct PickMenuHooks {
+  void (*end_move_copy)() = nullptr;  // Cut menu: end a pending MOVE or COPY
+  void (*end_divide)() = nullptr;     // Fix menu: end a pending DIVIDE
+  void (*end_target)() = nullptr;     // end a MOVE/COPY target still shown
+  bool (*edit_active)() = nullptr;    // Fix menu: EDIT is on
+};
+extern PickMenuHooks pick_menu_hooks;
+
+// ---- the stretching rule, on plain rectangles ----
+
+// A rectangle in an area's pick terms: Report Area character positions and
+// lines, Paste Area column indices and rows.
+struct PickRect {
+  int left, top, right, bottom;
+};
+
+// Which edges follow the cursor (at most one of left/right and one of
+// top/bottom), and the cursor at the previous event.
+struct DragState {
+  bool left = false, right = false, top = false, bottom = false;
+  int px = 0, py = 0;
+};
+
+// One select event at (x, y): captures the edges the cursor crossed since
+// (px, py), moves the following edges to the cursor (x clamped to
+// 0..width_bound-1, y to 0..height_bound-1), turning the rectangle over
+// when an edge passes the opposite one, and records (x, y). Returns false,
+// changing nothing but the recorded position, when no edge follows.
+bool pick_drag_step(DragState& drag, PickRect& rect, int x, int y, int width_bound,
+                    int height_bound);
+
+// Redraws the Paste Area rectangle of a pick-shaped block of columns and
+// rows (turned into character positions).
+void paste_draw_cells(int first_column, int first_row, int last_column, int last_row);

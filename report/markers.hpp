@@ -1,0 +1,35 @@
+#pragma once
+// The ruler above the areas and the column markers of the Report Area.
+//
+// Row 1 from column 8 is the marker ruler: 0xC4 (a horizontal line) over
+// the 72 visible positions of the Report Area, 0x10 (a right triangle) where
+// a column of the current page starts (bit 15 of its column_map word). The
+// user corrects the markers there before picking and pasting: they decide
+// where a pasted line is cut into cells. In the Paste Area the same ruler
+// item sets grid column widths instead (paste/column_width.hpp).
+//
+// Marker mode: the first select on the ruler presses its item, draws the
+// ruler bright and shows "Set column marker(s)"; every select on the ruler
+// then flips the marker under the cursor (position 0 asks whether to reset
+// all of them). The mode ends with the next event aimed at another item.
+
+struct Window;
+struct WindowItem;
+
+// The top-line window's draw routine: row 0 blanked, "Col:     Line:" at
+// column 60, the marker ruler (and in the Paste Area the column ruler),
+// then the position display.
+void draw_ruler_window(Window* window);
+
+// Rewrites the ruler for positions first .. last, clipped to the view's
+// columns, in `attr`. In the Paste Area only the plain line is written.
+void draw_markers(int attr, int first, int last);
+// The whole marker ruler in its current attribute (bright in marker mode).
+void draw_marker_ruler();
+
+// The ruler item's handler: the marker command in the Report Area, the
+// width command in the Paste Area.
+void ruler_select(int select, Window* window, WindowItem* item);
+
+// True while marker mode is on.
+bool marker_mode_on();

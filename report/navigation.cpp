@@ -1,0 +1,355 @@
+// The navigation commands of the Report Area: Pag, Goto and Fnd.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "macro/journal.hpp"
+#include "paste/area_cursor.hpp"
+#include "paste/grid.hpp"
+#include "paste/pick.hpp"
+#include "report/report_commands.hpp"
+#include "report/report_file.hpp"
+#include "report/report_view.hpp"
+#include "screen/input_hooks.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/mouse.hpp"
+#include "support/format.hpp"
+#include "support/scan.hpp"
+#include "ui/macro_link.hpp"
+#include "ui/menus.hpp"
+#include "ui/message_line.hpp"
+
+namespace {
+
+constexpr int kAnswerSize = 81;  // 80 characters and the closing carriage return
+constexpr char kLeftCode = static_cast<char>(kKeyLeft);
+constexpr char kRightCode = static_cast<char>(kKeyRight);
+constexpr int kPasteLastColumn = 701;
+constexpr int kPasteLastRow = 9998;
+
+// Shows `prompt` and reads an answer of up to 80 characters. Answers false
+// for Esc; `answer` then is empty.
+bool ask(const char* prompt, char* buffer, std::string_view* answer) {
+  message_show(prompt);
+  const int count = prompt_line(buffer, kAnswerSize);
+  *answer = count > 1 ? std::string_view(buffer, count - 1) : std::string_view();
+  return count > 0;
+}
+
+void alert(std::string_view format_text, std::string_view text) {
+  char line[120];
+  const int n = fmt_print(line, sizeof line, format_text, text);
+  message_alert(std::string_view(line, n));
+}
+
+// The direction an arrow in the answer gives (+1 Right, -1 Left, 0 none) and
+// the text before it.
+int split_arrow(std::string_view answer, std::string_view* text) {
+  size_t at = answer.find(kRightCode);
+  int direction = 1;
+  if (at == std::string_view::npos) {
+    at = answer.find(kLeftCode);
+    direction = -1;
+  }
+  if (at == std::string_view::npos) {
+    *text = answer;
+    return 0;
+  }
+  *text = answer.substr(0, at);
+  return direction;
+}
+
+bool scan_one(std::string_view text, int* value) {
+  int16_t v = 0;
+  if (fmt_scan(text, "%i", &v) != 1) return false;
+  *value = v;
+  return true;
+}
+
+std::string_view skip_to_printable(std::string_view text) {
+  size_t k = 0;
+  while (k < text.size() && (text[k] < '!' || text[k] > '~')) ++k;
+  return text.substr(k);
+}
+
+bool end_known_on_last_page() {
+  const ReportDescriptor& rd = report_descriptor;
+  return rd.last_page_lines >= 0 && page_info.page == rd.pages_known - 1;
+}
+
+void back_to_area_cursor() {
+  message_clear();
+  area_cursor_place();
+}
+
+}  // namespace
+
+void page_command(Window*, WindowItem*) {
+  char buffer[kAnswerSize + 1];
+  std::string_view answer;
+  if (!ask("Page (number/\x1b/\x1a): ", buffer, &answer) || answer.empty()) {
+    message_clear();
+    return;
+  }
+  std::string_view number_text;
+  const int direction = split_arrow(answer, &number_text);
+  int count = 1;
+  const bool bad_number = !number_text.empty() && !scan_one(number_text, &count);
+  const int current = page_info.page + 1;
+  const int target = direction == 0 ? count : current + count * direction;
+
+  if (bad_number || report_descriptor.handle < 0) {
+    alert("Can't get page %b", number_text);
+    return;
+  }
+  if (target == current) {
+    message_clear();
+    return;
+  }
+  if (target <= 0) {
+    char number[8];
+    const int n = fmt_print(number, sizeof number, "%i", target);
+    alert("Can't get page %b", std::string_view(number, n));
+    return;
+  }
+
+  bool loaded = false;
+  if (end_known_on_last_page() && target > current) {
+    char line[80];
+    message_alert(std::string_view(line, fmt_print(line, sizeof line,
+                                                   "Page %i is beyond end of file", target)));
+  } else if (!load_page(target - 1)) {
+    char line[80];
+    message_alert(std::string_view(line, fmt_print(line, sizeof line,
+                                                   "Page %i is beyond end of file", target)));
+    // The failed scan left the last page current with no lines.
+    (void)load_page(std::max(report_descriptor.pages_known - 1, 0));
+  } else {
+    loaded = true;
+  }
+
+  report_show_new_page();
+  if (loaded) {
+    char line[40];
+    const char* suffix = direction == 0 ? "" : (direction < 0 ? " L" : " R");
+    journal_write(JournalKind::Pag, line, fmt_print(line, sizeof line, "Pag\t%i%p", count, suffix));
+  }
+  message_clear();
+  journal_set_report_reference(0, 0);
+  area_set_cursor(0, 0);
+  area_cursor_place();
+}
+
+void goto_command() {
+  char buffer[kAnswerSize + 1];
+  std::string_view answer;
+  if (!ask("\tGoto position (column row): ", buffer, &answer) || answer.empty()) {
+    message_clear();
+    return;
+  }
+  const std::string_view typed = skip_to_printable(answer);
+  std::string text(typed);
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+
+  int column = 0;
+  int row = 0;
+  bool ok;
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
+    size_t letters = 1;
+    column = text[0] - 96;
+    if (text.size() > 1 && text[1] >= 'a' && text[1] <= 'z') {
+      column = 26 * (text[0] - 96) + (text[1] - 96);
+      letters = 2;
+    }
+    ok = scan_one(std::string_view(text).substr(letters), &row);
+  } else {
+    int16_t c = 0;
+    int16_t r = 0;
+    ok = fmt_scan(text, "%i%i", &c, &r) == 2;
+    column = c;
+    row = r;
+  }
+  if (!ok) {
+    alert("Can't goto %b", typed);
+    return;
+  }
+
+  const bool report = area_current_kind() == kAreaReport;
+  const int max_column = report ? page_info.width : kPasteLastColumn;
+  const int max_row = report ? page_info.lines : kPasteLastRow;
+  column = std::clamp(column - 1, 0, std::max(max_column, 0));
+  row = std::clamp(row - 1, 0, std::max(max_row, 0));
+  if (report) {
+    journal_set_report_reference(column, row);
+    area_set_cursor(column, row);
+  } else {
+    journal_set_paste_reference(column, row);
+    area_set_cursor(grid_column(column).start, row);
+  }
+  area_move_to_cursor();
+  char line[100];
+  journal_write(JournalKind::Goto, line, fmt_print(line, sizeof line, "$Goto\t%b", typed));
+  message_clear();
+  area_cursor_place();
+}
+
+// ---- Fnd ----
+
+namespace {
+
+std::string remembered_search;  // lasts until the program ends
+
+enum class SearchResult { Found, NotFound, Stopped, Nothing };
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool matches_at(std::string_view line, size_t at, std::string_view pattern) {
+  for (size_t k = 0; k < pattern.size(); ++k) {
+    if (lower(line[at + k]) != lower(pattern[k])) return false;
+  }
+  return true;
+}
+
+// First match in `line` at a position within [from, to] (forward) or
+// [to, from] (backward); -1 when none.
+int find_in_line(std::string_view line, std::string_view pattern, int from, bool forward) {
+  const int last_start = static_cast<int>(line.size()) - static_cast<int>(pattern.size());
+  if (last_start < 0) return -1;
+  if (forward) {
+    for (int p = std::max(from, 0); p <= last_start; ++p) {
+      if (matches_at(line, p, pattern)) return p;
+    }
+  } else {
+    for (int p = std::min(from, last_start); p >= 0; --p) {
+      if (matches_at(line, p, pattern)) return p;
+    }
+  }
+  return -1;
+}
+
+void show_searching(std::string_view pattern, bool forward) {
+  const char arrow[2] = {forward ? '\x1a' : '\x1b', 0};
+  const std::string text(pattern);
+  char line[120];
+  message_show(std::string_view(
+      line, fmt_print(line, sizeof line, "Searching (%p) for %p...", arrow, text)));
+}
+
+// Between lines: a waiting Esc asks whether to stop.
+bool user_stops(std::string_view pattern, bool forward) {
+  if (macro_link_mode() == kMacroExecuting) return false;
+  int code = 0;
+  if (key_typeahead(&code) == 0 || code != kKeyEsc) return false;
+  message_show("Stop searching? ");
+  if (prompt_yes_no() != 0) return true;
+  show_searching(pattern, forward);
+  return false;
+}
+
+SearchResult search(std::string_view pattern, bool forward) {
+  if (report_descriptor.handle < 0 || page_info.page < 0) return SearchResult::Nothing;
+  if (end_known_on_last_page() && area_cursor.y >= report_descriptor.last_page_lines) {
+    return SearchResult::Nothing;
+  }
+  int column;
+  int line;
+  int screen_column = 0;
+  int screen_row = 0;
+  cursor_get(&screen_column, &screen_row, nullptr);
+  if (screen_column >= kReportScreenLeft && screen_row >= kReportScreenTop) {
+    column = area_cursor.x;
+    line = area_cursor.y;
+  } else if (forward) {
+    column = report_view.first_column - 1;
+    line = report_view.first_line;
+  } else {
+    column = report_view.last_column + 1;
+    line = report_view.last_line;
+  }
+  show_searching(pattern, forward);
+
+  const int start_page = page_info.page;
+  int page = start_page;
+  int from = forward ? column + 1 : column - 1;
+  for (;;) {
+    while (line >= 0 && line < page_info.lines) {
+      const std::string_view text = fetch_line(page, line, 0, kLineMax - 1);
+      const int at = find_in_line(text, pattern, from, forward);
+      if (at >= 0) {
+        area_set_cursor(at, line);
+        return SearchResult::Found;
+      }
+      if (user_stops(pattern, forward)) {
+        if (page_info.page != start_page) (void)load_page(start_page);
+        return SearchResult::Stopped;
+      }
+      line += forward ? 1 : -1;
+      from = forward ? 0 : kLineMax;
+    }
+    const int next_page = page + (forward ? 1 : -1);
+    if (next_page < 0 || !load_page(next_page)) {
+      (void)load_page(start_page);
+      return SearchResult::NotFound;
+    }
+    page = next_page;
+    line = forward ? 0 : page_info.lines - 1;
+    from = forward ? 0 : kLineMax;
+  }
+}
+
+}  // namespace
+
+void find_command(Window*, WindowItem*) {
+  char buffer[kAnswerSize + 1];
+  std::string_view answer;
+  if (!ask("Find (string/\x1b/\x1a): ", buffer, &answer)) {
+    message_clear();
+    return;
+  }
+  std::string_view typed;
+  int direction = split_arrow(answer, &typed);
+  while (direction == 0) {
+    message_show("Search direction (\x1b/\x1a)? ");
+    const int key = wait_key();
+    if (key == kKeyEnter || key == kKeyEsc) {
+      back_to_area_cursor();
+      return;
+    }
+    if (key == kKeyLeft || key == 'n' || key == 'N') direction = -1;
+    if (key == kKeyRight || key == 'y' || key == 'Y') direction = 1;
+  }
+  const bool forward = direction > 0;
+  if (!typed.empty()) remembered_search.assign(typed.substr(0, 80));
+  if (remembered_search.empty()) {
+    back_to_area_cursor();
+    return;
+  }
+
+  const int page_before = page_info.page;
+  const SearchResult result = search(remembered_search, forward);
+  if (result == SearchResult::Found) {
+    journal_set_report_reference(area_cursor.x, area_cursor.y);
+    const bool page_changed = page_info.page != page_before;
+    if (page_changed) {
+      report_picks_cancel();
+      report_pick.left = -1;
+      report_view_reset();
+    }
+    if (area_make_visible(area_cursor.x, area_cursor.y) == 0 && page_changed) draw_report_view();
+  } else if (result == SearchResult::NotFound) {
+    alert("Can't find %b", remembered_search);
+  }
+
+  if (result != SearchResult::Nothing) {
+    char line[120];
+    const char* letter = forward ? "R" : "L";
+    const int n = typed.empty()
+                      ? fmt_print(line, sizeof line, "Fnd\t%p", letter)
+                      : fmt_print(line, sizeof line, "Fnd\t\"%b\" %p", remembered_search, letter);
+    journal_write(JournalKind::Fnd, line, n);
+  }
+  back_to_area_cursor();
+}

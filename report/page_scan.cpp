@@ -1,0 +1,165 @@
+#include "report/page_scan.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/error_trap.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/keyed_index.hpp"
+#include "support/format.hpp"
+#include "ui/message_line.hpp"
+
+namespace {
+
+// Inserts (page, line) -> offset unless present; an index failure abandons
+// the command with its own code.
+void index_put(int page, int line, uint32_t offset) {
+  const int rc = ix_insert(line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+}
+
+uint32_t file_size_of(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0 || st.st_size < 0) return 0;
+  return st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+void show_reading(const PageScan& s) {
+  char text[kMessageWidth + 1];
+  const int n = fmt_print(text, kMessageWidth, "Reading %p page %i...", s.rd.name, s.page + 1);
+  message_show(std::string_view(text, n));
+}
+
+// Appends "%i%% read" when the whole percentage changed.
+void show_percent(PageScan& s, int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (percent == s.percent) return;
+  s.percent = percent;
+  char text[16];
+  const int n = fmt_print(text, sizeof text, "%i%% read", percent);
+  message_append(std::string_view(text, n));
+}
+
+void update_percent(PageScan& s, uint32_t offset) {
+  int64_t percent;
+  if (s.rd.page_length != 0) {
+    const int length = s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
+    percent = static_cast<int64_t>(s.lines) * 100 / length;
+  } else {
+    percent = s.file_size == 0 ? 100 : static_cast<int64_t>(offset) * 100 / s.file_size;
+  }
+  show_percent(s, static_cast<int>(std::min<int64_t>(percent, 100)));
+}
+
+}  // namespace
+
+bool scan_begin(PageScan& s, int page, bool clear_map) {
+  s.rd = report_descriptor;
+  s.pi = page_info;
+  s.requested = page;
+
+  // A one-page file already scanned: nothing to read again.
+  if (s.rd.page_length == 0 && s.rd.pages_known == 1 && s.rd.last_page_lines >= 0) {
+    s.exists = page == 0;
+    s.done = true;
+    return false;
+  }
+
+  const int start = std::clamp(std::min(page, static_cast<int>(s.rd.pages_known)), 0, kMaxPages - 1);
+  uint32_t offset = 0;
+  if (s.rd.pages_known >= 0) {
+    uint32_t data = 0;
+    const int rc = ix_find(line_index, &data, line_key(start, 0));
+    if (rc < 0) raise_error(rc);
+    if (rc == 1) offset = data;
+  }
+  if (bf_seek(s.rd.handle, offset, 0) < 0) raise_error(kErrWorkFileIo);
+
+  if (clear_map) std::memset(column_map, 0, sizeof column_map);
+  s.file_size = file_size_of(s.rd.name);
+  s.page = start;
+  s.lines = 0;
+  s.width = 0;
+  s.offset = offset;
+  s.at_line_start = true;
+  show_reading(s);
+  if (s.rd.pages_known < start) index_put(start, 0, offset);
+  return true;
+}
+
+void scan_line(PageScan& s, uint32_t next, int length, bool ended) {
+  if (s.page >= s.rd.pages_known) index_put(s.page, s.lines + 1, next);
+  ++s.lines;
+  s.width = std::max(s.width, std::min(length, kLineMax));
+  s.at_line_start = ended;
+  update_percent(s, next);
+}
+
+bool scan_page_full(const PageScan& s) {
+  if (s.lines >= kMaxPageLines) return true;
+  if (s.rd.page_length < 0) return s.lines >= kDefaultPageLines;
+  return s.rd.page_length > 0 && s.lines >= s.rd.page_length;
+}
+
+void scan_page_end(PageScan& s, uint32_t next) {
+  if (s.page == s.requested) {
+    if (s.rd.pages_known < s.page + 1) {
+      s.rd.pages_known = static_cast<int16_t>(s.page + 1);
+      index_put(s.page + 1, 0, next);
+    }
+    s.pi.break_line = static_cast<int16_t>(s.lines);
+    s.done = true;
+    return;
+  }
+  // The last page number whose end-of-file key still fits: the file is
+  // taken to end here.
+  if (s.page + 1 >= kMaxPages) {
+    scan_end_of_file(s, next);
+    return;
+  }
+  if (s.page >= s.rd.pages_known) index_put(s.page + 1, 0, next);
+  ++s.page;
+  s.lines = 0;
+  s.width = 0;
+  s.at_line_start = true;
+  s.percent = -1;
+  show_reading(s);
+}
+
+void scan_end_of_file(PageScan& s, uint32_t eof) {
+  const int lines = s.lines + (s.at_line_start ? 1 : 0);
+  int reached;
+  if (s.rd.last_page_lines < 0) {
+    index_put(s.page + 1, 0, eof);
+    s.rd.last_page_lines = static_cast<int16_t>(lines);
+    reached = s.page;
+    s.lines = lines;
+  } else {
+    reached = std::max(s.rd.pages_known - 1, 0);
+    // A scan that started beyond the last page leaves that page with no lines.
+    if (reached != s.page) {
+      s.lines = 0;
+      s.width = 0;
+    } else {
+      s.lines = lines;
+    }
+  }
+  s.page = reached;
+  s.rd.pages_known = static_cast<int16_t>(reached + 1);
+  s.pi.break_line = -1;
+  s.done = true;
+}
+
+bool scan_finish(PageScan& s) {
+  show_percent(s, 100);
+  s.pi.page = static_cast<int16_t>(s.page);
+  s.pi.width = static_cast<int16_t>(s.width);
+  s.pi.lines = static_cast<int16_t>(s.lines);
+  page_info = s.pi;
+  report_descriptor = s.rd;
+  s.exists = s.page == s.requested;
+  return s.exists;
+}

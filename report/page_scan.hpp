@@ -1,0 +1,75 @@
+#pragma once
+// The common frame of every format's page scanner.
+//
+// A scanner reads the Report File line by line from the start of the first
+// page it needs and tells the frame about every line end, page end and the
+// end of the file. The frame indexes the lines of pages not scanned before,
+// decides where pages end, shows the "Reading %p page %i..." progress and
+// finally stores page_info and report_descriptor. A scanner looks like:
+//
+//   PageScan s;
+//   if (!scan_begin(s, page, /*clear_map=*/true)) return s.exists;
+//   while (!s.done) {
+//     ... read one line; on end of file: scan_end_of_file(s, offset); break;
+//     scan_line(s, offset_after_line, length, ended_with_line_end);
+//     if (scan_page_full(s)) scan_page_end(s, offset_after_line);
+//   }
+//   ... finish the column widths in column_map ...
+//   return scan_finish(s);
+//
+// Nothing global changes before scan_finish, so a scan abandoned by a raised
+// error leaves the Report File state as it was (the index may hold keys of
+// the lines read so far; inserting them again changes nothing).
+
+#include <cstdint>
+
+#include "report/report_file.hpp"
+
+struct PageScan {
+  ReportDescriptor rd;     // working copies, stored back by scan_finish
+  PageInfo pi;
+  int requested = 0;       // the page asked for
+  int page = 0;            // the page being scanned
+  int lines = 0;           // lines of that page so far
+  int width = 0;           // widest line of that page so far
+  uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
+  uint32_t file_size = 0;  // for the percentage of one-page files
+  int percent = -1;        // last percentage shown
+  bool at_line_start = true;  // no partial line pending (see scan_end_of_file)
+  bool done = false;       // the requested page ended, or the file did
+  bool exists = false;     // result of the scan
+};
+
+// Steps 1-3 of a scan: copies the state, handles the one-page file already
+// scanned (answers false with s.exists set), finds and seeks to the start
+// offset of the first page to scan, clears the column map when asked,
+// shows the progress message and indexes that page's first line.
+// Answers true when the caller must read lines. Raises -10 on a failed seek.
+// Requires: a Report File is open; page >= 0.
+[[nodiscard]] bool scan_begin(PageScan& s, int page, bool clear_map);
+
+// A line of `length` characters ended; the next line begins at `next`.
+// `ended`: it ended with a line end (a line feed or form feed), so a file
+// ending right after it still has an empty last line. Indexes that next
+// line (on pages not scanned before), counts the line, widens the page and
+// updates the percentage.
+void scan_line(PageScan& s, uint32_t next, int length, bool ended);
+
+// True when the current page has reached its line limit: 66 with the
+// default page length, page_length when positive, and kMaxPageLines always.
+[[nodiscard]] bool scan_page_full(const PageScan& s);
+
+// The current page ends here; the next page begins at `next`. Ends the scan
+// when this was the requested page, else starts the next page.
+void scan_page_end(PageScan& s, uint32_t next);
+
+// The file ends at `eof`. The last line counts even without a line end:
+// after a line that ended with one (s.at_line_start), and on a page with no
+// line yet, an empty last line is counted. Records the end of the file and
+// ends the scan.
+void scan_end_of_file(PageScan& s, uint32_t eof);
+
+// Step 7: shows 100%, stores page_info (page, width, lines, break_line) and
+// report_descriptor; answers whether the requested page was reached.
+// Requires: s.done.
+[[nodiscard]] bool scan_finish(PageScan& s);

@@ -1,0 +1,165 @@
+#pragma once
+// The Report File and its page store.
+//
+// The Report File is the one input file the Report Area shows. It is divided
+// into pages lazily: a page is scanned the first time it is asked for, and
+// the file offset of every line of every scanned page is kept in the
+// LineIndex (a keyed index of the vmem store). A line's text is rebuilt on
+// demand by the format's line reader from the bytes between its offset and
+// the next indexed offset. Only the current page's width, line count and
+// column layout are kept in memory (page_info, column_map).
+//
+// LineIndex key: (line, page) as two signed 16-bit words, line in the low
+// word, so keys order by page, then line; the value is the 32-bit offset of
+// the line's first byte (for SYLK, an offset in its own index file).
+//
+// Invariants between calls:
+//  1. report_descriptor.pages_known < 0: nothing of the file is indexed yet.
+//     Otherwise every line of pages 0 .. pages_known-1 is indexed and so is
+//     key (pages_known, 0): where the first unscanned page begins, or the
+//     end-of-file offset once the end is known (last_page_lines >= 0).
+//  2. No page holds more than kMaxPageLines lines and no page number reaches
+//     kMaxPages, so every key fits its two signed 16-bit words.
+//  3. Position 0 of column_map always carries a marker.
+//  4. The memory page, when active, overlays the Report File for fetch_line.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The seven file formats, shared by input and output. The journal command
+// code of an input command is 9 plus the format.
+enum ReportFormat : int16_t {
+  kFormatFlat = 0,
+  kFormatWks = 1,
+  kFormatDif = 2,
+  kFormatCsv = 3,
+  kFormatSylk = 4,
+  kFormatFixed = 5,
+  kFormatDbf = 6,
+};
+inline constexpr int kFormatCount = 7;
+
+inline constexpr int kLineMax = 2000;         // characters of a line, columns of a page
+inline constexpr int kLineBufferSize = 2002;  // both line buffers
+inline constexpr int kDefaultPageLines = 66;  // page_length -1
+inline constexpr int kMaxPageLines = 32767;   // a page ends here whatever page_length says
+inline constexpr int kMaxPages = 32767;       // page numbers are 0 .. kMaxPages-1
+inline constexpr int kMemoryPageLines = 66;
+inline constexpr uint16_t kMarkerBit = 0x8000;
+inline constexpr uint16_t kWidthMask = 0x7FFF;
+
+struct ReportDescriptor {
+  int16_t handle = -1;           // buffered-file number of the open file; -1 none
+  std::string name;              // as typed (case kept); empty when none
+  int16_t pages_known = -1;      // see invariant 1
+  int16_t last_page_lines = -1;  // -1 until the end is met; then lines of the last page
+  int16_t format = kFormatFlat;
+  int16_t page_length = -1;      // -1 default (66, and form feeds in Flat); 0 one page; N lines
+  uint16_t record_length = 0;    // Fixed-length only
+  char delimiter = ',';          // Delimited only
+};
+
+struct PageInfo {
+  int16_t page = -1;        // loaded page, from 0; -1 none
+  int16_t width = 0;        // characters, at most kLineMax
+  int16_t lines = 0;
+  int16_t break_line = -1;  // line drawn as the page-break line; -1 at end of file
+  int16_t view_first = 0;   // first and last visible line + 1 (kept by set_view)
+  int16_t view_last = 0;
+};
+
+// The memory page: 66 lines that the help viewer and the directory picker
+// show in place of the Report File.
+struct MemoryPage {
+  int16_t length[kMemoryPageLines] = {};
+  char* text[kMemoryPageLines] = {};
+  bool active = false;
+};
+
+extern ReportDescriptor report_descriptor;
+extern PageInfo page_info;
+// Low 15 bits of word j: width of column j. Bit 15 of word k: a column
+// starts at position k. During a load the scanners use the words as counters.
+extern uint16_t column_map[kLineMax];
+extern MemoryPage memory_page;
+// Every line is produced into line_buffer; second_buffer is the readers'
+// spill buffer (rest of over-long lines, the dBASE header line).
+extern char line_buffer[kLineBufferSize];
+extern char second_buffer[kLineBufferSize];
+// Handle of the LineIndex (ix_open), -1 before report_store_init.
+extern int line_index;
+// Length of the dBASE header line kept in second_buffer (shown as line 0 of
+// page 0 of a dBASE Report File); 0 when there is none.
+extern int report_header_length;
+
+// The LineIndex key of (page, line).
+// Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
+inline int32_t line_key(int page, int line) {
+  return static_cast<int32_t>((static_cast<uint32_t>(page) << 16) | static_cast<uint16_t>(line));
+}
+
+// Start-up: creates and opens the LineIndex and marks position 0. Raises the
+// store's code when the index cannot be made.
+void report_store_init();
+
+// Makes the already opened buffered file `handle` the Report File: clears
+// the memory page, empties the LineIndex ("Initializing new file..."),
+// closes the previous Report File, stores the settings, loads page 0,
+// cancels the report pick, resets the view and cursor to (0, 0), redraws and
+// writes the format's journal line. The open stands whatever the file holds.
+void open_report(std::string_view name, int handle, int format, int page_length,
+                 int record_length, char delimiter);
+
+// Opens `name` for reading as a Report File: the buffered-file number, or
+// -1 when it cannot be opened or is not a regular file (a directory, a
+// device or a pipe, whose reads could block or fail).
+[[nodiscard]] int report_file_open(const std::string& name);
+
+// Start-up with a file named on the command line: stores the handle, the
+// name and the settings already in report_descriptor and loads page 0 (no
+// journal line, no redraw). When page 0 does not exist the name is cleared.
+void report_open_initial(std::string_view name, int handle);
+
+// Scans page `page` through the format's page scanner, sets the column
+// markers from the widths. Answers whether the page exists; a request beyond
+// the last page leaves the last page current with no lines.
+[[nodiscard]] bool load_page(int page);
+
+// Characters first_col .. last_col of one line, as a view into line_buffer
+// (or into the memory page). Empty when the line does not exist or is
+// shorter than first_col. A Flat line that begins with a form feed is
+// returned as that one character. Valid until the next fetch_line.
+std::string_view fetch_line(int page, int line, int first_col, int last_col);
+
+struct ColumnSpan {
+  int start = 0;
+  int end = 0;
+  bool found = false;
+};
+// The marker-delimited column holding `position`: start is the nearest
+// marker at or before it, end one before the next marker after it (or the
+// page width - 1).
+ColumnSpan column_at(int position);
+
+// Sets the markers from the widths: position 0, then the start of every
+// following column while it lies below the page width.
+void reset_markers();
+
+// Stores a line of the memory page (trailing blanks dropped; an empty text
+// frees the slot) and makes the memory page active. Raises -4 when the heap
+// is exhausted. Lines 66 and beyond are ignored.
+void memory_page_put(int line, std::string_view text);
+void memory_page_clear();
+
+// Two independent one-level slots for keeping the Report Area aside.
+enum class ReportStateSlot { Help = 0, Picker = 1 };
+// Keeps pages_known, last_page_lines, format, page_length, page_info, the
+// ReportView and the ReportPick, then clears the pick. Raises -4 when the
+// heap is exhausted. Requires: the slot is empty.
+void save_report_state(ReportStateSlot slot);
+// Clears the memory page and puts every kept field back; the picker's slot
+// also resets the markers. Both clear the message line and redraw the
+// Report Area. Requires: the slot holds a state.
+void restore_report_state(ReportStateSlot slot);
+bool report_state_saved(ReportStateSlot slot);

@@ -1,0 +1,155 @@
+#pragma once
+// Keyboard: key codes, the key reader and the input-event reader.
+//
+// Every key is one 16-bit key code: a key that produces a character gives
+// that character's code in the PC character set (1-255; what the terminal
+// sends as UTF-8 is turned back into the PC character set); a key without a
+// character gives its PC scan code + 123 (the constants below). Terminal
+// escape sequences (xterm, VT220, Linux console) are decoded by
+// screen/key_decoder.hpp.
+//
+// Input is polled, never awaited inside the reader, so that the mouse is
+// polled in the same loop. Loops that wait for input call input_wait()
+// after every poll that found nothing: it brings the terminal up to date
+// and sleeps until input arrives (or a short time passes).
+//
+// Headless mode (standard output not a terminal): the keyboard is standard
+// input, and a key_read that finds no key waits for the next byte. When
+// standard input is exhausted and no macro supplies keys, key_read ends the
+// program with status 3 through std::exit (the exit handler runs). Checks
+// for keys typed ahead (key_typeahead, input_drain) see nothing in headless
+// mode: keys of standard input count as typed when they are read.
+
+#include "screen/input_hooks.hpp"
+
+// ---- key codes ----
+enum : int {
+  kKeyCtrlG = 7,
+  kKeyBackspace = 8,
+  kKeyTab = 9,
+  kKeyEnter = 13,
+  kKeyCtrlQ = 17,
+  kKeyCtrlR = 18,
+  kKeyCtrlS = 19,
+  kKeyCtrlU = 21,
+  kKeyCtrlW = 23,
+  kKeyCtrlX = 24,
+  kKeyEsc = 27,
+  kKeyShiftTab = 138,
+  kKeyF1 = 182,  // F1..F10 are 182..191
+  kKeyF2 = 183,
+  kKeyF3 = 184,
+  kKeyF4 = 185,
+  kKeyF5 = 186,
+  kKeyF6 = 187,
+  kKeyF7 = 188,
+  kKeyF8 = 189,
+  kKeyF9 = 190,
+  kKeyF10 = 191,
+  kKeyHome = 194,
+  kKeyUp = 195,
+  kKeyPgUp = 196,
+  kKeyLeft = 198,
+  kKeyRight = 200,
+  kKeyEnd = 202,
+  kKeyDown = 203,
+  kKeyPgDn = 204,
+  kKeyIns = 205,
+  kKeyDel = 206,
+  kKeyCtrlLeft = 238,
+  kKeyCtrlRight = 239,
+  kKeyCtrlEnd = 240,
+  kKeyCtrlPgDn = 241,
+  kKeyCtrlHome = 242,
+  kKeyCtrlPgUp = 255,
+  kKeyCtrlUp = 264,
+  kKeyCtrlDown = 268,
+  // Shift + a cursor key: its code + 123 (not with the DOS output method).
+  kKeyShiftOffset = 123,
+  kKeyShiftHome = kKeyHome + kKeyShiftOffset,    // 317
+  kKeyShiftUp = kKeyUp + kKeyShiftOffset,        // 318
+  kKeyShiftPgUp = kKeyPgUp + kKeyShiftOffset,    // 319
+  kKeyShiftLeft = kKeyLeft + kKeyShiftOffset,    // 321
+  kKeyShiftRight = kKeyRight + kKeyShiftOffset,  // 323
+  kKeyShiftEnd = kKeyEnd + kKeyShiftOffset,      // 325
+  kKeyShiftDown = kKeyDown + kKeyShiftOffset,    // 326
+  kKeyShiftPgDn = kKeyPgDn + kKeyShiftOffset,    // 327
+};
+
+// F1..F10 by number 1..10.
+constexpr int key_function(int n) { return kKeyF1 + n - 1; }
+
+// ---- event state ----
+
+// 0, or the character typed in text-entry mode (Backspace and 32-126), 13
+// after a select or Enter in text-entry mode, 1 for Ins and 2 for Del in
+// text-entry mode. Set by every read_event.
+extern int typed_char;
+// Set by Enter, Esc and F1-F10: the next read_event reports an event with
+// select value 0 (and clears the flag), so that one select is delivered once.
+extern int select_pending;
+
+// ---- start and end ----
+
+// Puts the terminal's input side into raw mode (no echo, no canonical mode,
+// no signals from keys, no XON/XOFF, CR untranslated, reads without
+// waiting); the modes found at the first call are kept for
+// keyboard_restore. Keys already read stay queued on later calls (after a
+// child process). No terminal mode is touched in headless mode. Called at
+// start-up after mouse_init and again after a child process.
+void keyboard_init();
+
+// Switches mouse reporting off and gives the terminal the modes found at
+// the first keyboard_init. Nothing when keyboard_init has not run.
+void keyboard_restore();
+
+// ---- reading ----
+
+// key_read: 1 with the next key code in *code, else 0. While a macro
+// executes (InputHooks::macro_executing) the key comes from the macro.
+// Otherwise from the keyboard without waiting; headless: waits for the next
+// byte of standard input and ends the program with status 3 at its end.
+// When no key is waiting the terminal is brought up to date (screen_flush).
+int key_read(int* code);
+
+// key_typeahead: like key_read, but a check for a key typed ahead (the
+// macro interpreter's pause check, a search's poll for Esc): it never waits
+// and never ends the program; in headless mode the keyboard part always
+// answers 0. Macro keys are still given while a macro executes.
+int key_typeahead(int* code);
+
+// Discards every key and mouse change that is waiting (wait_key's flush,
+// ask_yes_no). Nothing in headless mode. The caller has set a running
+// macro's mode to 0 for the moment when the real keyboard is meant.
+void input_drain();
+
+// Brings the terminal up to date and sleeps until input arrives, a signal
+// comes or about 100 ms pass (less while a lone ESC is being timed).
+// Nothing in headless mode, where key_read itself waits.
+void input_wait();
+
+// read_event: the input-event reader the dispatcher polls. *column and *row
+// receive the cursor's screen position after the event; *select (in/out) is
+// the select value: 0 a move or plain key, 1 select (Enter, left button,
+// function key, a Shift-extended move), 2 right button, 3 both. Answers 1
+// when an event happened. In order: a pending select is released; the
+// mouse is polled; typed_char = 0; a key is read and translated (see
+// keyboard.cpp for the table: cursor keys move the area cursor or the
+// screen cursor, Esc and F1-F10 press the item carrying them, control keys
+// start commands, "+" starts a half-page move, text-entry mode delivers
+// characters in typed_char); after a select typed_char = 13; finally the
+// area cursor is set from the screen cursor. When nothing happened and no
+// macro executes, it ends with input_wait().
+int read_event(int* column, int* row, int* select);
+
+// move_to_area_cursor: after a move of the area cursor: scrolls the view so
+// that the cursor is visible (area_make_visible), converts the area cursor
+// to its screen cell (area_to_screen) and puts the screen cursor there
+// (cursor_set); the cell goes to *column and *row.
+void move_to_area_cursor(int* column, int* row);
+
+// ---- test access ----
+
+// Hands `bytes` to the decoder as if the terminal had sent them (the
+// capture mode of screen/platform.hpp reads no file descriptor).
+void input_inject(const char* bytes, int length);

@@ -1,0 +1,180 @@
+// The cursor and the mouse.
+//
+// State kept between calls:
+//  1. (pos_column, pos_row) lies inside the confinement rectangle, which
+//     lies inside the screen.
+//  2. hide_count <= 0; the cursor is really hidden exactly when it is < 0.
+//  3. last_* is the mouse state the last mouse_poll reported (or that
+//     input_drain absorbed); buttons_down is the state of the reports read.
+
+#include "screen/mouse.hpp"
+
+#include <utility>
+
+#include "core/settings.hpp"
+#include "screen/input_hooks.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
+#include "screen/term_internal.hpp"
+
+int mouse_present = 0;
+
+namespace {
+
+bool mouse_decided = false;
+
+int pos_column = 0;
+int pos_row = 0;
+int confine_left = 0, confine_top = 0, confine_right = kScreenColumns - 1,
+    confine_bottom = kScreenRows - 1;
+int hide_count = 0;
+
+int last_column = -1, last_row = -1, last_buttons = 0;
+int buttons_down = 0;
+
+int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+
+bool dos_console() { return output_method == 2 && term_active(); }
+
+void really_show() {
+  if (dos_console()) ansi_goto(pos_column, pos_row);
+}
+
+void area_origin(int* column, int* row) {
+  const InputHooks& h = input_hooks();
+  int flags = h.area_flags ? h.area_flags() : 1;
+  if (flags & 1) {
+    *column = 8;
+    *row = 2;
+  } else {
+    *column = 12;
+    *row = 3;
+  }
+}
+
+void view_first(int* x, int* y) {
+  int lx = 0, ly = 0;
+  *x = 0;
+  *y = 0;
+  if (input_hooks().area_view) input_hooks().area_view(x, y, &lx, &ly);
+}
+
+// Applies one report to buttons_down; answers false for reports that carry
+// nothing (wheel steps).
+bool apply_report(const InputToken& t) {
+  if (t.wheel) return false;
+  int bit = t.button == 0 ? 1 : t.button == 2 ? 2 : 0;
+  if (t.press) buttons_down |= bit;
+  if (t.release) {
+    // The X10 form does not say which button went up.
+    buttons_down = t.button == 3 ? 0 : buttons_down & ~bit;
+  }
+  return true;
+}
+
+}  // namespace
+
+void mouse_init() {
+  if (!mouse_decided) {
+    mouse_decided = true;
+    mouse_present = !no_mouse && term_active() && (input_polled() || term_capturing()) ? 1 : 0;
+  }
+  if (mouse_present) term_mouse(true);
+  cursor_show();
+  cursor_set(pos_column, pos_row);
+}
+
+int mouse_poll(int* column, int* row, int* buttons) {
+  if (!mouse_present) return 0;
+  input_pump();
+  InputToken t;
+  while (input_take_mouse(&t)) {
+    if (!apply_report(t)) continue;
+    int c = clamp(t.column, confine_left, confine_right);
+    int r = clamp(t.row, confine_top, confine_bottom);
+    if (c == last_column && r == last_row && buttons_down == last_buttons) continue;
+    last_column = c;
+    last_row = r;
+    last_buttons = buttons_down;
+    pos_column = c;
+    pos_row = r;
+    if (dos_console()) ansi_goto(c, r);
+    *column = c;
+    *row = r;
+    *buttons = buttons_down;
+    return 1;
+  }
+  return 0;
+}
+
+void cursor_set(int column, int row) {
+  pos_column = clamp(column, confine_left, confine_right);
+  pos_row = clamp(row, confine_top, confine_bottom);
+  if (dos_console()) ansi_goto(pos_column, pos_row);
+  cursor_hide();
+  cursor_show();
+}
+
+void cursor_move(int delta_column, int delta_row) {
+  cursor_set(pos_column + delta_column, pos_row + delta_row);
+}
+
+void cursor_get(int* column, int* row, int* buttons) {
+  if (column) *column = pos_column;
+  if (row) *row = pos_row;
+  if (buttons) *buttons = mouse_present ? last_buttons : 0;
+}
+
+void cursor_confine(int column1, int row1, int column2, int row2) {
+  if (column1 > column2) std::swap(column1, column2);
+  if (row1 > row2) std::swap(row1, row2);
+  confine_left = clamp(column1, 0, kScreenColumns - 1);
+  confine_right = clamp(column2, 0, kScreenColumns - 1);
+  confine_top = clamp(row1, 0, kScreenRows - 1);
+  confine_bottom = clamp(row2, 0, kScreenRows - 1);
+  cursor_set(pos_column, pos_row);
+}
+
+void cursor_hide() {
+  if (--hide_count < -1000) hide_count = -1000;
+}
+
+void cursor_show() {
+  if (hide_count < 0 && ++hide_count == 0) really_show();
+}
+
+bool cursor_hidden() { return hide_count < 0; }
+
+void cursor_park() {
+  cursor_hide();
+  cursor_confine(0, 0, kScreenColumns - 1, kScreenRows - 1);
+  cursor_set(0, kScreenRows - 1);
+}
+
+void area_to_screen(int column, int line, int* screen_column, int* screen_row) {
+  int ox, oy, fx, fy;
+  area_origin(&ox, &oy);
+  view_first(&fx, &fy);
+  *screen_column = column - fx + ox;
+  *screen_row = line - fy + oy;
+}
+
+void screen_to_area(int screen_column, int screen_row, int* column, int* line) {
+  int ox, oy, fx, fy;
+  area_origin(&ox, &oy);
+  view_first(&fx, &fy);
+  *column = screen_column - ox + fx;
+  *line = screen_row - oy + fy;
+}
+
+void cursor_reset_for_test() {
+  mouse_decided = false;
+  mouse_present = 0;
+  pos_column = pos_row = 0;
+  confine_left = confine_top = 0;
+  confine_right = kScreenColumns - 1;
+  confine_bottom = kScreenRows - 1;
+  hide_count = 0;
+  last_column = last_row = -1;
+  last_buttons = buttons_down = 0;
+}

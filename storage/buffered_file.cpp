@@ -1,0 +1,469 @@
+// The buffered file layer.
+//
+// State:
+//
+//   slots[0..3]   FileSlot: descriptor (-1 = free), position, written end
+//                 (highest end offset written since open), disk end (highest
+//                 end offset known on disk from write-backs).
+//   head .. tail  every BlockBuffer in recency order, most recent at head.
+//   buckets       (file, block) -> buffer, so a look-up need not walk the
+//                 list; it finds exactly what a walk from the head would.
+//
+// Invariants:
+//   B1  A buffer with file >= 0 names an open slot and is in the bucket
+//       chain of (file, block); a buffer with file -1 is in no chain.
+//   B2  No two buffers hold the same (file, block).
+//   B3  0 <= valid <= 2048; bytes valid..2047 of a buffer are zero, so a
+//       block grown by a write past the end of a file never carries stale
+//       bytes to disk.
+//   B4  A dirty buffer holds bytes not yet on disk; they reach the file only
+//       through write_back (eviction, close, suspend).
+//   B5  In direct mode the list is empty and file numbers are descriptors.
+//
+// Block transfers use pread/pwrite at block * 2048, which is what a seek
+// followed by a read or write of the block does.
+
+#include "storage/buffered_file.hpp"
+
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct BlockBuffer {
+  BlockBuffer* next = nullptr;  // towards the tail (less recently used)
+  BlockBuffer* prev = nullptr;
+  BlockBuffer* chain = nullptr;  // next buffer in the same bucket
+  int file = -1;
+  bool dirty = false;
+  int32_t block = 0;
+  unsigned char* memory = nullptr;
+  int valid = 0;
+};
+
+struct FileSlot {
+  int handle = -1;
+  int64_t position = 0;
+  int64_t written_end = 0;
+  int64_t disk_end = 0;
+};
+
+FileSlot slots[kBfFiles];
+BlockBuffer* head = nullptr;
+BlockBuffer* tail = nullptr;
+int buffer_count = 0;
+std::vector<BlockBuffer*> buckets;
+bool direct = false;
+bool initialised = false;
+int budget = kBfDefaultBuffers;
+
+BfFaultPlan faults;
+bool faults_tripped = false;  // a persistent fault has fired
+long os_reads = 0;
+long os_writes = 0;
+
+// ---- Operating-system transfers with the test's fault plan ----
+
+bool fault_due(long& before_fault) {
+  if (faults_tripped) return true;
+  if (before_fault < 0) return false;
+  if (before_fault > 0) {
+    --before_fault;
+    return false;
+  }
+  before_fault = -1;
+  if (faults.persistent) faults_tripped = true;
+  return true;
+}
+
+// Reads up to n bytes at offset (or at the descriptor's position when
+// offset < 0); the count read, -1 on failure.
+long os_read(int fd, void* buffer, long n, int64_t offset) {
+  ++os_reads;
+  if (fault_due(faults.reads_before_fault)) {
+    errno = EIO;
+    return -1;
+  }
+  long done = 0;
+  while (done < n) {
+    ssize_t r = offset >= 0 ? pread(fd, static_cast<char*>(buffer) + done, n - done, offset + done)
+                            : read(fd, static_cast<char*>(buffer) + done, n - done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+// Writes n bytes as os_read reads them; the count written (short on
+// failure), -1 when nothing could be written.
+long os_write(int fd, const void* buffer, long n, int64_t offset) {
+  ++os_writes;
+  if (fault_due(faults.writes_before_fault)) n /= 2;  // a short write
+  long done = 0;
+  while (done < n) {
+    ssize_t w = offset >= 0
+                    ? pwrite(fd, static_cast<const char*>(buffer) + done, n - done, offset + done)
+                    : write(fd, static_cast<const char*>(buffer) + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += w;
+  }
+  return done == 0 && n > 0 ? -1 : done;
+}
+
+int64_t free_bytes(int fd) {
+  if (faults.free_space >= 0) return faults.free_space;
+  struct statvfs st;
+  if (fstatvfs(fd, &st) != 0) return 0;
+  return static_cast<int64_t>(st.f_bavail) * static_cast<int64_t>(st.f_frsize);
+}
+
+// ---- The recency list and the buckets ----
+
+void unlink_buffer(BlockBuffer* b) {
+  (b->prev ? b->prev->next : head) = b->next;
+  (b->next ? b->next->prev : tail) = b->prev;
+  b->prev = b->next = nullptr;
+}
+
+void push_head(BlockBuffer* b) {
+  b->prev = nullptr;
+  b->next = head;
+  (head ? head->prev : tail) = b;
+  head = b;
+}
+
+void push_tail(BlockBuffer* b) {
+  b->next = nullptr;
+  b->prev = tail;
+  (tail ? tail->next : head) = b;
+  tail = b;
+}
+
+BlockBuffer*& bucket_of(int file, int32_t block) {
+  uint32_t h = (static_cast<uint32_t>(block) * 2654435761u) ^ static_cast<uint32_t>(file);
+  return buckets[h & (buckets.size() - 1)];
+}
+
+void chain_insert(BlockBuffer* b) {
+  BlockBuffer*& first = bucket_of(b->file, b->block);
+  b->chain = first;
+  first = b;
+}
+
+void chain_remove(BlockBuffer* b) {
+  for (BlockBuffer** p = &bucket_of(b->file, b->block); *p; p = &(*p)->chain) {
+    if (*p == b) {
+      *p = b->chain;
+      b->chain = nullptr;
+      return;
+    }
+  }
+}
+
+BlockBuffer* find_buffer(int file, int32_t block) {
+  for (BlockBuffer* b = bucket_of(file, block); b; b = b->chain)
+    if (b->file == file && b->block == block) return b;
+  return nullptr;
+}
+
+void free_buffer_slot(BlockBuffer* b) {
+  if (b->file >= 0) chain_remove(b);
+  b->file = -1;
+  b->dirty = false;
+  b->valid = 0;
+}
+
+// Writes a dirty buffer's valid bytes to its file. false when they could not
+// all be written; the buffer is then left as it was (B4).
+bool write_back(BlockBuffer* b) {
+  FileSlot& s = slots[b->file];
+  int64_t offset = static_cast<int64_t>(b->block) * kBfBlockSize;
+  if (os_write(s.handle, b->memory, b->valid, offset) != b->valid) return false;
+  s.disk_end = std::max(s.disk_end, offset + b->valid);
+  b->dirty = false;
+  return true;
+}
+
+// Appends up to `count` new buffers at the tail; returns how many were made.
+int obtain_buffers(int count) {
+  int got = 0;
+  for (; got < count; ++got) {
+    auto* b = new (std::nothrow) BlockBuffer;
+    if (b == nullptr) break;
+    b->memory = static_cast<unsigned char*>(std::calloc(1, kBfBlockSize));
+    if (b->memory == nullptr) {
+      delete b;
+      break;
+    }
+    push_tail(b);
+  }
+  buffer_count += got;
+  return got;
+}
+
+void give_back(BlockBuffer* b) {
+  free_buffer_slot(b);
+  unlink_buffer(b);
+  std::free(b->memory);
+  delete b;
+  --buffer_count;
+}
+
+void give_back_all() {
+  while (head) give_back(head);
+}
+
+bool bad_file(int file) { return file < 0 || file >= kBfFiles || slots[file].handle < 0; }
+
+// Makes the block of the file's position resident and most recent.
+// Returns the buffer, or null with *code set to -200 / -201.
+BlockBuffer* make_resident(int file, int* code) {
+  FileSlot& s = slots[file];
+  auto block = static_cast<int32_t>(s.position / kBfBlockSize);
+  if (BlockBuffer* b = find_buffer(file, block)) {
+    if (b != head) {
+      unlink_buffer(b);
+      push_head(b);
+    }
+    return b;
+  }
+  BlockBuffer* b = tail;
+  if (b == nullptr) {  // after a bf_resume that obtained nothing
+    *code = kBfErrBlockRead;
+    return nullptr;
+  }
+  if (b->dirty && !write_back(b)) {
+    *code = kBfErrWriteBack;
+    return nullptr;
+  }
+  free_buffer_slot(b);
+  long got = os_read(s.handle, b->memory, kBfBlockSize, static_cast<int64_t>(block) * kBfBlockSize);
+  if (got < 0) {
+    // The buffer stays free, so the next touch of the block reads it again
+    // instead of taking the failed read for the end of the file.
+    std::memset(b->memory, 0, kBfBlockSize);
+    *code = kBfErrBlockRead;
+    return nullptr;
+  }
+  std::memset(b->memory + got, 0, kBfBlockSize - got);
+  b->file = file;
+  b->block = block;
+  b->valid = static_cast<int>(got);
+  chain_insert(b);
+  unlink_buffer(b);
+  push_head(b);
+  return b;
+}
+
+int open_slot(int fd) {
+  for (int i = 0; i < kBfFiles; ++i) {
+    if (slots[i].handle < 0) {
+      slots[i] = FileSlot{fd, 0, 0, 0};
+      return i;
+    }
+  }
+  return -1;
+}
+
+int first_free_slot() {
+  for (int i = 0; i < kBfFiles; ++i)
+    if (slots[i].handle < 0) return i;
+  return -1;
+}
+
+int close_file(int file, bool write_dirty) {
+  if (file < 0 || file >= kBfFiles) return 0;
+  if (slots[file].handle < 0) return 0;
+  for (BlockBuffer* b = head; b; b = b->next) {
+    if (b->file != file) continue;
+    if (write_dirty && b->dirty) write_back(b);  // result ignored: the file is going
+    free_buffer_slot(b);
+  }
+  ::close(slots[file].handle);
+  slots[file] = FileSlot{};
+  return 1;
+}
+
+}  // namespace
+
+int bf_init() {
+  if (direct) return 1;
+  if (initialised) return buffer_count;
+  for (FileSlot& s : slots) s = FileSlot{};
+  std::size_t n = 16;
+  while (n < static_cast<std::size_t>(budget) * 2) n *= 2;
+  buckets.assign(n, nullptr);
+  int got = obtain_buffers(budget);
+  if (got < 4) {
+    give_back_all();
+    direct = true;
+    return got;
+  }
+  initialised = true;
+  return got;
+}
+
+void bf_release() {
+  if (!direct) {
+    for (int i = 0; i < kBfFiles; ++i) close_file(i, true);
+    give_back_all();
+  }
+  initialised = false;
+  direct = false;
+}
+
+int bf_open(const char* name, int access_mode) {
+  if (!direct && first_free_slot() < 0) return -1;
+  int flags = (access_mode & 7) == 0 ? O_RDONLY : O_RDWR;
+  int fd = ::open(name, flags | O_CLOEXEC);
+  if (fd < 0) return -1;
+  return direct ? fd : open_slot(fd);
+}
+
+int bf_create(const char* name) {
+  if (!direct && first_free_slot() < 0) return -1;
+  int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  return direct ? fd : open_slot(fd);
+}
+
+int bf_close(int file) {
+  if (direct) {
+    ::close(file);
+    return 1;
+  }
+  return close_file(file, true);
+}
+
+int bf_discard(int file) {
+  if (direct) {
+    ::close(file);
+    return 1;
+  }
+  return close_file(file, false);
+}
+
+int bf_read(int file, void* buffer, int count) {
+  if (direct) return static_cast<int>(os_read(file, buffer, std::max(count, 0), -1));
+  if (bad_file(file)) return -1;
+  FileSlot& s = slots[file];
+  if (s.position < 0) return -1;
+  auto* out = static_cast<unsigned char*>(buffer);
+  int delivered = 0;
+  while (delivered < count) {
+    int code = 0;
+    BlockBuffer* b = make_resident(file, &code);
+    if (b == nullptr) return code;
+    int o = static_cast<int>(s.position % kBfBlockSize);
+    if (o >= b->valid) break;  // end of file
+    int n = std::min(count - delivered, b->valid - o);
+    std::memcpy(out + delivered, b->memory + o, n);
+    s.position += n;
+    delivered += n;
+  }
+  return delivered;
+}
+
+int bf_write(int file, const void* buffer, int count) {
+  if (direct) return static_cast<int>(os_write(file, buffer, std::max(count, 0), -1));
+  if (bad_file(file)) return -1;
+  FileSlot& s = slots[file];
+  if (s.position < 0) return -1;
+  if (count <= 0) return 0;
+  int64_t end = s.position + count;
+  if (end > s.written_end) {
+    // Refused growth changes nothing, the written end included.
+    if (end - s.disk_end > free_bytes(s.handle)) return 0;
+    s.written_end = end;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  int done = 0;
+  while (done < count) {
+    int code = 0;
+    BlockBuffer* b = make_resident(file, &code);
+    if (b == nullptr) return code;
+    int o = static_cast<int>(s.position % kBfBlockSize);
+    int n = std::min(kBfBlockSize - o, count - done);
+    std::memcpy(b->memory + o, in + done, n);
+    s.position += n;
+    done += n;
+    b->valid = std::max(b->valid, o + n);
+    b->dirty = true;
+  }
+  return done;
+}
+
+int bf_seek(int file, int64_t offset, int origin) {
+  if (direct) {
+    static const int whence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin < 0 || origin > 2) return -1;
+    return lseek(file, offset, whence[origin]) < 0 ? -1 : 0;
+  }
+  if (bad_file(file)) return -2;
+  FileSlot& s = slots[file];
+  int64_t p;
+  switch (origin) {
+    case 0: p = offset; break;
+    case 1: p = s.position + offset; break;
+    case 2: p = s.written_end + offset; break;
+    default: p = -1; break;
+  }
+  if (p < 0) {
+    s.position = -1;
+    return -1;
+  }
+  s.position = p;
+  return file;
+}
+
+int bf_read_line(int file, void* buffer, int count) {
+  int n = bf_read(file, buffer, count);
+  if (n <= 0) return n;
+  const auto* bytes = static_cast<const unsigned char*>(buffer);
+  const void* lf = std::memchr(bytes, '\n', n);
+  if (lf == nullptr) return n;
+  int line = static_cast<int>(static_cast<const unsigned char*>(lf) - bytes) + 1;
+  if (line < n) bf_seek(file, line - n, 1);
+  return line;
+}
+
+int bf_suspend() {
+  if (direct) return 0;
+  BlockBuffer* b = head;
+  while (b) {
+    BlockBuffer* next = b->next;
+    bool keep = b->file >= 0 && b->dirty && !write_back(b);
+    if (!keep) give_back(b);
+    b = next;
+  }
+  return 1;
+}
+
+int bf_resume() {
+  if (direct) return 0;
+  obtain_buffers(budget - buffer_count);
+  return buffer_count > 0 ? buffer_count : -1;
+}
+
+bool bf_direct_mode() { return direct; }
+
+void bf_set_buffer_budget(int buffers) { budget = std::clamp(buffers, 0, kBfDefaultBuffers); }
+
+void bf_set_faults(const BfFaultPlan& plan) {
+  faults = plan;
+  faults_tripped = false;
+}
+
+long bf_os_reads() { return os_reads; }
+long bf_os_writes() { return os_writes; }

@@ -1,0 +1,126 @@
+#pragma once
+// Keyed indexes: ordered maps from signed 32-bit keys to 32-bit values, held
+// as B+-trees whose nodes are records of the vmem store. The program keeps
+// two: the Report File's LineIndex (key = page and line, value = file
+// offset) and the Paste Area's CellIndex (key = column and row, value =
+// VmPtr of the cell text). Both use node size kIxNodeSize.
+//
+// An open index is a handle 0..8. Besides look-up, insertion and deletion,
+// an index keeps a cursor, a (node, entry, used) triple, so callers walk it
+// in key order with ix_next / ix_prev, and the descent path of its last
+// look-up, so that a run of keys inserted in increasing order right after
+// the look-up or insertion of the preceding key can skip the descent
+// (ix_insert_here).
+//
+// Errors: a handle outside 0..8 raises -122, a handle not open -123, through
+// the caller's trap. The operations marked "trapped" run under their own trap
+// and return any code the store raises inside as their (negative) result;
+// such a failure changes nothing in the index. Other codes: -120 an index
+// without a root, -121 a tree deeper than the descent path, -124 a node
+// missing from its parent, -125 ix_create with flags, -126 a step with no
+// cursor node.
+
+#include <cstdint>
+#include <string>
+
+#include "storage/vmem.hpp"
+
+inline constexpr int kIxNodeSize = 2000;
+inline constexpr int kIxKeyType = 3;  // 4-byte signed keys, the only type
+inline constexpr int kIxMaxOpen = 9;
+// Greatest key; ends the rightmost node of every level, never a real key.
+inline constexpr std::int32_t kIxSentinelKey = 2147483647;
+
+enum : int {
+  kErrIxNoRoot = -120,
+  kErrIxTooDeep = -121,
+  kErrIxBadHandle = -122,
+  kErrIxNotOpen = -123,
+  kErrIxLostNode = -124,
+  kErrIxFlags = -125,
+  kErrIxNoCursor = -126,
+};
+
+// A key made of two signed 16-bit words, the high word ordering first:
+// LineIndex (page, line), CellIndex (column, row). Keys compare as signed
+// 32-bit numbers, so the low word orders as unsigned within one high word.
+constexpr std::int32_t ix_key(std::int16_t high, std::int16_t low) {
+  return static_cast<std::int32_t>(
+      (static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16) |
+      static_cast<std::uint16_t>(low));
+}
+constexpr std::int16_t ix_key_high(std::int32_t key) {
+  return static_cast<std::int16_t>(static_cast<std::uint32_t>(key) >> 16);
+}
+constexpr std::int16_t ix_key_low(std::int32_t key) {
+  return static_cast<std::int16_t>(static_cast<std::uint32_t>(key) & 0xFFFF);
+}
+
+// Makes a new, empty index in the store (node size clamped to 73..2012;
+// capacity (node size - 25) / 8 entries a node, 246 for kIxNodeSize).
+// Returns the VmPtr of its header, or 0 when key_type is not 3. Flags other
+// than 0 raise -125; store errors are raised.
+[[nodiscard]] VmPtr ix_create(int node_size, int flags, int key_type);
+
+// Opens the index whose header is `header`: handle 0..8, or -1 when nine are
+// open. Raises -4 when no descriptor can be allocated, and store errors.
+[[nodiscard]] int ix_open(VmPtr header);
+
+// Writes the entry count back into the header and frees the handle. The
+// index itself stays in the store and may be opened again.
+void ix_close(int handle);
+
+// Frees every node below the root and makes the root an empty leaf; the
+// values are not touched (records they name are the caller's to free
+// first). Raises store errors.
+void ix_clear(int handle);
+
+// Trapped. Looks the key up and places the cursor on the first entry whose
+// key is not smaller (used when found exactly). `data` always receives that
+// entry's value (0 when the key is above every key). 1 present, 0 absent.
+[[nodiscard]] int ix_find(int handle, std::uint32_t* data, std::int32_t key);
+
+// Trapped. 1 inserted, 0 already present (nothing changed). The cursor is
+// left on the new entry.
+[[nodiscard]] int ix_insert(int handle, std::uint32_t data, std::int32_t key);
+
+// Trapped. Inserts without a descent into the leaf the previous operation
+// on this index left on its path, when the key belongs to that leaf; falls
+// back to a full insertion otherwise. A key already present gets the new
+// value. 1, or a negative code.
+[[nodiscard]] int ix_insert_here(int handle, std::uint32_t data, std::int32_t key);
+
+// Trapped. The result of ix_find; when 1, the entry's value becomes `data`.
+[[nodiscard]] int ix_replace(int handle, std::uint32_t data, std::int32_t key);
+
+// Trapped. 1 deleted (`data` receives its value), 0 absent. The cursor is
+// left before the entry that followed the deleted one.
+[[nodiscard]] int ix_delete(int handle, std::uint32_t* data, std::int32_t key);
+
+// Trapped. Steps the cursor forwards (backwards) and delivers that entry:
+// 0 with `data` and `key` set, -1 at the end (data 0), -126 when the index
+// has no cursor node (before any look-up). The cursor never leaves the
+// entries: stepping past an end and back delivers the end entry again.
+[[nodiscard]] int ix_next(int handle, std::uint32_t* data, std::int32_t* key);
+[[nodiscard]] int ix_prev(int handle, std::uint32_t* data, std::int32_t* key);
+
+// Places the cursor after the last entry: ix_prev then delivers the greatest
+// key, ix_next returns -1. Raises store errors.
+void ix_last(int handle);
+
+// Number of entries (kept in the descriptor).
+[[nodiscard]] std::int32_t ix_count(int handle);
+
+// ---- Checks ---------------------------------------------------------------------
+
+// Walks the whole tree: node fields, sorted keys, entry counts, sibling
+// links, separators equal to the last key of the child they name, the
+// sentinel ending every rightmost node, leaves at one depth, the entry count.
+// Returns an empty string when every invariant holds, else a text naming the
+// first one broken. The invariants are numbered in keyed_index.cpp.
+[[nodiscard]] std::string ix_check(int handle);
+
+// The cheap check for every step of a long run: only the nodes on the
+// descent path and the cursor node, each against its own rules and its
+// parent's separator.
+[[nodiscard]] std::string ix_check_path(int handle);

@@ -1,0 +1,101 @@
+#include <fcntl.h>
+
+#include "formats/csv.hpp"
+#include "formats/flat_writer.hpp"
+#include "tests/formats/output_fixture.hpp"
+
+namespace {
+
+TEST(CellCleaning, TrimUnquoteAndIsQuoted) {
+  struct Case {
+    const char* text;
+    const char* trimmed;
+    const char* unquoted;
+    bool quoted;
+  } const cases[] = {
+      {"  abc  ", "abc", "abc", false},
+      {" \"q\" ", "\"q\"", "q", true},
+      {"\"\"", "\"\"", "", true},
+      {"\"", "\"", "\"", false},  // a lone quote is text
+      {"\"a", "\"a", "\"a", false},
+      {"   ", "", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trim_blanks(c.text), c.trimmed) << c.text;
+    EXPECT_EQ(unquote(c.text), c.unquoted) << c.text;
+    EXPECT_EQ(is_quoted(c.text), c.quoted) << c.text;
+  }
+}
+
+using Writers = OutputFixture;
+
+TEST_F(Writers, FlatPadsEveryColumnButTheLast) {
+  put_row(0, {"ab", "xyz"}, {5, 3});
+  put_row(1, {"\"q\"", "", ""}, {5, 3});
+  put_row(2, {"toolong", "z"}, {5, 3});
+  std::string bytes;
+  ASSERT_EQ(write(flat_write, region(1, 2), &bytes), kWriteDone);
+  EXPECT_EQ(bytes, "ab   xyz\r\nq    \r\ntoolongz\r\n\x1a");
+}
+
+TEST_F(Writers, FixedLengthCutsAndFillsRecords) {
+  put_row(0, {"ab", "xyz"}, {5, 3});
+  put_row(1, {"", "\" p \""}, {5, 3});
+  std::string bytes;
+  OutputRequest r = region(1, 1);
+  r.record_length = 6;
+  ASSERT_EQ(write(fixed_write, r, &bytes), kWriteDone);
+  EXPECT_EQ(bytes, "ab   x      \x1a") << "no line ends; fields cut at the record end";
+  r.record_length = 11;
+  ASSERT_EQ(write(fixed_write, r, &bytes), kWriteDone);
+  EXPECT_EQ(bytes, "ab   xyz   " "      p    " "\x1a");
+}
+
+TEST_F(Writers, CsvQuotesEverythingButPlainNumbers) {
+  put_row(0, {"12.5", "abc", "", "He said \"hi\"", "1,234", "  -7  ", "\"12.5\""}, {});
+  std::string bytes;
+  ASSERT_EQ(write(csv_write, region(6, 0), &bytes), kWriteDone);
+  EXPECT_EQ(bytes, "12.5,\"abc\",\"\",\"He said \"\"hi\"\"\",\"1,234\",-7,\"12.5\"\r\n\x1a");
+}
+
+TEST_F(Writers, CsvQuotesANumberHoldingTheDelimiter) {
+  put_row(0, {"12.5", "3"}, {});
+  std::string bytes;
+  OutputRequest r = region(1, 0);
+  r.delimiter = '.';
+  ASSERT_EQ(write(csv_write, r, &bytes), kWriteDone);
+  EXPECT_EQ(bytes, "\"12.5\".3\r\n\x1a");
+}
+
+// A write that comes up short stops the writer at once with "disk full",
+// wherever it happens; what reached the file is a prefix of the full output.
+TEST_F(Writers, ShortWriteAnywhereStopsWithDiskFull) {
+  for (int row = 0; row < 40; ++row) {
+    put_row(row, {"name " + std::to_string(row), std::to_string(row * 3) + ".25"}, {12, 8});
+  }
+  struct W {
+    const char* name;
+    OutputWriter writer;
+  } const writers[] = {{"flat", flat_write}, {"fixed", fixed_write}, {"csv", csv_write}};
+  for (const W& w : writers) {
+    OutputRequest r = region(1, 39);
+    r.record_length = 20;
+    std::string full;
+    ASSERT_EQ(write(w.writer, r, &full), kWriteDone) << w.name;
+    ASSERT_EQ(full.back(), '\x1a') << w.name;
+    for (long limit = 0; limit < static_cast<long>(full.size()); limit += 97) {
+      output_test_fail_after(limit);
+      std::string partial;
+      EXPECT_EQ(write(w.writer, r, &partial), kWriteDiskFull) << w.name << " limit " << limit;
+      EXPECT_EQ(partial, full.substr(0, partial.size())) << w.name << " limit " << limit;
+      EXPECT_LT(partial.size(), full.size()) << w.name << " limit " << limit;
+    }
+    output_test_fail_after(static_cast<long>(full.size()));
+    std::string exact;
+    EXPECT_EQ(write(w.writer, r, &exact), kWriteDone) << w.name;
+    EXPECT_EQ(exact, full) << w.name;
+    output_test_fail_after(-1);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// The page store on small Flat and Fixed-length files: how pages and lines
+// are found, indexed and rebuilt.
+
+#include <cstring>
+#include <fstream>
+#include <random>
+
+#include "formats/flat_reader.hpp"
+#include "report_fixture.hpp"
+
+namespace {
+
+std::string repeat(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+
+std::string numbered_lines(int count) {
+  std::string text;
+  for (int k = 0; k < count; ++k) text += "L" + std::to_string(k) + "\n";
+  return text;
+}
+
+std::string file_bytes(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+using PageStoreTest = ReportTest;
+
+TEST_F(PageStoreTest, EmptyFileIsOnePageWithOneEmptyLine) {
+  ASSERT_EQ(open_bytes(""), 0);
+  EXPECT_EQ(page_info.page, 0);
+  EXPECT_EQ(page_info.lines, 1);
+  EXPECT_EQ(report_descriptor.pages_known, 1);
+  EXPECT_EQ(report_descriptor.last_page_lines, 1);
+  EXPECT_EQ(line(0, 0), "");
+  EXPECT_FALSE(load(1));
+}
+
+TEST_F(PageStoreTest, PageLengthZeroKeepsTheWholeFileOnOnePage) {
+  ASSERT_EQ(open_bytes("a\nb\fc\n", kFormatFlat, 0), 0);
+  EXPECT_EQ(page_info.lines, 5);  // a, b, the form feed, c, the empty last line
+  EXPECT_EQ(line(0, 1), "b");
+  EXPECT_EQ(line(0, 2), "\f");
+  EXPECT_EQ(line(0, 3), "c");
+  EXPECT_FALSE(load(1));
+  EXPECT_TRUE(load(0));
+}
+
+TEST_F(PageStoreTest, PageBeyondTheEndIsReportedAndEarlierPagesAddNoKeys) {
+  ASSERT_EQ(open_bytes("p1\fp2\fp3\n"), 0);
+  EXPECT_EQ(report_descriptor.pages_known, 1);
+  EXPECT_EQ(report_descriptor.last_page_lines, -1);
+
+  EXPECT_FALSE(load(4));  // page 5 of a 3-page file
+  EXPECT_EQ(report_descriptor.pages_known, 3);
+  EXPECT_EQ(report_descriptor.last_page_lines, 2);
+  EXPECT_EQ(page_info.page, 2);
+  EXPECT_EQ(page_info.lines, 2);  // met the end on its way: the last page as it is
+  EXPECT_FALSE(load(4));
+  EXPECT_EQ(page_info.page, 2);
+  EXPECT_EQ(page_info.lines, 0);  // end known: the last page with no lines
+  const int32_t keys = ix_count(line_index);
+  EXPECT_EQ(keys, 7);  // 2 lines on each page and the end-of-file sentinel
+
+  EXPECT_TRUE(load(0));
+  EXPECT_EQ(ix_count(line_index), keys);
+  EXPECT_EQ(page_info.lines, 1);
+  EXPECT_EQ(page_info.break_line, 1);
+  EXPECT_EQ(line(0, 1), "\f");  // the page-break line
+  EXPECT_EQ(line(2, 0), "p3");
+  EXPECT_EQ(line(1, 0), "p2");
+  EXPECT_EQ(ix_check(line_index), "");
+}
+
+TEST_F(PageStoreTest, LineEndsAndFinalControlBytes) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::vector<std::string> lines;  // every line of page 0
+  };
+  const Case cases[] = {
+      {"CR LF", "AB\r\n", {"AB", ""}},
+      {"no line end", "AB", {"AB"}},
+      {"CR LF FF at the end", "AB\r\nCD\r\n\f", {"AB", "CD", ""}},
+      {"Ctrl-Z at the end", "AB\r\n\x1a", {"AB", ""}},
+      {"form feed inside a line, positive page length", "abc\fdef\n", {"abc", "\f", "def", ""}},
+      {"lone CR kept inside", "a\rb\n", {"a\rb", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const bool positive = std::string_view(c.label).find("positive") != std::string_view::npos;
+    ASSERT_EQ(open_bytes(c.bytes, kFormatFlat, positive ? 20 : -1), 0);
+    EXPECT_EQ(report_descriptor.last_page_lines, static_cast<int>(c.lines.size()));
+    ASSERT_EQ(page_info.lines, static_cast<int>(c.lines.size()));
+    for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(line(0, static_cast<int>(k)), c.lines[k]);
+  }
+}
+
+TEST_F(PageStoreTest, FormFeedEndsTheDefaultPage) {
+  ASSERT_EQ(open_bytes("a\nb\n\fc\n"), 0);
+  EXPECT_EQ(page_info.lines, 2);
+  EXPECT_EQ(page_info.break_line, 2);
+  EXPECT_TRUE(load(1));
+  EXPECT_EQ(page_info.lines, 2);
+  EXPECT_EQ(line(1, 0), "c");
+  EXPECT_EQ(page_info.break_line, -1);
+
+  // A form feed inside a line ends it; the rest begins the next page.
+  ASSERT_EQ(open_bytes("abc\fdef\n"), 0);
+  EXPECT_EQ(page_info.lines, 1);
+  EXPECT_EQ(line(0, 0), "abc");
+  EXPECT_TRUE(load(1));
+  EXPECT_EQ(line(1, 0), "def");
+}
+
+TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
+  ASSERT_EQ(open_bytes(numbered_lines(70)), 0);
+  EXPECT_EQ(page_info.lines, 66);
+  EXPECT_EQ(page_info.break_line, 66);
+  EXPECT_TRUE(load(1));
+  EXPECT_EQ(line(1, 0), "L66");
+  EXPECT_EQ(page_info.lines, 5);  // L66..L69 and the empty last line
+}
+
+TEST_F(PageStoreTest, OverLongLineShowsItsFirst2000Characters) {
+  ASSERT_EQ(open_bytes(repeat('x', 3000) + "\nnext\n"), 0);
+  EXPECT_EQ(page_info.width, 2000);
+  EXPECT_EQ(line(0, 0), repeat('x', 2000));
+  EXPECT_EQ(line(0, 1), "next");
+  EXPECT_EQ(line(0, 0, 1990, 2500), repeat('x', 10));
+}
+
+TEST_F(PageStoreTest, TabsAndNulsAreExpanded) {
+  ASSERT_EQ(open_bytes(std::string("a\tb\n\0c\n", 7)), 0);
+  EXPECT_EQ(line(0, 0), "a       b");
+  EXPECT_EQ(line(0, 1), " c");
+  EXPECT_EQ(page_info.width, 9);
+}
+
+TEST(ExpandTabs, TabStopsEvery8AndTheLimit) {
+  struct Case {
+    const char* label;
+    std::string text;
+    int limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"tab at 5", "abcde\tX", 2000, "abcde   X"},
+      {"tab at 8", "abcdefgh\tX", 2000, "abcdefgh        X"},
+      {"NUL", std::string("a\0b", 3), 2000, "a b"},
+      {"tab at limit - 1 is removed", "abcdefghi\tX", 10, "abcdefghiX"},
+      {"characters beyond the limit drop", "\tabcdef", 10, "        ab"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    char buffer[kLineBufferSize] = {};
+    std::memcpy(buffer, c.text.data(), c.text.size());
+    const int n = expand_tabs(buffer, static_cast<int>(c.text.size()), c.limit);
+    EXPECT_EQ(std::string(buffer, n), c.expected);
+  }
+}
+
+TEST(DetectColumns, RiseAndFallRule) {
+  struct Case {
+    const char* label;
+    std::vector<uint16_t> counts;  // the rest are 0
+    std::vector<uint16_t> widths;
+  };
+  const Case cases[] = {
+      {"two stretches", {5, 5, 5, 0, 0, 0, 5, 5, 5}, {6, 1994, 2000}},
+      {"all equal", {}, {2000}},
+      {"three columns", {4, 4, 0, 0, 4, 4, 4, 0, 4}, {4, 4, 1992, 2000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    uint16_t histogram[kLineMax] = {};
+    std::copy(c.counts.begin(), c.counts.end(), histogram);
+    detect_columns(histogram);
+    EXPECT_EQ(std::vector<uint16_t>(histogram, histogram + c.widths.size()), c.widths);
+  }
+}
+
+TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {
+  ASSERT_EQ(open_bytes("AAA   BBB\nAAA   BBB\nAAA   BBB\n"), 0);
+  EXPECT_EQ(markers(), (std::vector<int>{0, 6}));
+  const ColumnSpan second = column_at(7);
+  EXPECT_TRUE(second.found);
+  EXPECT_EQ(second.start, 6);
+  EXPECT_EQ(second.end, 8);
+  EXPECT_EQ(column_at(2).end, 5);
+
+  // The histogram counts every page the scan passes on its way.
+  ASSERT_EQ(open_bytes("AAA   BBB\n\fAAA   BBB\n\fX\n"), 0);
+  EXPECT_TRUE(load(2));
+  EXPECT_EQ(page_info.width, 1);
+  EXPECT_EQ(column_map[0] & kWidthMask, 6);
+}
+
+TEST_F(PageStoreTest, FixedLengthRecordsLongerThan2000) {
+  std::string bytes;
+  for (char c : {'a', 'b', 'c'}) bytes += repeat(c, 2499) + "\n";
+  ASSERT_EQ(open_bytes(bytes, kFormatFixed, -1, 2500), 0);
+  EXPECT_EQ(page_info.width, 2000);
+  EXPECT_EQ(page_info.lines, 3);
+  EXPECT_EQ(line(0, 1, 0, 0), "b");
+  EXPECT_EQ(line(0, 2), repeat('c', 2000));
+  EXPECT_EQ(report_descriptor.last_page_lines, 3);
+}
+
+TEST_F(PageStoreTest, FixedLengthRecordsShowTheirBytesAsTheyAre) {
+  ASSERT_EQ(open_bytes("ab\r\ncd\r\n\f\t12", kFormatFixed, 2, 4), 0);
+  EXPECT_EQ(page_info.lines, 2);
+  EXPECT_EQ(page_info.width, 4);
+  EXPECT_EQ(line(0, 0), "ab\r\n");
+  EXPECT_TRUE(load(1));
+  EXPECT_EQ(line(1, 0), "\f       12");
+}
+
+// A page ends at 32767 lines whatever the page length says, so that every
+// line key fits its signed 16-bit word.
+TEST_F(PageStoreTest, PageEndsAt32767LinesEvenWithPageLengthZero) {
+  ASSERT_EQ(open_bytes(numbered_lines(40000), kFormatFlat, 0), 0);
+  EXPECT_EQ(page_info.lines, kMaxPageLines);
+  EXPECT_EQ(line(0, 32766), "L32766");
+  EXPECT_TRUE(load(1));
+  EXPECT_EQ(line(1, 0), "L32767");
+  EXPECT_EQ(line(1, 40000 - 32767 - 1), "L39999");
+  EXPECT_EQ(ix_check(line_index), "");
+}
+
+TEST_F(PageStoreTest, FetchBeyondTheLineIsEmpty) {
+  ASSERT_EQ(open_bytes("short\n"), 0);
+  EXPECT_EQ(line(0, 0, 5, 80), "");
+  EXPECT_EQ(line(0, 0, 300, 200), "");
+  EXPECT_EQ(line(0, 9), "");
+  EXPECT_EQ(line(0, 0, 2, 3), "or");
+}
+
+TEST_F(PageStoreTest, MemoryPageOverlaysTheReportFile) {
+  ASSERT_EQ(open_bytes("report line\n"), 0);
+  ASSERT_EQ(run_protected([] {
+              memory_page_put(0, "title   ");
+              memory_page_put(2, "name");
+            }),
+            0);
+  EXPECT_TRUE(memory_page.active);
+  EXPECT_EQ(memory_page.length[0], 5);
+  EXPECT_EQ(line(0, 0), "title");
+  EXPECT_EQ(line(0, 0, 2, 3), "tl");
+  EXPECT_EQ(line(0, 1), "");
+  ASSERT_EQ(run_protected([] { memory_page_put(2, "   "); }), 0);
+  EXPECT_EQ(memory_page.text[2], nullptr);
+  memory_page_clear();
+  EXPECT_EQ(line(0, 0), "report line");
+}
+
+TEST_F(PageStoreTest, SavedStateComesBackWhole) {
+  ASSERT_EQ(open_bytes("a\n\fb\n\fc\n"), 0);
+  ASSERT_TRUE(load(1));
+  set_view(3, 1, 74, 23);
+  report_pick = ReportPick{0, 0, 0, 0, 0};
+  save_report_state(ReportStateSlot::Picker);
+  EXPECT_FALSE(report_pick.exists());
+  page_info.page = 0;
+  report_descriptor.pages_known = 1;
+  restore_report_state(ReportStateSlot::Picker);
+  EXPECT_EQ(page_info.page, 1);
+  EXPECT_EQ(report_descriptor.pages_known, 2);
+  EXPECT_EQ(report_view.first_column, 3);
+  EXPECT_TRUE(report_pick.exists());
+  EXPECT_FALSE(report_state_saved(ReportStateSlot::Picker));
+}
+
+// ---- bad input: never a crash or a hang, and the file is never written ----
+
+TEST_F(PageStoreTest, BinaryFileReadsAsSomePages) {
+  std::mt19937 random(7);
+  std::string bytes(65536, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  ASSERT_EQ(open_bytes(bytes), 0);
+  for (int page = 0; load(page); ++page) {
+    for (int l = 0; l < page_info.lines; ++l) EXPECT_LE(line(page, l).size(), 2000u);
+  }
+  EXPECT_GE(report_descriptor.last_page_lines, 0);
+  EXPECT_EQ(file_bytes(path("report.prn")), bytes);
+}
+
+TEST_F(PageStoreTest, OneLineOfFiveMegabytes) {
+  ASSERT_EQ(open_bytes(repeat('z', 5 * 1024 * 1024)), 0);
+  EXPECT_EQ(page_info.lines, 1);
+  EXPECT_EQ(page_info.width, 2000);
+  EXPECT_EQ(line(0, 0).size(), 2000u);
+  EXPECT_FALSE(load(1));
+}
+
+TEST_F(PageStoreTest, OnlyFormFeeds) {
+  ASSERT_EQ(open_bytes("\f\f\f\f"), 0);
+  EXPECT_EQ(page_info.lines, 0);
+  EXPECT_EQ(page_info.break_line, 0);
+  EXPECT_TRUE(load(3));
+  EXPECT_FALSE(load(4));
+  EXPECT_EQ(report_descriptor.pages_known, 4);
+}
+
+TEST_F(PageStoreTest, FileTruncatedOrRemovedWhileOpen) {
+  const std::string text = numbered_lines(300);
+  ASSERT_EQ(open_bytes(text), 0);
+  std::filesystem::resize_file(path("report.prn"), 10);
+  for (int page = 0; page < 6; ++page) {
+    const bool exists = load(page);
+    for (int l = 0; l < page_info.lines; ++l) (void)line(page_info.page, l);
+    if (!exists) break;
+  }
+  EXPECT_GE(report_descriptor.last_page_lines, 0);
+
+  ASSERT_EQ(open_bytes(text), 0);
+  std::filesystem::remove(path("report.prn"));
+  EXPECT_TRUE(load(2));
+  EXPECT_EQ(line(2, 0), "L132");
+}
+
+// Indexing until the store is full: the load fails as a whole with "Virtual
+// memory full" and the current page keeps its lines and columns.
+TEST_F(PageStoreTest, VirtualMemoryFullLeavesThePageAsItWas) {
+  std::string bytes = "AAA   BBB\n";
+  for (int k = 0; k < 250000; ++k) bytes += "x\n";
+  ASSERT_EQ(open_bytes(bytes, kFormatFlat, 0), 0);
+  const PageInfo before = page_info;
+  const std::vector<int> markers_before = markers();
+  const int rc = run_protected([] { (void)load_page(7); });
+  ASSERT_EQ(rc, kErrVmemFull);
+  EXPECT_EQ(page_info.page, before.page);
+  EXPECT_EQ(page_info.lines, before.lines);
+  EXPECT_EQ(report_descriptor.pages_known, 1);
+  EXPECT_EQ(markers(), markers_before);
+  EXPECT_EQ(line(0, 0), "AAA   BBB");
+  EXPECT_EQ(vm_check(), "");
+}
+
+}  // namespace

@@ -1,0 +1,405 @@
+// The Report Area in one process: drawing, the navigation commands, the
+// markers, the input dialog and the directory picker, driven by keys
+// injected as the terminal sends them.
+
+#include <algorithm>
+
+#include "formats/input_dialog.hpp"
+#include "macro/journal.hpp"
+#include "report/markers.hpp"
+#include "report_fixture.hpp"
+#include "ui/dir_picker.hpp"
+#include "ui/menus.hpp"
+
+namespace {
+
+constexpr const char* kRight = "\x1b[C";
+constexpr const char* kLeft = "\x1b[D";
+
+std::vector<std::string> journal;
+void record_journal(JournalKind, std::string_view text) { journal.emplace_back(text); }
+
+class ReportAreaTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    journal.clear();
+    journal_set_sink(record_journal);
+  }
+  void TearDown() override {
+    journal_set_sink(nullptr);
+    ReportTest::TearDown();
+  }
+
+  static void type(std::string_view bytes) {
+    input_inject(bytes.data(), static_cast<int>(bytes.size()));
+  }
+
+  // `count` pages of `lines` lines each, "p<page> l<line> <word>", with form
+  // feeds between them.
+  static std::string pages(int count, int lines, std::string_view word = "") {
+    std::string text;
+    for (int p = 1; p <= count; ++p) {
+      for (int l = 1; l <= lines; ++l) {
+        text += "p" + std::to_string(p) + " l" + std::to_string(l) + " " + std::string(word) + "\n";
+      }
+      if (p < count) text += "\f";
+    }
+    return text;
+  }
+
+  static int run(void (*command)()) { return run_protected(command); }
+};
+
+// ---- drawing ----
+
+TEST_F(ReportAreaTest, PageIsDrawnFromColumn8Row2WithSeparators) {
+  ASSERT_EQ(open_bytes("first\nsecond\n\fthird\n"), 0);
+  EXPECT_EQ(row(2).substr(8, 6), "first ");
+  EXPECT_EQ(row(3).substr(8, 6), "second");
+  EXPECT_EQ(row(4).substr(8), std::string(72, '\xFA'));
+  EXPECT_EQ(row(5).substr(8), std::string(72, ' '));
+
+  ASSERT_TRUE(load(1));
+  draw_report_view();
+  EXPECT_EQ(row(2).substr(8, 5), "third");
+  EXPECT_EQ(row(3).substr(8), std::string(72, ' '));  // the empty last line
+  EXPECT_EQ(row(4).substr(8), std::string(72, ':'));
+}
+
+TEST_F(ReportAreaTest, PickIsDrawnInTheSwappedColour) {
+  ASSERT_EQ(open_bytes("abcdef\nghijkl\n"), 0);
+  report_pick = ReportPick{2, 1, 3, 1, 0};
+  draw_report_view();
+  const int normal = video_cell(8, 3).attr;
+  EXPECT_EQ(video_cell(10, 3).attr, attr_reverse(static_cast<uint8_t>(normal)));
+  EXPECT_EQ(video_cell(11, 3).attr, attr_reverse(static_cast<uint8_t>(normal)));
+  EXPECT_EQ(video_cell(12, 3).attr, normal);
+  EXPECT_EQ(video_cell(10, 2).attr, normal);
+}
+
+TEST_F(ReportAreaTest, ViewMarginsFollowTheRectangle) {
+  report_view_reset();
+  EXPECT_EQ(report_view.left_margin, 7);
+  EXPECT_EQ(report_view.right_margin, 64);
+  EXPECT_EQ(report_view.top_margin, 5);
+  EXPECT_EQ(report_view.bottom_margin, 17);
+  EXPECT_EQ(page_info.view_first, 1);
+  EXPECT_EQ(page_info.view_last, 23);
+}
+
+TEST_F(ReportAreaTest, CursorBeyondTheMarginScrollsTheView) {
+  ASSERT_EQ(open_bytes(pages(1, 60, std::string(150, 'w'))), 0);
+  area_set_cursor(0, 18);
+  EXPECT_EQ(area_make_visible(0, 18), 1);
+  EXPECT_GT(report_view.first_line, 0);
+  EXPECT_EQ(report_view.last_line - report_view.first_line, 22);
+  const int first = report_view.first_line;
+  EXPECT_EQ(area_make_visible(0, first + 10), 0);
+  // The last line of the view may be the page's line count (its end line).
+  area_set_cursor(0, page_info.lines - 1);
+  area_make_visible(0, page_info.lines - 1);
+  EXPECT_EQ(report_view.last_line, page_info.lines);
+}
+
+// ---- Pag ----
+
+TEST_F(ReportAreaTest, PagCountAndArrowMovesRelatively) {
+  ASSERT_EQ(open_bytes(pages(6, 3)), 0);
+  ASSERT_TRUE(load(1));
+  type(std::string("3") + kRight);
+  page_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 4);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Pag\t3 R"}));
+  EXPECT_EQ(row(2).substr(8, 5), "p5 l1");
+
+  type(std::string("2") + kLeft);
+  page_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 2);
+  type("1\r");
+  page_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 0);
+  EXPECT_EQ(journal.back(), "Pag\t1");
+}
+
+TEST_F(ReportAreaTest, PagToTheCurrentPageDoesNothing) {
+  ASSERT_EQ(open_bytes(pages(3, 3)), 0);
+  type("1\r");
+  page_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 0);
+  EXPECT_TRUE(journal.empty());
+}
+
+// ---- Goto ----
+
+TEST_F(ReportAreaTest, GotoTakesLettersOrNumbersCountedFromOne) {
+  ASSERT_EQ(open_bytes(pages(1, 30, "some text here")), 0);
+  struct Case {
+    const char* keys;
+    int x;
+    int y;
+  };
+  const Case cases[] = {
+      {"b 3\r", 1, 2}, {"  B 3\r", 1, 2}, {"0 0\r", 0, 0}, {"5 7\r", 4, 6}, {"900 900\r", 21, 31},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    type(c.keys);
+    goto_command();
+    EXPECT_EQ(area_cursor.x, c.x);
+    EXPECT_EQ(area_cursor.y, c.y);
+  }
+  EXPECT_EQ(journal[0], "$Goto\tb 3");
+  EXPECT_EQ(journal[1], "$Goto\tB 3");
+}
+
+// ---- Fnd ----
+
+TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
+  ASSERT_EQ(open_bytes("xx ABC yy abc\nabcd\n\fzz Abc\n"), 0);
+  cursor_set(8, 2);
+  area_set_cursor(0, 0);
+  type(std::string("abc") + kRight);
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(area_cursor.x, 3);
+  EXPECT_EQ(area_cursor.y, 0);
+
+  type(kRight);  // only the arrow: the next occurrence after the cursor
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(area_cursor.x, 10);
+  type(kRight);
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(area_cursor.y, 1);
+  EXPECT_EQ(area_cursor.x, 0);
+
+  type(kRight);  // on to the next page
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 1);
+  EXPECT_EQ(area_cursor.x, 3);
+  EXPECT_EQ(row(2).substr(8, 6), "zz Abc");
+
+  type(kLeft);  // and back
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 0);
+  EXPECT_EQ(area_cursor.y, 1);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Fnd\t\"abc\" R", "Fnd\tR", "Fnd\tR", "Fnd\tR",
+                                               "Fnd\tL"}));
+}
+
+TEST_F(ReportAreaTest, FndAsksTheDirectionWithoutAnArrow) {
+  ASSERT_EQ(open_bytes("one two\n"), 0);
+  cursor_set(8, 2);
+  type("two\rqy");  // "q" decides nothing, "y" is forward
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(area_cursor.x, 4);
+  type("two\r\r");  // Enter cancels: no journal line
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST_F(ReportAreaTest, FndMatchMustLieWithinTheLine) {
+  ASSERT_EQ(open_bytes("ab\ncd\n"), 0);
+  cursor_set(8, 2);
+  area_set_cursor(0, 0);
+  type(std::string("bc") + kRight + "x");  // not found: the alert takes "x"
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(area_cursor.x, 0);
+  EXPECT_EQ(area_cursor.y, 0);
+  EXPECT_EQ(page_info.page, 0);
+}
+
+// ---- markers ----
+
+TEST_F(ReportAreaTest, RulerShowsTheMarkersAndTheMarkerCommandFlipsThem) {
+  ASSERT_EQ(open_bytes("AAA   BBB\nAAA   BBB\n"), 0);
+  draw_report_view();
+  EXPECT_EQ(row(1).substr(8, 10), "\x10\xC4\xC4\xC4\xC4\xC4\x10\xC4\xC4\xC4");
+
+  Window* top = window_get(WindowId::TopLine);
+  WindowItem* ruler = window_item(WindowId::TopLine);
+  ruler->last_select = 0;
+  area_cursor.x = 3;
+  ruler_select(1, top, ruler);
+  EXPECT_TRUE(marker_mode_on());
+  EXPECT_NE(column_map[3] & kMarkerBit, 0);
+  EXPECT_EQ(static_cast<uint8_t>(row(1)[11]), 0x10);
+
+  area_cursor.x = 6;  // a marker already there goes
+  ruler_select(1, top, ruler);
+  EXPECT_EQ(column_map[6] & kMarkerBit, 0);
+  area_cursor.x = 40;  // beyond the page width: nothing
+  ruler_select(1, top, ruler);
+  EXPECT_EQ(column_map[40] & kMarkerBit, 0);
+
+  area_cursor.x = 0;  // position 0 asks to reset; "n" keeps them
+  type("n");
+  ruler_select(1, top, ruler);
+  EXPECT_NE(column_map[3] & kMarkerBit, 0);
+  type("y");
+  ruler_select(1, top, ruler);
+  EXPECT_EQ(markers(), (std::vector<int>{0, 6}));
+
+  // An event aimed at another item ends the mode.
+  hooks_call(0, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));
+  EXPECT_FALSE(marker_mode_on());
+}
+
+// ---- Tab and the other area moves ----
+
+TEST_F(ReportAreaTest, TabStepsOverTheMarkers) {
+  ASSERT_EQ(open_bytes("AAA   BBB   CC\nAAA   BBB   CC\n"), 0);
+  ASSERT_EQ(markers(), (std::vector<int>{0, 6, 12}));
+  int x = 0;
+  int y = 0;
+  input_hooks().area_target(AreaTarget::Tab, &x, &y);
+  EXPECT_EQ(x, 6);
+  x = 12;
+  input_hooks().area_target(AreaTarget::Tab, &x, &y);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 1);
+  input_hooks().area_target(AreaTarget::BackTab, &x, &y);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, 0);
+  input_hooks().area_target(AreaTarget::End, &x, &y);
+  EXPECT_EQ(x, 13);
+  EXPECT_EQ(y, 2);
+}
+
+// ---- the input dialog ----
+
+TEST_F(ReportAreaTest, InputDialogOpensTheTypedFile) {
+  const std::string p = write_file("in.prn", "hello\n");
+  type(p + "\r  20\r");
+  EXPECT_EQ(input_dialog(kFormatFlat), 1);
+  EXPECT_EQ(report_descriptor.name, p);
+  EXPECT_EQ(report_descriptor.page_length, 20);
+  EXPECT_EQ(row(2).substr(8, 5), "hello");
+  EXPECT_EQ(journal.back(), "Flt\t" + p + " 20");
+}
+
+TEST_F(ReportAreaTest, PageLengthAnswers) {
+  struct Case {
+    const char* label;
+    std::string keys;
+    int format;
+    int page_length;
+  };
+  const Case cases[] = {
+      {"empty keeps the default", "\r", kFormatFlat, -1},
+      {"blanks then a number", "  20\r", kFormatFlat, 20},
+      {"a word is asked again", "x\rz7\r", kFormatFlat, 7},  // the alert takes "z"
+      {"negative means the default", "-3\r", kFormatFlat, -1},
+      {"WKS starts at one page", "\r", kFormatWks, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    type(c.keys);
+    const auto settings = ask_input_settings(c.format);
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->page_length, c.page_length);
+  }
+}
+
+TEST_F(ReportAreaTest, RecordLengthAndDelimiter) {
+  type("\rz0\rz-8\rz8\r");  // empty, 0 and -8 are refused; each alert takes a "z"
+  auto fixed = ask_input_settings(kFormatFixed);
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_EQ(fixed->record_length, 8);
+
+  type("\r|\r");
+  auto csv = ask_input_settings(kFormatCsv);
+  ASSERT_TRUE(csv.has_value());
+  EXPECT_EQ(csv->delimiter, '|');
+  EXPECT_EQ(csv->page_length, 0);
+
+  const std::string p = write_file("data.csv", "a|b\n");
+  type(p + "\r\r|\r");
+  EXPECT_EQ(input_dialog(kFormatCsv), 1);
+  EXPECT_EQ(journal.back(), "Csv\t" + p + " 0 |");
+
+  type("\x1b");
+  EXPECT_FALSE(ask_input_settings(kFormatFlat).has_value());
+}
+
+// ---- the directory picker ----
+
+TEST(DirPattern, TypedTextBecomesASearchPattern) {
+  struct Case {
+    const char* text;
+    const char* prefix;
+    const char* pattern;
+  };
+  const Case cases[] = {
+      {"", "", "*.*"},
+      {"REPORT", "", "REPORT.*"},
+      {"data/", "data/", "data/*.*"},
+      {"data/.prn", "data/", "data/*.prn"},
+      {".prn", "", "*.prn"},
+      {"*.dbf", "", "*.dbf"},
+      {"/tmp/x/rep?rt", "/tmp/x/", "/tmp/x/rep?rt.*"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string prefix;
+    std::string pattern;
+    dir_pattern(c.text, &prefix, &pattern);
+    EXPECT_EQ(prefix, c.prefix);
+    EXPECT_EQ(pattern, c.pattern);
+  }
+}
+
+TEST(DirSort, ComparesBytesOverTheShorterName) {
+  std::vector<std::string> names = {"b.txt", "ABC1.PRN", "ABC.PRN", "a.txt", "Zed"};
+  dir_sort(&names);
+  EXPECT_EQ(names, (std::vector<std::string>{"ABC.PRN", "ABC1.PRN", "Zed", "a.txt", "b.txt"}));
+}
+
+TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
+  ASSERT_EQ(open_bytes(pages(2, 3)), 0);
+  ASSERT_TRUE(load(1));
+  draw_report_view();
+  const std::string before = row(2);
+  std::filesystem::create_directory(path("list"));
+  for (int k = 0; k < 21; ++k) write_file("list/r" + std::to_string(100 + k) + ".prn", "x\n");
+  write_file("list/other.txt", "x\n");
+  std::filesystem::create_directory(path("list/r999.prn"));  // directories are not listed
+
+  EXPECT_EQ(dir_pick(path("list/r"), kFormatFlat), 1);
+  EXPECT_NE(area_flags & kAreaPicker, 0);
+  EXPECT_EQ(row(2).substr(8, 13 + path("list/r.*").size()),
+            "Directory of " + path("list/r.*"));
+  EXPECT_NE(row(2).find("21 files"), std::string::npos);
+  EXPECT_EQ(row(4).substr(8, 28), "r100.prn      r120.prn      ");
+  EXPECT_EQ(row(23).substr(8, 8), "r119.prn");
+  EXPECT_EQ(markers(), (std::vector<int>{0, 14}));
+  EXPECT_EQ(area_cursor.y, 2);
+
+  dir_mode_off();
+  EXPECT_EQ(area_flags & kAreaPicker, 0);
+  EXPECT_EQ(page_info.page, 1);
+  EXPECT_EQ(row(2), before);
+  EXPECT_FALSE(memory_page.active);
+
+  EXPECT_EQ(dir_pick(path("list/nothing"), kFormatFlat), 0);
+}
+
+TEST_F(ReportAreaTest, PickingANameOpensIt) {
+  std::filesystem::create_directory(path("d"));
+  write_file("d/alpha.prn", "alpha text\n");
+  write_file("d/beta.prn", "beta text\n");
+  type(path("d/") + "\r");
+  EXPECT_EQ(input_dialog(kFormatFlat), 0);  // the picker took over
+  ASSERT_NE(area_flags & kAreaPicker, 0);
+  // The first name is picked; DO-IT opens it after the page-length answer.
+  cursor_set(8 + 14 * 0, 3 + 2);  // line 3: beta.prn
+  area_set_cursor(0, 3);
+  hooks_call(0, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));
+  EXPECT_EQ(report_pick.top, 3);
+  type("\r");
+  hooks_call(1, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));
+  EXPECT_EQ(area_flags & kAreaPicker, 0);
+  EXPECT_EQ(report_descriptor.name, path("d/") + "beta.prn");
+  EXPECT_EQ(row(2).substr(8, 9), "beta text");
+}
+
+}  // namespace

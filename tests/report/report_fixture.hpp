@@ -1,0 +1,119 @@
+#pragma once
+// A Report Area on a captured terminal with a real vmem store and buffered
+// file layer: fixtures write small report files into a private directory
+// and open them as the Report File.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "core/error_trap.hpp"
+#include "paste/area_cursor.hpp"
+#include "paste/pick.hpp"
+#include "report/report_commands.hpp"
+#include "report/report_file.hpp"
+#include "report/report_view.hpp"
+#include "screen/input_hooks.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/mouse.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/keyed_index.hpp"
+#include "storage/vmem.hpp"
+#include "ui/area_link.hpp"
+#include "ui/macro_link.hpp"
+#include "ui/ui_install.hpp"
+#include "ui/window.hpp"
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char templ[] = "/tmp/trawlex-report-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    term_capture(true);
+    cursor_reset_for_test();
+    input_hooks() = InputHooks{};
+    area_provider_install(kAreaReport, AreaProvider{});
+    area_provider_install(kAreaPaste, AreaProvider{});
+    macro_link_install(MacroLink{});
+    screen_init();
+    windows_reset();
+    ui_install();
+    ASSERT_GT(bf_init(), 0);
+    const std::string vmem = dir_ + "/vmem.tmp";
+    ASSERT_EQ(run_protected([&] { return vm_open(kVmFrames, vmem.c_str()); }), 1);
+    report_descriptor = ReportDescriptor{};
+    page_info = PageInfo{};
+    report_pick = ReportPick{};
+    memory_page_clear();
+    ASSERT_EQ(run_protected([] { report_store_init(); }), 0);
+    report_install_commands();
+    report_view_reset();
+  }
+
+  void TearDown() override {
+    if (report_descriptor.handle >= 0) bf_close(report_descriptor.handle);
+    report_descriptor = ReportDescriptor{};
+    memory_page_clear();
+    if (line_index >= 0) ix_close(line_index);
+    line_index = -1;
+    vm_exit();
+    bf_release();
+    term_capture(false);
+    std::filesystem::remove_all(dir_);
+  }
+
+  std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
+
+  std::string write_file(std::string_view name, std::string_view bytes) const {
+    const std::string p = path(name);
+    std::ofstream out(p, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+  }
+
+  // Writes `bytes` and makes the file the Report File (as the input dialog
+  // does). Answers the code raised, 0 when none.
+  int open_bytes(std::string_view bytes, int format = kFormatFlat, int page_length = -1,
+                 int record_length = 0) {
+    const std::string p = write_file("report.prn", bytes);
+    const int file = bf_open(p.c_str(), 0);
+    EXPECT_GE(file, 0);
+    return run_protected(
+        [&] { open_report(p, file, format, page_length, record_length, ','); });
+  }
+
+  static bool load(int page) {
+    bool exists = false;
+    EXPECT_EQ(run_protected([&] { exists = load_page(page); }), 0);
+    return exists;
+  }
+
+  static std::string line(int page, int line_no, int first = 0, int last = kLineMax - 1) {
+    std::string text;
+    EXPECT_EQ(run_protected([&] { text = std::string(fetch_line(page, line_no, first, last)); }),
+              0);
+    return text;
+  }
+
+  static std::string row(int r) { return video_row_text(r); }
+
+  // Positions of the column markers below the page width.
+  static std::vector<int> markers() {
+    std::vector<int> out;
+    for (int k = 0; k < page_info.width; ++k) {
+      if (column_map[k] & kMarkerBit) out.push_back(k);
+    }
+    return out;
+  }
+
+  std::string dir_;
+};

@@ -1,0 +1,52 @@
+#!/bin/sh
+# The whole program in a real terminal (tmux, 80x25): what the terminal
+# shows is video memory cell for cell, colours are the attributes' colours,
+# the mouse reaches the menus, and after every way out (Xit, SIGTERM, a
+# failed start) the terminal is as it was.
+#
+# Usage: tmux_program_test.sh PATH-OF-trawlex SOURCE-DIR
+. "$(dirname "$0")/tmux_lib.sh"
+BIN=$1
+SRC=$2
+ESC=$(printf '\033')
+
+# ---- the screen is video memory; colours; the mouse; SIGTERM ----
+tmux_start view "$BIN" "$SRC/examples/sales.prn"
+wait_for view "Xit" || finish
+T send-keys -t view Down Down Right Right
+# The pointer over the F7 label shows its help text.
+T send-keys -t view -l "${ESC}[<35;2;14M"
+wait_for view "Page: Display another page in the Report File"
+# Colour index 7 (the Report Area menu) is cyan on black; the report text
+# (index 1) white on black.
+line=$(pane_line_sgr view 3)
+prefix=${line%%Pst*}
+case $prefix in
+  *"${ESC}[36m"*) ;;
+  *) fail "colours: the menu label Pst is not cyan: $(printf '%s' "$prefix" | od -c | head -2)" ;;
+esac
+suffix=${line#*Pst}
+case $suffix in
+  *"${ESC}[37m"*) ;;
+  *) fail "colours: the report text is not white: $(printf '%s' "$suffix" | od -c | head -2)" ;;
+esac
+same_as_dump view
+restored view
+
+# ---- Xit ----
+tmux_start xit "$BIN" "$SRC/examples/sales.prn"
+wait_for xit "Xit" || finish
+T send-keys -t xit F9
+wait_for xit "Exit to DOS"
+T send-keys -t xit y
+wait_end xit
+[ "$(cat "$WORK/xit/status")" = 0 ] || fail "xit: status $(cat "$WORK/xit/status"), not 0"
+restored xit
+
+# ---- a failed start ----
+tmux_start fail "$BIN" -t/nonexistent-directory/sub/ "$SRC/examples/sales.prn"
+wait_end fail
+[ "$(cat "$WORK/fail/status")" = 1 ] || fail "failed start: status $(cat "$WORK/fail/status"), not 1"
+restored fail
+
+finish

@@ -1,0 +1,200 @@
+// The window layer in the running program: the headless trawlex driven by a
+// script of keys, judged by its screen dump at exit. The expected screens
+// are drawn from the layout of the screen, not taken from a run.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+using Screen = std::vector<std::string>;
+
+const std::string kV = "\u2502";      // 0xB3
+const std::string kH = "\u2500";      // 0xC4
+const std::string kCorner = "\u2518";  // 0xD9
+const std::string kHalf = "\u258C";   // 0xDD
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string key_row(const char* a, const char* b) { return a + kV + b + kV; }
+std::string key_frame() { return repeat(kH, 3) + kCorner + repeat(kH, 3) + kCorner; }
+
+// Rows 0-7 columns of a function-key menu whose keys start at `top`.
+void put_menu(Screen& s, int top, const std::vector<std::string>& names) {
+  for (int pair = 0; pair < 5; ++pair) {
+    const int r = top + 3 * pair;
+    s[r] = key_row(names[2 * pair].c_str(), names[2 * pair + 1].c_str());
+    const std::string n1 = std::to_string(2 * pair + 1);
+    const std::string n2 = std::to_string(2 * pair + 2);
+    s[r + 1] = key_row((n1 + std::string(3 - n1.size(), ' ')).c_str(),
+                       (n2 + std::string(3 - n2.size(), ' ')).c_str());
+    s[r + 2] = key_frame();
+  }
+}
+
+// The map from row `top` to row 24, with no area data to show.
+void put_map(Screen& s, int top) {
+  s[top] = "       \u25B2";
+  for (int r = top + 1; r <= 22; ++r) s[r] = "       " + kV;
+  s[23] = "       \u25BC";
+  s[24] = "\u25C4-map-\u25BA";
+}
+
+// Columns 0-7 of every row: the Esc box, the trail, the menu and the map.
+Screen left_columns(const std::vector<const char*>& trail, const std::vector<std::string>& keys) {
+  Screen s(25);
+  s[0] = "  Esc  " + kV;
+  s[1] = repeat(kH, 7) + kCorner;
+  for (size_t k = 0; k < trail.size(); ++k) s[2 + k] = std::string(trail[k]) + kHalf;
+  const int depth = static_cast<int>(trail.size()) - 1;
+  put_menu(s, 3 + depth, keys);
+  put_map(s, 18 + depth);
+  return s;
+}
+
+const std::vector<std::string> kReportKeys = {"Pst", "Col", "In ", "Row", "Fnd",
+                                              "Cel", "Pag", "All", "Xit", "Hlp"};
+const std::vector<std::string> kInputKeys = {"Flt", "Fxl", "Wks", "Dbf", "Dif",
+                                             "   ", "Csv", "   ", "Slk", "Hlp"};
+
+// The first screen with no Report File: the status text on the message
+// line, the position display with the cursor at column 1, line 1, the
+// ruler with the marker of position 0, an empty Report Area.
+Screen first_screen() {
+  Screen s = left_columns({"Report "}, kReportKeys);
+  s[0] += "Press the Hlp-F10 key for Help" + std::string(22, ' ') + "Col:1    Line:1";
+  s[1] += "\u25BA" + repeat(kH, 71);
+  return s;
+}
+
+// Only the blanks at the end of a row are dropped from a dump.
+std::string trim(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void expect_screen(const TrawlexResult& r, const Screen& want) {
+  ASSERT_EQ(r.screen.size(), 25u) << r.stderr_text;
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(r.line(row), trim(want[row])) << "row " << row;
+  }
+}
+
+// Columns 0-7 only (the parts of the screen this layer draws).
+void expect_left(const TrawlexResult& r, const Screen& want) {
+  ASSERT_EQ(r.screen.size(), 25u) << r.stderr_text;
+  for (int row = 0; row < 25; ++row) {
+    const std::string got = r.line(row);
+    // 8 cells of which the box-drawing ones are 3 bytes in UTF-8.
+    size_t bytes = 0;
+    for (int cells = 0; cells < 8 && bytes < got.size(); ++cells) {
+      const unsigned char c = static_cast<unsigned char>(got[bytes]);
+      bytes += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    }
+    EXPECT_EQ(trim(got.substr(0, bytes)), trim(want[row])) << "row " << row;
+  }
+}
+
+TrawlexResult run_keys(const std::string& keys, ScratchDir& dir,
+                       std::vector<std::pair<std::string, std::string>> env = {}) {
+  TrawlexRun run;
+  run.keys = keys;
+  run.cwd = dir.path();
+  run.env = std::move(env);
+  run.env.emplace_back("TMPDIR", dir.path());
+  return run_trawlex(run);
+}
+
+TEST(Program, FirstScreenWithoutAReportFile) {
+  ScratchDir dir;
+  const TrawlexResult r = run_keys("", dir);
+  EXPECT_EQ(r.status, 3) << r.stderr_text;  // the keys ran out
+  expect_screen(r, first_screen());
+}
+
+TEST(Program, InputMenuOpensOneRowLowerAndEscClosesIt) {
+  ScratchDir dir;
+  const TrawlexResult open = run_keys("<F3>", dir);
+  expect_left(open, left_columns({"Report ", " Input "}, kInputKeys));
+
+  const TrawlexResult closed = run_keys("<F3><Esc>", dir);
+  expect_left(closed, left_columns({"Report "}, kReportKeys));
+
+  // Esc with nothing to undo changes nothing.
+  const TrawlexResult idle = run_keys("<Esc><Esc>", dir);
+  expect_screen(idle, first_screen());
+}
+
+TEST(Program, ExitAsksAndEndsOnYes) {
+  ScratchDir dir;
+  const TrawlexResult yes = run_keys("<F9>y", dir);
+  EXPECT_EQ(yes.status, 0) << yes.stderr_text;
+  EXPECT_FALSE(yes.timed_out);
+  EXPECT_FALSE(dir.exists("trwl.tmp"));
+
+  const TrawlexResult asked = run_keys("<F9>", dir);
+  EXPECT_EQ(asked.status, 3);
+  EXPECT_EQ(asked.line(0).substr(10, 44), "Exit to DOS (did you save your data?) (Y/N) ");
+
+  const TrawlexResult no = run_keys("<F9>n", dir);
+  EXPECT_EQ(no.status, 3);  // still running when the keys ran out
+  expect_left(no, left_columns({"Report "}, kReportKeys));
+  EXPECT_EQ(no.line(0).find("Exit to DOS"), std::string::npos);
+
+  const TrawlexResult capital = run_keys("<F9>Y", dir);
+  EXPECT_EQ(capital.status, 0);
+}
+
+TEST(Program, ShellRunsAndTheScreenComesBack) {
+  ScratchDir dir;
+  dir.write("shell.sh", "#!/bin/sh\necho ran > \"$TMPDIR/shell-ran\"\n");
+  chmod(dir.file("shell.sh").c_str(), 0755);
+  const TrawlexResult r = run_keys("<C-s>", dir, {{"COMSPEC", dir.file("shell.sh")}});
+  EXPECT_EQ(r.status, 3) << r.stderr_text;
+  EXPECT_TRUE(dir.exists("shell-ran"));
+  EXPECT_NE(r.stderr_text.find("Trawlex v1.5b.  Spawning a new copy of DOS...\r\n"
+                               " To return to Trawlex, type \"exit\"."),
+            std::string::npos)
+      << r.stderr_text;
+  expect_screen(r, first_screen());
+}
+
+TEST(Program, ShellThatDoesNotExistIsAlertedAfterTheRedraw) {
+  ScratchDir dir;
+  const TrawlexResult r = run_keys("<C-s>", dir, {{"COMSPEC", dir.file("no-such-shell")}});
+  EXPECT_EQ(r.status, 3) << r.stderr_text;
+  Screen want = left_columns({"Report "}, kReportKeys);
+  expect_left(r, want);
+  EXPECT_EQ(r.line(0).substr(10, 21), "System file not found");
+  EXPECT_NE(r.stderr_text.find("trawlex: System file not found\n"), std::string::npos)
+      << r.stderr_text;
+  // The alert is acknowledged with a key and the program goes on.
+  const TrawlexResult on = run_keys("<C-s>x", dir, {{"COMSPEC", dir.file("no-such-shell")}});
+  expect_screen(on, first_screen());
+}
+
+TEST(Program, AnErrorInAHandlerIsReportedAndTheNextKeyWorks) {
+  ScratchDir dir;
+  const std::vector<std::pair<std::string, std::string>> env = {{"TRAWLEX_TEST_RAISE", "-124"}};
+  const TrawlexResult shown = run_keys("<F3><F6>", dir, env);
+  EXPECT_EQ(shown.status, 3);
+  EXPECT_EQ(shown.line(0).substr(10, 28), "Internal vmem error!! (-124)");
+  EXPECT_NE(shown.stderr_text.find("trawlex: Internal vmem error!! (-124)\n"), std::string::npos);
+  // The Input menu stays open through the error; after the key the next
+  // keys work: Esc closes it, and F3 opens it again.
+  const TrawlexResult after = run_keys("<F3><F6>x<Esc>", dir, env);
+  expect_screen(after, first_screen());
+  const TrawlexResult again = run_keys("<F3><F6>x<Esc><F3>", dir, env);
+  expect_left(again, left_columns({"Report ", " Input "}, kInputKeys));
+}
+
+}  // namespace

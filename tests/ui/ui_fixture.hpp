@@ -1,0 +1,84 @@
+#pragma once
+// A window layer on a captured terminal: video memory is real, keys and
+// mouse reports are injected as the terminal would send them.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "screen/input_hooks.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/mouse.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
+#include "ui/area_link.hpp"
+#include "ui/macro_link.hpp"
+#include "ui/ui_install.hpp"
+#include "ui/window.hpp"
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    term_capture(true);
+    cursor_reset_for_test();
+    input_hooks() = InputHooks{};
+    area_provider_install(kAreaReport, AreaProvider{});
+    area_provider_install(kAreaPaste, AreaProvider{});
+    macro_link_install(MacroLink{});
+    screen_init();
+    mouse_init();
+    windows_reset();
+    ui_install();
+    later().clear();
+    macro_answer() = nullptr;
+    input_hooks().macro_executing = feed_hook;
+  }
+  void TearDown() override { term_capture(false); }
+
+  // Keys for waits that first discard what was typed ahead (wait_key and
+  // so alerts and report_error): each chunk reaches the terminal only when
+  // a key is next asked for, one chunk per asking, so the discarding before
+  // each wait does not swallow it.
+  static void type_later(std::string chunk) { later().push_back(std::move(chunk)); }
+  // What InputHooks::macro_executing answers besides feeding (a test's fake
+  // macro); null for "no macro".
+  static int (*&macro_answer())() {
+    static int (*answer)() = nullptr;
+    return answer;
+  }
+
+  // The characters of a row (PC character set), or a part of it.
+  static std::string row(int r) { return video_row_text(r); }
+  static std::string cells(int r, int column, int count) {
+    return video_row_text(r).substr(column, count);
+  }
+  static int attr_at(int column, int r) { return video_cell(column, r).attr; }
+
+  static void type(std::string_view bytes) {
+    input_inject(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  // A mouse report (SGR form, 1-based on the wire): b 35 a bare move,
+  // 0 left press, 2 right press; `release` for the release of a button.
+  static void mouse(int column, int r, int b, bool release = false) {
+    type(mouse_report(column, r, b, release));
+  }
+  static std::string mouse_report(int column, int r, int b, bool release = false) {
+    return ("\x1b[<" + std::to_string(b) + ";" + std::to_string(column + 1) + ";" +
+         std::to_string(r + 1) + (release ? "m" : "M"));
+  }
+
+ private:
+  static std::deque<std::string>& later() {
+    static std::deque<std::string> chunks;
+    return chunks;
+  }
+  static int feed_hook() {
+    if (!later().empty()) {
+      type(later().front());
+      later().pop_front();
+    }
+    return macro_answer() != nullptr ? macro_answer()() : 0;
+  }
+};

@@ -1,0 +1,239 @@
+#include "ui/dir_picker.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/error_trap.hpp"
+#include "formats/input_dialog.hpp"
+#include "paste/area_cursor.hpp"
+#include "paste/pick.hpp"
+#include "report/report_file.hpp"
+#include "report/report_view.hpp"
+#include "screen/platform.hpp"
+#include "storage/buffered_file.hpp"
+#include "support/format.hpp"
+#include "support/text_util.hpp"
+#include "ui/menus.hpp"
+#include "ui/message_line.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+// What the picker keeps while its listing is shown.
+struct PickerState {
+  std::string prefix;  // directory part of the typed text, joined to a picked name
+  int format = 0;      // format of the pending input command
+  int last_select = 1; // select value of the previous event the hook saw
+};
+PickerState picker;
+
+ItemId input_item_of(int format) {
+  static const ItemId items[kFormatCount] = {ItemId::InputFlt, ItemId::InputWks, ItemId::InputDif,
+                                             ItemId::InputCsv, ItemId::InputSlk, ItemId::InputFxl,
+                                             ItemId::InputDbf};
+  return items[std::clamp(format, 0, kFormatCount - 1)];
+}
+
+void alert_with(const char* format, std::string_view text) {
+  char line[160];
+  message_alert(std::string_view(line, fmt_print(line, sizeof line, format, text)));
+}
+
+void redraw_line(int line) {
+  if (line >= 0) draw_report(report_view.first_column, line, report_view.last_column, line);
+}
+
+// Keeps the name under the cursor picked; line 0, the heading, never is.
+void track_word() {
+  ReportPick fresh;
+  WordSpan word;
+  if (area_cursor.y >= 1 && word_at(area_cursor.x, area_cursor.y, &word)) {
+    fresh.left = static_cast<int16_t>(word.start);
+    fresh.right = static_cast<int16_t>(word.start + word.length - 1);
+    fresh.top = fresh.bottom = static_cast<int16_t>(area_cursor.y);
+  }
+  const ReportPick old = report_pick;
+  if (old.left == fresh.left && old.right == fresh.right && old.top == fresh.top) return;
+  report_pick = fresh;
+  if (old.exists()) redraw_line(old.top);
+  if (fresh.exists() && (!old.exists() || fresh.top != old.top)) redraw_line(fresh.top);
+}
+
+// DO-IT on the listing: open the picked name in the remembered format.
+void choose() {
+  if (!report_pick.exists()) {
+    message_alert("File not found");
+    return;
+  }
+  const std::string_view word =
+      fetch_line(0, report_pick.top, report_pick.left, report_pick.right);
+  const std::string path = picker.prefix + std::string(word);
+  const int file = report_file_open(path);
+  if (file < 0) {
+    alert_with("File %b not found", path);
+    return;
+  }
+  const std::optional<InputSettings> settings = ask_input_settings(picker.format);
+  if (!settings) {
+    bf_close(file);
+    message_clear();
+    return;
+  }
+  const int format = picker.format;
+  dir_mode_off();
+  open_report(path, file, format, settings->page_length, settings->record_length,
+              settings->delimiter);
+  message_clear();
+}
+
+int dir_hook(int select, Window* window, WindowItem*) {
+  const bool fresh = select == 1 && picker.last_select != 1;
+  picker.last_select = select;
+  if (window != window_get(WindowId::ReportArea)) return 0;
+  if (fresh) {
+    choose();
+    return 1;
+  }
+  track_word();
+  return 0;
+}
+
+// The escape routine: leave the listing.
+void dir_leave() { dir_mode_off(); }
+
+}  // namespace
+
+void dir_pattern(std::string_view text, std::string* prefix, std::string* pattern) {
+  const size_t slash = text.rfind('/');
+  *prefix = slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash + 1));
+  std::string p(text);
+  const size_t slash_dot = p.find("/.");
+  const bool plain = slash_dot == std::string::npos && (p.empty() || p.front() != '.') &&
+                     (p.empty() || p.back() != '/');
+  if (p.empty()) {
+    p = "*";
+  } else if (!plain) {
+    size_t cut = p.size();
+    if (slash_dot != std::string::npos) {
+      cut = slash_dot + 1;
+    } else if (p.front() == '.') {
+      cut = 0;
+    }
+    p.insert(cut, "*");
+  }
+  if (p.find('.') == std::string::npos) p += ".*";
+  *pattern = p;
+}
+
+int dir_list(const std::string& pattern, std::vector<std::string>* names) {
+  names->clear();
+  const size_t slash = pattern.rfind('/');
+  const std::string directory = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  const std::string name_pattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+  const int rc = run_protected([&] {
+    std::vector<DirEntry> found;
+    if (!dir_search(directory, name_pattern, &found)) return 0;
+    for (const DirEntry& entry : found) {
+      if (static_cast<int>(names->size()) >= kDirMaxNames) break;
+      names->push_back(entry.name);
+    }
+    return 0;
+  });
+  if (rc == kErrMemoryFull) {
+    names->clear();
+    return -2;
+  }
+  if (rc < 0) raise_error(rc);
+  return static_cast<int>(names->size());
+}
+
+void dir_sort(std::vector<std::string>* names) {
+  std::vector<std::string>& list = *names;
+  sort_indexed(
+      static_cast<int>(list.size()),
+      [&](int i, int j) {
+        const size_t n = std::min(list[i].size(), list[j].size());
+        for (size_t k = 0; k < n; ++k) {
+          const auto a = static_cast<unsigned char>(list[i][k]);
+          const auto b = static_cast<unsigned char>(list[j][k]);
+          if (a != b) return a < b ? -1 : 1;
+        }
+        return 0;
+      },
+      [&](int i, int j) { list[i].swap(list[j]); });
+}
+
+int dir_pick(std::string_view text, int format) {
+  message_show("Retrieving directory...");
+  std::string prefix;
+  std::string pattern;
+  dir_pattern(text, &prefix, &pattern);
+  std::vector<std::string> names;
+  const int count = dir_list(pattern, &names);
+  if (count < 0) {
+    alert_with("Out of memory for directory of %b", pattern);
+    return -2;
+  }
+  if (count == 0) return 0;
+  dir_sort(&names);
+  dir_mode_on(format);
+  picker.prefix = prefix;
+
+  memory_page_clear();
+  const int64_t free_bytes = disk_free(prefix.empty() ? std::string(".") : prefix);
+  const std::string free_text = std::to_string(free_bytes);
+  char heading[400];
+  memory_page_put(0, std::string_view(heading, fmt_print(heading, sizeof heading,
+                                                         "Directory of %b   %i files   %p bytes free",
+                                                         pattern, count, free_text)));
+
+  size_t longest = 0;
+  for (const std::string& name : names) longest = std::max(longest, name.size());
+  const int cell = std::max<int>(kDirCellWidth, static_cast<int>(longest) + 1);
+  const int rows = std::min(count, kDirMaxRows);
+  const int columns = (count + rows - 1) / rows;
+  for (int r = 0; r < rows; ++r) {
+    std::string line(static_cast<size_t>(columns) * cell, ' ');
+    for (int c = 0; c < columns; ++c) {
+      const int k = c * rows + r;
+      if (k < count) line.replace(static_cast<size_t>(c) * cell, names[k].size(), names[k]);
+    }
+    memory_page_put(r + 2, line);
+  }
+
+  const int width = std::min(columns * cell, kLineMax);
+  page_info.page = 0;
+  page_info.width = static_cast<int16_t>(width);
+  page_info.lines = static_cast<int16_t>(rows + 2);
+  page_info.break_line = -1;
+  report_descriptor.pages_known = 1;
+  report_descriptor.last_page_lines = static_cast<int16_t>(rows + 2);
+  for (uint16_t& word : column_map) word &= kWidthMask;
+  for (int c = 0; c < columns && c * cell < kLineMax; ++c) column_map[c * cell] |= kMarkerBit;
+
+  report_view_reset();
+  draw_report_view();
+  area_set_cursor(0, 2);
+  area_cursor_place();
+  picker.last_select = 0;
+  track_word();
+  return 1;
+}
+
+void dir_mode_on(int format) {
+  save_report_state(ReportStateSlot::Picker);
+  area_flags |= kAreaPicker;
+  picker.format = format;
+  hook_add(dir_hook);
+  escape_push(dir_leave);
+}
+
+void dir_mode_off() {
+  hook_remove(dir_hook);
+  escape_remove(dir_leave);
+  area_flags &= static_cast<uint16_t>(~kAreaPicker);
+  restore_report_state(ReportStateSlot::Picker);
+  WindowItem* key = menu_item(input_item_of(picker.format));
+  if (key != nullptr) item_set_state(menu_window_of(input_item_of(picker.format)), key, kItemNormal);
+  message_clear();
+}

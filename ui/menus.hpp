@@ -1,0 +1,123 @@
+#pragma once
+// The seven function-key menus, the menu stack and the area switch.
+//
+// Every key of every menu is one row of a table (ui/menus.cpp): id, label,
+// help text, key code and kind. The kind decides what a fresh select does:
+//   Command  - the key shows pressed while the installed action runs;
+//   Raw      - the installed action does everything (picks, Mov/Cpy, Div,
+//              Edt, the Help menu's keys);
+//   Submenu  - the journal word, then the submenu opens one row lower;
+//   Help     - the key shows pressed while the installed help action runs;
+//   Blank    - the empty "   :6" keys: nothing but a flash.
+// A key whose subsystem has not installed its action only flashes (pressed,
+// then normal). Any other event makes the key current (bright, help text).
+//
+// MenuStack: 1 to 4 entries (window, item); entry 0 is the current area's
+// main menu with its pseudo-item ("Report:" or "Paste:"). Each nested menu,
+// and the map's top row, lies one row lower than its parent.
+
+#include <string_view>
+
+#include "ui/window.hpp"
+
+// Item ids. The Help menu's keys are numbered 200, 205 .. 245 (the help
+// viewer reads them); the other numbers are only names.
+enum class ItemId : int16_t {
+  // Report Area main menu
+  ReportPst = 100, ReportCol, ReportIn, ReportRow, ReportFnd,
+  ReportCel, ReportPag, ReportAll, ReportXit, ReportHlp,
+  // Input menu
+  InputFlt = 110, InputFxl, InputWks, InputDbf, InputDif,
+  InputBlank6, InputCsv, InputBlank8, InputSlk, InputHlp,
+  // Paste Area main menu
+  PasteRpt = 120, PasteCol, PasteOut, PasteRow, PasteFix,
+  PasteCel, PasteCut, PasteAll, PasteXit, PasteHlp,
+  // Cut menu
+  CutMov = 130, CutCol, CutCpy, CutRow, CutTrn,
+  CutCel, CutIns, CutAll, CutDel, CutHlp,
+  // Fix menu
+  FixMrg = 140, FixCol, FixDiv, FixRow, FixEdt,
+  FixCel, FixNum, FixAll, FixTxt, FixHlp,
+  // Output menu
+  OutputFlt = 150, OutputFxl, OutputWks, OutputDbf, OutputDif,
+  OutputBlank6, OutputCsv, OutputBlank8, OutputSlk, OutputHlp,
+  // Help menu: F1..F9 the links of the page, F10 Prv
+  Help1 = 200, Help2 = 205, Help3 = 210, Help4 = 215, Help5 = 220,
+  Help6 = 225, Help7 = 230, Help8 = 235, Help9 = 240, HelpPrv = 245,
+  // one-item windows
+  TopLine = 300, Map, EscBox, ReportArea, PasteArea,
+};
+
+// The item with that id and the window that holds it.
+WindowItem* menu_item(ItemId id);
+Window* menu_window_of(ItemId id);
+
+// The action of a menu key, called on a fresh select.
+using MenuAction = void (*)(Window* window, WindowItem* item);
+
+// Installs the action of a key as Raw: the action does everything itself.
+void menu_install_handler(ItemId id, MenuAction action);
+// Installs the action of a key as Command (or Help, for the Hlp keys): the
+// key shows pressed while the action runs and normal afterwards.
+void menu_install_command(ItemId id, MenuAction action);
+// True when a subsystem installed an action for that key.
+bool menu_has_action(ItemId id);
+
+// The draw routine of every function-key menu: the trail, then every key.
+void menu_draw(Window* window);
+
+// ---- menu stack ----
+struct MenuEntry {
+  Window* window;
+  WindowItem* item;  // the key that opened it, or the main menu's pseudo-item
+};
+int menu_count();
+MenuEntry menu_entry(int k);  // Requires: 0 <= k < menu_count()
+Window* menu_top();
+
+// Pushes a menu one row below the one on top (see the header comment);
+// entering the Cut or Fix menu carries the pick keys' states into it.
+// Answers the new top window.
+Window* menu_push(Window* window, WindowItem* item);
+// Undoes menu_push (pick states are carried back out of Cut and Fix).
+// With one entry left does nothing and answers null.
+Window* menu_pop();
+
+// menu_push, escape_push of `leave`, draw the new menu, redraw the map.
+void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave);
+
+// Makes `area` (kAreaReport or kAreaPaste) current with its main menu:
+// blanks the screen in the Report Area's attribute, shows the area's
+// window and main menu and hides the other pair, sets the top line's height
+// (rows 0-1 in the Report Area, 0-2 in the Paste Area), sets the area flags,
+// puts the other main menu's current or pressed keys back to 1, empties the
+// escape stack and the hooks and resets the menu stack to the main menu with
+// its pseudo-item. Draws nothing: the caller places its cursors and calls
+// draw_all.
+void menus_show_area(int area);
+
+// The action of "Rpt:1  ": back to the Report Area, clearing the report
+// pick, restoring the Report Area's cursor, redrawing, journal word "Rpt".
+void switch_to_report(Window* window, WindowItem* item);
+
+// The pick key of `kind` (0 Col, 1 Row, 2 Cel, 3 All) in the menu on top
+// when it carries pick keys (the two main menus, Cut and Fix), else in the
+// current area's main menu.
+WindowItem* menu_pick_key(int kind);
+// The window holding menu_pick_key's keys.
+Window* menu_pick_window();
+
+// Installs the cancel routine of a pick key (each sets its key back to
+// normal, removes its hook and clears its area's pick if still set).
+void menu_install_cancel(ItemId id, MenuAction cancel);
+
+// When a report pick exists (AreaProvider::pick_exists of the Report Area),
+// runs the cancel routines of the Report Area main menu's Col, Row, Cel and
+// All keys in that order. Report Area commands that change the page or the
+// file call it.
+void report_picks_cancel();
+
+// The Help menu's key k (0..8 for F1..F9): tag is the 3-character label
+// ("" for no link: blanks), help the text shown while the key is current.
+// F10 is always "Prv". The texts must outlive their use.
+void help_menu_set_key(int k, std::string_view tag, const char* help);

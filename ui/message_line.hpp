@@ -1,0 +1,69 @@
+#pragma once
+// The message line: columns 8-59 of row 0, in the attribute of colour 13.
+// Messages, progress figures, prompts and alerts all happen there.
+//
+// message_end is the column just after the last shown message (8..59):
+// prompts put their field there and message_append writes there without
+// moving it, so each append replaces the previous one.
+
+#include <cstdint>
+#include <string_view>
+
+inline constexpr int kMessageRow = 0;
+inline constexpr int kMessageLeft = 8;
+inline constexpr int kMessageRight = 59;
+inline constexpr int kMessageWidth = 51;  // longest message shown
+
+int message_end();
+
+// Shows at most 51 characters at column 8 and blanks the rest of the line;
+// message_end = 8 + the length shown. Answers the length shown.
+int message_show(std::string_view text);
+// Writes at most 59 - message_end characters at message_end and blanks up to
+// column 59; message_end stays. Answers the length written.
+int message_append(std::string_view text);
+// Blanks the line, message_end = 9, recomputes the status text and marks the
+// current area's item and the top-line item not current.
+void message_clear();
+
+// Shows the text, beeps, waits for a key and clears the line. While a macro
+// executes, the wait reads the real keyboard, and afterwards the macro is
+// cancelled: "%p %i: macro execution cancelled" is shown, a second key is
+// awaited and every executing macro ends. Also echoed to standard error in
+// headless mode. Answers the key that acknowledged the alert.
+int message_alert(std::string_view text);
+
+// Waits at message_end for one key or mouse button; answers the key code,
+// 121 ("y") for the right button alone, 110 ("n") for any other button.
+int wait_key();
+
+// The line editor. Reads into buffer (size counts the closing carriage
+// return) in a field of `width` cells at (column, row) in attribute `attr`.
+// Esc cancels: the buffer holds just a carriage return and the answer is 0.
+// Enter, a mouse button or F1-F10 accept; any other key code of 123 or more
+// ends the line and is stored as its last character (the arrows give 198 and
+// 200). Backspace removes, Ctrl+U empties the field; a text longer than the
+// field scrolls it. Answers min(size, characters + 1) with a carriage return
+// stored after the text.
+int read_line(char* buffer, int size, int width, int column, int row, int attr);
+// read_line in the field from message_end to column 59 of row 0.
+int prompt_line(char* buffer, int size);
+
+// Yes when the key (7 bits, lower case) is "y" or the right button alone is
+// pressed; anything else (Esc and Enter included) is no.
+int ask_yes_no(int column, int row);
+// ask_yes_no at (message_end, 0). Callers show the question first.
+int prompt_yes_no();
+
+// Progress figure of a long operation: after message_show of its message,
+// progress_update appends the format (one of "%i%% read", "%i%% written" ...)
+// filled with the whole percentage, each time that percentage changes.
+struct Progress {
+  const char* format = "%i%%";
+  int64_t total = 0;
+  int shown = -1;  // percentage on the line, -1 none yet
+};
+Progress progress_start(const char* format, int64_t total);
+// Shows done * 100 / total when the whole percentage differs from the one
+// shown (a total of 0 counts as 100%).
+void progress_update(Progress& progress, int64_t done);
