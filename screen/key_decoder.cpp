@@ -23,13 +23,27 @@ struct NumberRow {
 };
 constexpr NumberRow kTildeKeys[] = {
     // VT220 editing keypad, also the Linux console's Home/Ins/Del/End/PgUp/PgDn
-    {1, kKeyHome}, {2, kKeyIns}, {3, kKeyDel}, {4, kKeyEnd}, {5, kKeyPgUp}, {6, kKeyPgDn},
+    {1, kKeyHome},
+    {2, kKeyIns},
+    {3, kKeyDel},
+    {4, kKeyEnd},
+    {5, kKeyPgUp},
+    {6, kKeyPgDn},
     // rxvt's Home and End
-    {7, kKeyHome}, {8, kKeyEnd},
+    {7, kKeyHome},
+    {8, kKeyEnd},
     // VT220 and rxvt F1-F5; xterm's F5
-    {11, kKeyF1}, {12, kKeyF2}, {13, kKeyF3}, {14, kKeyF4}, {15, kKeyF5},
+    {11, kKeyF1},
+    {12, kKeyF2},
+    {13, kKeyF3},
+    {14, kKeyF4},
+    {15, kKeyF5},
     // F6-F10, the same in every family
-    {17, kKeyF6}, {18, kKeyF7}, {19, kKeyF8}, {20, kKeyF9}, {21, kKeyF10},
+    {17, kKeyF6},
+    {18, kKeyF7},
+    {19, kKeyF8},
+    {20, kKeyF9},
+    {21, kKeyF10},
 };
 
 // ESC [ final and ESC O final: keys named by their final byte, with the
@@ -41,46 +55,73 @@ struct FinalRow {
 };
 constexpr FinalRow kCsiKeys[] = {
     // cursor keys and xterm's Home/End (normal cursor mode)
-    {'A', kKeyUp, 0}, {'B', kKeyDown, 0}, {'C', kKeyRight, 0}, {'D', kKeyLeft, 0},
-    {'H', kKeyHome, 0}, {'F', kKeyEnd, 0},
+    {'A', kKeyUp, 0},
+    {'B', kKeyDown, 0},
+    {'C', kKeyRight, 0},
+    {'D', kKeyLeft, 0},
+    {'H', kKeyHome, 0},
+    {'F', kKeyEnd, 0},
     // xterm's F1-F4 with a modifier: ESC [ 1 ; m P
-    {'P', kKeyF1, 0}, {'Q', kKeyF2, 0}, {'R', kKeyF3, 0}, {'S', kKeyF4, 0},
+    {'P', kKeyF1, 0},
+    {'Q', kKeyF2, 0},
+    {'R', kKeyF3, 0},
+    {'S', kKeyF4, 0},
     // back tab
     {'Z', kKeyShiftTab, 0},
     // rxvt's Shift+arrows
-    {'a', kKeyUp, kModShift}, {'b', kKeyDown, kModShift},
-    {'c', kKeyRight, kModShift}, {'d', kKeyLeft, kModShift},
+    {'a', kKeyUp, kModShift},
+    {'b', kKeyDown, kModShift},
+    {'c', kKeyRight, kModShift},
+    {'d', kKeyLeft, kModShift},
 };
 constexpr FinalRow kSs3Keys[] = {
     // cursor keys in application mode
-    {'A', kKeyUp, 0}, {'B', kKeyDown, 0}, {'C', kKeyRight, 0}, {'D', kKeyLeft, 0},
-    {'H', kKeyHome, 0}, {'F', kKeyEnd, 0},
+    {'A', kKeyUp, 0},
+    {'B', kKeyDown, 0},
+    {'C', kKeyRight, 0},
+    {'D', kKeyLeft, 0},
+    {'H', kKeyHome, 0},
+    {'F', kKeyEnd, 0},
     // VT100 PF1-PF4, xterm's F1-F4
-    {'P', kKeyF1, 0}, {'Q', kKeyF2, 0}, {'R', kKeyF3, 0}, {'S', kKeyF4, 0},
+    {'P', kKeyF1, 0},
+    {'Q', kKeyF2, 0},
+    {'R', kKeyF3, 0},
+    {'S', kKeyF4, 0},
     // rxvt's Ctrl+arrows
-    {'a', kKeyUp, kModCtrl}, {'b', kKeyDown, kModCtrl},
-    {'c', kKeyRight, kModCtrl}, {'d', kKeyLeft, kModCtrl},
+    {'a', kKeyUp, kModCtrl},
+    {'b', kKeyDown, kModCtrl},
+    {'c', kKeyRight, kModCtrl},
+    {'d', kKeyLeft, kModCtrl},
     // keypad Enter in application mode
     {'M', kKeyEnter, 0},
 };
 
 // rxvt marks modified editing keys by the final byte instead of "~".
 constexpr FinalRow kTildeFinals[] = {
-    {'~', 0, 0}, {'$', 0, kModShift}, {'^', 0, kModCtrl}, {'@', 0, kModCtrl | kModShift},
+    {'~', 0, 0},
+    {'$', 0, kModShift},
+    {'^', 0, kModCtrl},
+    {'@', 0, kModCtrl | kModShift},
 };
 
 // Ctrl forms of the cursor keys (PC scan code + 123).
 constexpr NumberRow kCtrlKeys[] = {
     {kKeyLeft, kKeyCtrlLeft}, {kKeyRight, kKeyCtrlRight}, {kKeyPgUp, kKeyCtrlPgUp},
-    {kKeyPgDn, kKeyCtrlPgDn}, {kKeyHome, kKeyCtrlHome}, {kKeyEnd, kKeyCtrlEnd},
-    {kKeyUp, kKeyCtrlUp}, {kKeyDown, kKeyCtrlDown},
+    {kKeyPgDn, kKeyCtrlPgDn}, {kKeyHome, kKeyCtrlHome},   {kKeyEnd, kKeyCtrlEnd},
+    {kKeyUp, kKeyCtrlUp},     {kKeyDown, kKeyCtrlDown},
 };
 
 // The keys whose Shift form is code + 123.
 bool shiftable(int key) {
   switch (key) {
-    case kKeyHome: case kKeyUp: case kKeyPgUp: case kKeyLeft:
-    case kKeyRight: case kKeyEnd: case kKeyDown: case kKeyPgDn:
+    case kKeyHome:
+    case kKeyUp:
+    case kKeyPgUp:
+    case kKeyLeft:
+    case kKeyRight:
+    case kKeyEnd:
+    case kKeyDown:
+    case kKeyPgDn:
       return true;
     default:
       return false;
@@ -222,7 +263,8 @@ Result parse_csi(const std::string& s, bool shift_keys) {
   for (const FinalRow& f : kTildeFinals) {
     if (f.final != final) continue;
     for (const NumberRow& r : kTildeKeys) {
-      if (n >= 1 && r.number == p[0]) return key_result(apply_mods(r.key, mods | f.mods, shift_keys), consumed);
+      if (n >= 1 && r.number == p[0])
+        return key_result(apply_mods(r.key, mods | f.mods, shift_keys), consumed);
     }
     return drop(consumed);
   }
@@ -273,7 +315,8 @@ Result parse(const std::string& s, const KeyDecoder::Options& o) {
     char c = s[1];
     if (c == '[') return parse_csi(s, o.shift_keys);
     if (c == 'O') return parse_ss3(s, o.shift_keys);
-    if (o.timed && c >= '0' && c <= '9') return key_result(c == '0' ? kKeyF10 : kKeyF1 + (c - '1'), 2);
+    if (o.timed && c >= '0' && c <= '9')
+      return key_result(c == '0' ? kKeyF10 : kKeyF1 + (c - '1'), 2);
     return key_result(kKeyEsc, 1);
   }
   if (b == 0x7F || b == 0x08) return key_result(kKeyBackspace, 1);

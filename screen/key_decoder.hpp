@@ -43,10 +43,10 @@ struct InputToken {
   int column = 0;
   int row = 0;
   int button = 0;
-  bool press = false;   // a button went down
-  bool release = false; // a button went up
-  bool motion = false;  // the pointer moved (buttons as before)
-  bool wheel = false;   // a wheel step (ignored by the mouse code)
+  bool press = false;    // a button went down
+  bool release = false;  // a button went up
+  bool motion = false;   // the pointer moved (buttons as before)
+  bool wheel = false;    // a wheel step (ignored by the mouse code)
 };
 
 class KeyDecoder {

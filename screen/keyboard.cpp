@@ -30,8 +30,8 @@ namespace {
 InputHooks hooks_storage;
 
 KeyDecoder decoder;
-std::deque<int> key_queue;
-std::deque<InputToken> mouse_queue;
+// Keys and mouse reports in arrival order.
+std::deque<InputToken> tokens;
 bool input_ended = false;  // standard input gave end of file
 
 constexpr int kWaitMs = 100;
@@ -41,24 +41,22 @@ void take_tokens() {
   InputToken t;
   int64_t now = monotonic_ms();
   while (decoder.next(&t, now)) {
-    if (t.kind == InputToken::Kind::Key) {
-      key_queue.push_back(t.key);
-    } else {
-      mouse_queue.push_back(t);
-    }
+    // Reports nobody asked for (no mouse, headless) are dropped.
+    if (t.kind == InputToken::Kind::Mouse && !mouse_present) continue;
+    tokens.push_back(t);
   }
 }
 
 // One read of standard input into the decoder. `wait`: block until bytes
 // or end of file. Answers false at end of file (or a read error).
 bool read_stdin(bool wait) {
-  if (!wait) {
-    struct pollfd p {};
-    p.fd = STDIN_FILENO;
-    p.events = POLLIN;
-    if (poll(&p, 1, 0) <= 0) return true;
-    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) == 0) return true;
-  }
+  struct pollfd p {};
+  p.fd = STDIN_FILENO;
+  p.events = POLLIN;
+  int ready = poll(&p, 1, wait ? -1 : 0);
+  if (ready < 0 && errno != EINTR) return false;
+  if (ready <= 0) return true;
+  if (p.revents & POLLNVAL) return false;
   char buf[4096];
   for (;;) {
     ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
@@ -74,38 +72,65 @@ bool read_stdin(bool wait) {
 
 // The end of the input: what the decoder holds resolves, and once nothing
 // is left the program ends with status 3 through the exit handler.
-[[noreturn]] void input_exhausted() {
-  std::exit(3);
-}
+[[noreturn]] void input_exhausted() { std::exit(3); }
 
 bool macro_on() {
   const InputHooks& h = input_hooks();
   return h.macro_executing && h.macro_executing();
 }
 
+// Takes the key at the front of the queue. Mouse reports before it are
+// given to the mouse state when `skip_mouse`; otherwise a report at the
+// front means no key this time (it is the mouse's turn).
+bool take_key(int* code, bool skip_mouse) {
+  while (!tokens.empty()) {
+    const InputToken& t = tokens.front();
+    if (t.kind == InputToken::Kind::Key) {
+      *code = t.key;
+      tokens.pop_front();
+      return true;
+    }
+    if (!skip_mouse) return false;
+    mouse_absorb(t);
+    tokens.pop_front();
+  }
+  return false;
+}
+
 // A key from the keyboard; `may_wait`: headless key_read, which waits.
-int keyboard_key(int* code, bool may_wait) {
+int keyboard_key(int* code, bool may_wait, bool skip_mouse) {
   input_pump();
-  if (key_queue.empty() && headless() && may_wait) {
-    while (key_queue.empty()) {
+  if (take_key(code, skip_mouse)) return 1;
+  if (headless() && may_wait) {
+    for (;;) {
       if (input_ended) {
         decoder.finish();
         take_tokens();
-        if (key_queue.empty()) input_exhausted();
-        break;
+        if (take_key(code, true)) return 1;
+        input_exhausted();
       }
       if (!read_stdin(true)) input_ended = true;
       take_tokens();
+      if (take_key(code, true)) return 1;
     }
   }
-  if (key_queue.empty()) {
-    if (input_ended && input_polled() && may_wait && !decoder.incomplete()) input_exhausted();
-    if (may_wait) screen_flush();
-    return 0;
+  if (tokens.empty() && input_ended && input_polled() && may_wait && !decoder.incomplete()) {
+    input_exhausted();
   }
-  *code = key_queue.front();
-  key_queue.pop_front();
-  return 1;
+  screen_flush();
+  return 0;
+}
+
+// key_read's macro part: the macro's key, the terminal flushed now and
+// then (a macro always has keys waiting, so the keyboard is never idle).
+int macro_key(int* code) {
+  static int64_t last_flush_ms = 0;
+  int64_t now = monotonic_ms();
+  if (now - last_flush_ms >= kMacroFlushMs) {
+    screen_flush();
+    last_flush_ms = now;
+  }
+  return input_hooks().macro_next_key ? input_hooks().macro_next_key(code) : 0;
 }
 
 // ---- the key translation ----
@@ -209,15 +234,24 @@ bool cursor_move_key(int key) {
 int unshifted(int key) {
   if (key >= kKeyShiftHome && key <= kKeyShiftPgDn) return key - kKeyShiftOffset;
   switch (key) {
-    case '7': return kKeyHome;
-    case '8': return kKeyUp;
-    case '9': return kKeyPgUp;
-    case '4': return kKeyLeft;
-    case '6': return kKeyRight;
-    case '1': return kKeyEnd;
-    case '2': return kKeyDown;
-    case '3': return kKeyPgDn;
-    default: return 0;
+    case '7':
+      return kKeyHome;
+    case '8':
+      return kKeyUp;
+    case '9':
+      return kKeyPgUp;
+    case '4':
+      return kKeyLeft;
+    case '6':
+      return kKeyRight;
+    case '1':
+      return kKeyEnd;
+    case '2':
+      return kKeyDown;
+    case '3':
+      return kKeyPgDn;
+    default:
+      return 0;
   }
 }
 
@@ -245,16 +279,46 @@ void half_page(int* select, int* event) {
   bool selects = (key >= kKeyShiftHome && key <= kKeyShiftPgDn) || (key >= '1' && key <= '9');
   int plain = unshifted(key) ? unshifted(key) : key;
   switch (plain) {
-    case kKeyLeft: x = x - half_w < 0 ? 0 : x - half_w; break;
-    case kKeyRight: x = x + half_w > max_x ? (x > max_x ? x : max_x) : x + half_w; break;
-    case kKeyUp: y = y - half_h < 0 ? 0 : y - half_h; break;
-    case kKeyDown: y = y + half_h > max_y ? (y > max_y ? y : max_y) : y + half_h; break;
-    default: return;  // any other key ends the mode without a move
+    case kKeyLeft:
+      x = x - half_w < 0 ? 0 : x - half_w;
+      break;
+    case kKeyRight:
+      x = x + half_w > max_x ? (x > max_x ? x : max_x) : x + half_w;
+      break;
+    case kKeyUp:
+      y = y - half_h < 0 ? 0 : y - half_h;
+      break;
+    case kKeyDown:
+      y = y + half_h > max_y ? (y > max_y ? y : max_y) : y + half_h;
+      break;
+    default:
+      return;  // any other key ends the mode without a move
   }
   if (selects) *select = 1;
   jump(x, y);
 }
 
+// The key translation. A key first releases a previous select (select 0,
+// an event). Then, in this order:
+//   Enter, Paste Area current, column line current   select 1, pending
+//   text entry: Backspace, 32-126, Enter, Ins, Del   typed_char (8/code/13/1/2)
+//   Esc, F1-F10      pending; the item carrying the key is pressed; no event
+//   Ins, Del         nothing, no event
+//   Up/Down/Left/Right   area cursor and screen cursor one step
+//   PgUp/PgDn        23 lines (Report Area) or 22 rows (Paste Area)
+//   Home / End       (0, 0) / the End target; journal word "Home" / "End"
+//   Enter            select 1, pending (the DO-IT key)
+//   Ctrl+Left / Ctrl+PgUp       column 0 / line 0
+//   Ctrl+Right / Ctrl+PgDn      the area's targets
+//   Tab / Shift+Tab  the next / previous column start (middle line of the
+//                    view while the column line is current)
+//   "+"              half-page mode (half_page)
+//   Ctrl+G Q R S X   goto, macro resume, record, shell, execute
+//   Ctrl+W           blank screen, full repaint, redraw every window
+//   Shift+cursor keys, "1"-"9"   select 1, then the plain key's move
+//   anything else    the event alone
+// Jumps end with move_to_area_cursor; single steps move the screen cursor,
+// and read_event sets the area cursor from it afterwards.
 void translate(int code, int* select, int* event) {
   const InputHooks& h = input_hooks();
   if (!*event && *select != 0) {  // a key releases a previous select
@@ -322,11 +386,21 @@ void translate(int code, int* select, int* event) {
     case '+':
       half_page(select, event);
       return;
-    case kKeyCtrlG: call(h.goto_prompt); return;
-    case kKeyCtrlQ: call(h.macro_resume); return;
-    case kKeyCtrlR: call(h.macro_record); return;
-    case kKeyCtrlS: call(h.dos_shell); return;
-    case kKeyCtrlX: call(h.macro_execute); return;
+    case kKeyCtrlG:
+      call(h.goto_prompt);
+      return;
+    case kKeyCtrlQ:
+      call(h.macro_resume);
+      return;
+    case kKeyCtrlR:
+      call(h.macro_record);
+      return;
+    case kKeyCtrlS:
+      call(h.dos_shell);
+      return;
+    case kKeyCtrlX:
+      call(h.macro_execute);
+      return;
     case kKeyCtrlW:
       screen_fill(0, 0, kScreenColumns - 1, kScreenRows - 1, ' ', 7);
       screen_invalidate();
@@ -358,9 +432,9 @@ void input_pump() {
 }
 
 bool input_take_mouse(InputToken* out) {
-  if (mouse_queue.empty()) return false;
-  *out = mouse_queue.front();
-  mouse_queue.pop_front();
+  if (tokens.empty() || tokens.front().kind != InputToken::Kind::Mouse) return false;
+  *out = tokens.front();
+  tokens.pop_front();
   return true;
 }
 
@@ -374,8 +448,7 @@ void keyboard_init() {
   decoder.set_options(o);
   if (first || term_capturing()) {
     decoder.reset();
-    key_queue.clear();
-    mouse_queue.clear();
+    tokens.clear();
   } else if (!headless() && !decoder.finished()) {
     // After a child process: keys already read stay queued; only half a
     // sequence from before it is dropped. Headless input loses nothing, so
@@ -392,33 +465,24 @@ void keyboard_restore() {
 }
 
 int key_read(int* code) {
-  if (macro_on()) {
-    // A macro always has keys waiting, so the terminal is brought up to
-    // date now and then instead of when the keyboard is idle.
-    static int64_t last_flush_ms = 0;
-    int64_t now = monotonic_ms();
-    if (now - last_flush_ms >= kMacroFlushMs) {
-      screen_flush();
-      last_flush_ms = now;
-    }
-    return input_hooks().macro_next_key ? input_hooks().macro_next_key(code) : 0;
-  }
-  return keyboard_key(code, true);
+  if (macro_on()) return macro_key(code);
+  return keyboard_key(code, true, true);
 }
 
 int key_typeahead(int* code) {
   if (macro_on()) return input_hooks().macro_next_key ? input_hooks().macro_next_key(code) : 0;
   if (headless()) return 0;
-  return keyboard_key(code, false);
+  return keyboard_key(code, false, true);
 }
 
 void input_drain() {
   if (headless()) return;
   input_pump();
-  key_queue.clear();
-  int c, r, b;
-  while (mouse_poll(&c, &r, &b)) {
+  for (const InputToken& t : tokens) {
+    if (t.kind == InputToken::Kind::Mouse) mouse_absorb(t);
   }
+  tokens.clear();
+  mouse_settle();
 }
 
 void input_wait() {
@@ -427,7 +491,7 @@ void input_wait() {
   if (!input_polled()) return;
   int64_t left = decoder.wait_ms(monotonic_ms());
   int timeout = left >= 0 && left < kWaitMs ? static_cast<int>(left) + 1 : kWaitMs;
-  if (!key_queue.empty() || !mouse_queue.empty() || input_ended) return;
+  if (!tokens.empty() || input_ended) return;
   struct pollfd p {};
   p.fd = STDIN_FILENO;
   p.events = POLLIN;
@@ -450,8 +514,11 @@ int read_event(int* column, int* row, int* select) {
     select_pending = 0;
   }
   typed_char = 0;
+  // The key, unless a mouse report came before it: input keeps its order.
   int code;
-  if (key_read(&code)) translate(code, select, &event);
+  if (macro_on() ? macro_key(&code) : keyboard_key(&code, true, false)) {
+    translate(code, select, &event);
+  }
   if (*select == 1) typed_char = 13;
   cursor_get(column, row, nullptr);
   int x, y;

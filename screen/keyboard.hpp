@@ -108,14 +108,16 @@ void keyboard_restore();
 // key_read: 1 with the next key code in *code, else 0. While a macro
 // executes (InputHooks::macro_executing) the key comes from the macro.
 // Otherwise from the keyboard without waiting; headless: waits for the next
-// byte of standard input and ends the program with status 3 at its end.
+// byte of standard input and ends the program with status 3 at its end
+// (so does an interactive run whose standard input has ended).
 // When no key is waiting the terminal is brought up to date (screen_flush).
 int key_read(int* code);
 
 // key_typeahead: like key_read, but a check for a key typed ahead (the
 // macro interpreter's pause check, a search's poll for Esc): it never waits
 // and never ends the program; in headless mode the keyboard part always
-// answers 0. Macro keys are still given while a macro executes.
+// answers 0. Macro keys are still given while a macro executes. Also
+// brings the terminal up to date when no key is waiting.
 int key_typeahead(int* code);
 
 // Discards every key and mouse change that is waiting (wait_key's flush,
@@ -133,13 +135,13 @@ void input_wait();
 // the select value: 0 a move or plain key, 1 select (Enter, left button,
 // function key, a Shift-extended move), 2 right button, 3 both. Answers 1
 // when an event happened. In order: a pending select is released; the
-// mouse is polled; typed_char = 0; a key is read and translated (see
-// keyboard.cpp for the table: cursor keys move the area cursor or the
-// screen cursor, Esc and F1-F10 press the item carrying them, control keys
-// start commands, "+" starts a half-page move, text-entry mode delivers
-// characters in typed_char); after a select typed_char = 13; finally the
-// area cursor is set from the screen cursor. When nothing happened and no
-// macro executes, it ends with input_wait().
+// mouse is polled; typed_char = 0; a key is read and translated (cursor
+// keys move the area cursor or the screen cursor, Esc and F1-F10 press the
+// item carrying them, control keys start commands, "+" starts a half-page
+// move, text-entry mode delivers characters in typed_char; the whole table
+// is at translate() in keyboard.cpp); after a select typed_char = 13;
+// finally the area cursor is set from the screen cursor. When nothing
+// happened and no macro executes, it ends with input_wait().
 int read_event(int* column, int* row, int* select);
 
 // move_to_area_cursor: after a move of the area cursor: scrolls the view so

@@ -4,8 +4,9 @@
 //  1. (pos_column, pos_row) lies inside the confinement rectangle, which
 //     lies inside the screen.
 //  2. hide_count <= 0; the cursor is really hidden exactly when it is < 0.
-//  3. last_* is the mouse state the last mouse_poll reported (or that
-//     input_drain absorbed); buttons_down is the state of the reports read.
+//  3. ptr_* and buttons_down are the pointer as the reports read so far
+//     give it; last_* the state mouse_poll last reported (or a drain
+//     settled). A difference is a change still to be reported.
 
 #include "screen/mouse.hpp"
 
@@ -29,8 +30,11 @@ int confine_left = 0, confine_top = 0, confine_right = kScreenColumns - 1,
     confine_bottom = kScreenRows - 1;
 int hide_count = 0;
 
-int last_column = -1, last_row = -1, last_buttons = 0;
+// The pointer as the reports read so far give it, and the state the last
+// mouse_poll reported.
+int ptr_column = -1, ptr_row = -1;
 int buttons_down = 0;
+int last_column = -1, last_row = -1, last_buttons = 0;
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -59,17 +63,15 @@ void view_first(int* x, int* y) {
   if (input_hooks().area_view) input_hooks().area_view(x, y, &lx, &ly);
 }
 
-// Applies one report to buttons_down; answers false for reports that carry
-// nothing (wheel steps).
-bool apply_report(const InputToken& t) {
-  if (t.wheel) return false;
-  int bit = t.button == 0 ? 1 : t.button == 2 ? 2 : 0;
-  if (t.press) buttons_down |= bit;
-  if (t.release) {
-    // The X10 form does not say which button went up.
-    buttons_down = t.button == 3 ? 0 : buttons_down & ~bit;
-  }
-  return true;
+// The pointer's cell clamped into the confinement rectangle.
+int ptr_clamped_column() { return clamp(ptr_column, confine_left, confine_right); }
+int ptr_clamped_row() { return clamp(ptr_row, confine_top, confine_bottom); }
+
+// True when the pointer's state differs from the one last reported.
+bool pointer_changed() {
+  if (ptr_column < 0) return false;
+  return ptr_clamped_column() != last_column || ptr_clamped_row() != last_row ||
+         buttons_down != last_buttons;
 }
 
 }  // namespace
@@ -77,7 +79,7 @@ bool apply_report(const InputToken& t) {
 void mouse_init() {
   if (!mouse_decided) {
     mouse_decided = true;
-    mouse_present = !no_mouse && term_active() && (input_polled() || term_capturing()) ? 1 : 0;
+    mouse_present = !no_mouse && term_interactive() ? 1 : 0;
   }
   if (mouse_present) term_mouse(true);
   cursor_show();
@@ -87,24 +89,40 @@ void mouse_init() {
 int mouse_poll(int* column, int* row, int* buttons) {
   if (!mouse_present) return 0;
   input_pump();
+  // One report at a time, so that a press and a release read together are
+  // two changes, not none.
   InputToken t;
-  while (input_take_mouse(&t)) {
-    if (!apply_report(t)) continue;
-    int c = clamp(t.column, confine_left, confine_right);
-    int r = clamp(t.row, confine_top, confine_bottom);
-    if (c == last_column && r == last_row && buttons_down == last_buttons) continue;
-    last_column = c;
-    last_row = r;
-    last_buttons = buttons_down;
-    pos_column = c;
-    pos_row = r;
-    if (dos_console()) ansi_goto(c, r);
-    *column = c;
-    *row = r;
-    *buttons = buttons_down;
-    return 1;
+  while (!pointer_changed()) {
+    if (!input_take_mouse(&t)) return 0;
+    mouse_absorb(t);
   }
-  return 0;
+  mouse_settle();
+  *column = last_column;
+  *row = last_row;
+  *buttons = last_buttons;
+  return 1;
+}
+
+void mouse_absorb(const InputToken& t) {
+  if (t.wheel) return;
+  int bit = t.button == 0 ? 1 : t.button == 2 ? 2 : 0;
+  if (t.press) buttons_down |= bit;
+  if (t.release) {
+    // The X10 form does not say which button went up.
+    buttons_down = t.button == 3 ? 0 : buttons_down & ~bit;
+  }
+  ptr_column = t.column;
+  ptr_row = t.row;
+}
+
+void mouse_settle() {
+  if (!pointer_changed()) return;
+  last_column = ptr_clamped_column();
+  last_row = ptr_clamped_row();
+  last_buttons = buttons_down;
+  pos_column = last_column;
+  pos_row = last_row;
+  if (dos_console()) ansi_goto(pos_column, pos_row);
 }
 
 void cursor_set(int column, int row) {
@@ -175,6 +193,7 @@ void cursor_reset_for_test() {
   confine_right = kScreenColumns - 1;
   confine_bottom = kScreenRows - 1;
   hide_count = 0;
+  ptr_column = ptr_row = -1;
   last_column = last_row = -1;
   last_buttons = buttons_down = 0;
 }

@@ -81,7 +81,8 @@ ChildResult run_child(const char* command) {
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   // The keys that interrupt the child must not end this program meanwhile.
-  struct sigaction ignore {}, old_int {}, old_quit {};
+  struct sigaction ignore {
+  }, old_int{}, old_quit{};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGINT, &ignore, &old_int);
@@ -91,7 +92,7 @@ ChildResult run_child(const char* command) {
   int rc = posix_spawnp(&pid, shell.c_str(), nullptr, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
-    result.start = rc == ENOENT || rc == ENOTDIR ? ChildStart::NotFound
+    result.start = rc == ENOENT || rc == ENOTDIR  ? ChildStart::NotFound
                    : rc == ENOMEM || rc == EAGAIN ? ChildStart::NoMemory
                                                   : ChildStart::Failed;
   } else {

@@ -64,9 +64,9 @@ ChildResult run_child(const char* command);
 // ---- time ----
 
 struct LocalTime {
-  int year, month, day;              // month 1-12, day 1-31
+  int year, month, day;  // month 1-12, day 1-31
   int hour, minute, second, hundredths;
-  int weekday;                       // 0 Sunday
+  int weekday;  // 0 Sunday
 };
 LocalTime local_time();
 

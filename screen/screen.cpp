@@ -170,7 +170,7 @@ void place_cursor() {
 }
 
 void show_enlarge_request(int columns, int rows) {
-  std::string text = "Trawlex needs a terminal of at least 80x25: please enlarge this one (";
+  std::string text = "Please enlarge the terminal to 80x25 (it is ";
   append_int(text, columns);
   text += 'x';
   append_int(text, rows);

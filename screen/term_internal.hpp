@@ -54,8 +54,19 @@ void term_sleep(int ms);
 // True when keys come from standard input as a terminal or a pipe that is
 // polled (interactive), false for capture and headless.
 bool input_polled();
+// True when the terminal is interactive: standard input and output are both
+// the terminal (or capture mode), so its modes and mouse reporting are ours.
+bool term_interactive();
 // Reads what standard input has without waiting (interactive) and moves
 // every token the decoder completes into the key and mouse queues.
 void input_pump();
-// Takes the oldest mouse report; false when none.
+// Takes the mouse report at the front of the input; false when there is
+// none there (a key comes first, or nothing).
 bool input_take_mouse(InputToken* out);
+
+// The mouse side (mouse.cpp): a report read past by a key reader goes into
+// the pointer's state without being reported (mouse_poll reports the change
+// later); mouse_settle makes the pointer's state the reported one (after a
+// drain, no change is left to report).
+void mouse_absorb(const InputToken& report);
+void mouse_settle();

@@ -112,9 +112,9 @@ void headless_echo(const char* text, int length) {
     if (c == '\r' || c == '\n') {
       line += ' ';
     } else if (c < 0x20) {
-      static const char* const kGlyphs[32] = {
-          " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-          "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+      static const char* const kGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                                              "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                                              "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
       line += kGlyphs[c];
     } else {
       line += static_cast<char>(c);
@@ -237,8 +237,8 @@ void term_raw(bool on) {
   if (sink != Sink::Terminal || !have_saved_termios) return;
   if (on) {
     struct termios t = saved_termios;
-    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
-                                        ICRNL | IXON | IXOFF);
+    t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF);
     t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -276,3 +276,7 @@ void term_sleep(int ms) {
 }
 
 bool input_polled() { return sink == Sink::Terminal; }
+
+bool term_interactive() {
+  return sink == Sink::Capture || (sink == Sink::Terminal && have_saved_termios);
+}

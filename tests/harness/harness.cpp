@@ -34,23 +34,53 @@ struct NamedKey {
 // What xterm sends, in its default (normal cursor) mode.
 constexpr NamedKey kNamedKeys[] = {
     // editing and control keys
-    {"Enter", "\r"}, {"Esc", std::string_view("\x1b\0", 2)}, {"Tab", "\t"}, {"S-Tab", "\x1b[Z"}, {"BS", "\x7f"},
-    {"Space", " "}, {"Ins", "\x1b[2~"}, {"Del", "\x1b[3~"}, {"lt", "<"},
+    {"Enter", "\r"},
+    {"Esc", std::string_view("\x1b\0", 2)},
+    {"Tab", "\t"},
+    {"S-Tab", "\x1b[Z"},
+    {"BS", "\x7f"},
+    {"Space", " "},
+    {"Ins", "\x1b[2~"},
+    {"Del", "\x1b[3~"},
+    {"lt", "<"},
     // cursor keys
-    {"Up", "\x1b[A"}, {"Down", "\x1b[B"}, {"Right", "\x1b[C"}, {"Left", "\x1b[D"},
-    {"Home", "\x1b[H"}, {"End", "\x1b[F"}, {"PgUp", "\x1b[5~"}, {"PgDn", "\x1b[6~"},
+    {"Up", "\x1b[A"},
+    {"Down", "\x1b[B"},
+    {"Right", "\x1b[C"},
+    {"Left", "\x1b[D"},
+    {"Home", "\x1b[H"},
+    {"End", "\x1b[F"},
+    {"PgUp", "\x1b[5~"},
+    {"PgDn", "\x1b[6~"},
     // with Shift
-    {"S-Up", "\x1b[1;2A"}, {"S-Down", "\x1b[1;2B"}, {"S-Right", "\x1b[1;2C"},
-    {"S-Left", "\x1b[1;2D"}, {"S-Home", "\x1b[1;2H"}, {"S-End", "\x1b[1;2F"},
-    {"S-PgUp", "\x1b[5;2~"}, {"S-PgDn", "\x1b[6;2~"},
+    {"S-Up", "\x1b[1;2A"},
+    {"S-Down", "\x1b[1;2B"},
+    {"S-Right", "\x1b[1;2C"},
+    {"S-Left", "\x1b[1;2D"},
+    {"S-Home", "\x1b[1;2H"},
+    {"S-End", "\x1b[1;2F"},
+    {"S-PgUp", "\x1b[5;2~"},
+    {"S-PgDn", "\x1b[6;2~"},
     // with Ctrl
-    {"C-Up", "\x1b[1;5A"}, {"C-Down", "\x1b[1;5B"}, {"C-Right", "\x1b[1;5C"},
-    {"C-Left", "\x1b[1;5D"}, {"C-Home", "\x1b[1;5H"}, {"C-End", "\x1b[1;5F"},
-    {"C-PgUp", "\x1b[5;5~"}, {"C-PgDn", "\x1b[6;5~"},
+    {"C-Up", "\x1b[1;5A"},
+    {"C-Down", "\x1b[1;5B"},
+    {"C-Right", "\x1b[1;5C"},
+    {"C-Left", "\x1b[1;5D"},
+    {"C-Home", "\x1b[1;5H"},
+    {"C-End", "\x1b[1;5F"},
+    {"C-PgUp", "\x1b[5;5~"},
+    {"C-PgDn", "\x1b[6;5~"},
     // function keys
-    {"F1", "\x1bOP"}, {"F2", "\x1bOQ"}, {"F3", "\x1bOR"}, {"F4", "\x1bOS"},
-    {"F5", "\x1b[15~"}, {"F6", "\x1b[17~"}, {"F7", "\x1b[18~"}, {"F8", "\x1b[19~"},
-    {"F9", "\x1b[20~"}, {"F10", "\x1b[21~"},
+    {"F1", "\x1bOP"},
+    {"F2", "\x1bOQ"},
+    {"F3", "\x1bOR"},
+    {"F4", "\x1bOS"},
+    {"F5", "\x1b[15~"},
+    {"F6", "\x1b[17~"},
+    {"F7", "\x1b[18~"},
+    {"F8", "\x1b[19~"},
+    {"F9", "\x1b[20~"},
+    {"F10", "\x1b[21~"},
 };
 
 std::string key_bytes(const std::string& name) {
@@ -186,7 +216,8 @@ TrawlexResult run_trawlex(const TrawlexRun& run) {
   }
   setpgid(pid, pid);
 
-  struct sigaction ignore {}, old_pipe {};
+  struct sigaction ignore {
+  }, old_pipe{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &old_pipe);
 
@@ -248,7 +279,9 @@ TrawlexResult run_trawlex(const TrawlexRun& run) {
       result.timed_out = true;
       break;
     }
-    struct timespec pause {0, 2000000};
+    struct timespec pause {
+      0, 2000000
+    };
     nanosleep(&pause, nullptr);
   }
   if (result.timed_out) {

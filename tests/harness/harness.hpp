@@ -68,9 +68,9 @@ struct TrawlexRun {
 };
 
 struct TrawlexResult {
-  int status = -1;         // exit status; -1 when ended by a signal or killed
-  int signal = 0;          // the signal that ended it, 0 for none
-  bool timed_out = false;  // killed by the harness
+  int status = -1;                  // exit status; -1 when ended by a signal or killed
+  int signal = 0;                   // the signal that ended it, 0 for none
+  bool timed_out = false;           // killed by the harness
   std::vector<std::string> screen;  // the rows of the dump (25 when written)
   std::string stdout_text;
   std::string stderr_text;

@@ -17,7 +17,9 @@ TEST(KeyScript, NamesBecomeTerminalBytes) {
     std::string bytes;
   } cases[] = {
       {"abc", "abc"},
-      {"<F7>3<Enter>", "\x1b[18~" "3\r"},
+      {"<F7>3<Enter>",
+       "\x1b[18~"
+       "3\r"},
       {"<F1><F10>", "\x1bOP\x1b[21~"},
       {"<S-Right><C-PgDn><S-Tab>", "\x1b[1;2C\x1b[6;5~\x1b[Z"},
       {"<Esc>[", std::string("\x1b\0[", 3)},
@@ -37,7 +39,9 @@ TEST(Harness, PassesInputEnvironmentAndDirectoryAndCollectsOutput) {
   ScratchDir dir;
   TrawlexRun run;
   run.binary = "/bin/sh";
-  run.args = {"-c", "cat > got; pwd; echo \"$HARNESS_X\" >&2; echo dump > \"$TRAWLEX_SCREEN_DUMP\"; exit 5"};
+  run.args = {
+      "-c",
+      "cat > got; pwd; echo \"$HARNESS_X\" >&2; echo dump > \"$TRAWLEX_SCREEN_DUMP\"; exit 5"};
   run.env = {{"HARNESS_X", "set"}};
   run.cwd = dir.path();
   run.keys = "<Up>x";

@@ -60,10 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Right", "\x1b[C", kKeyRight}, SequenceCase{"Left", "\x1b[D", kKeyLeft},
         SequenceCase{"app Up", "\x1bOA", kKeyUp}, SequenceCase{"app Left", "\x1bOD", kKeyLeft},
         // Home / End in every form
-        SequenceCase{"xterm Home", "\x1b[H", kKeyHome}, SequenceCase{"xterm End", "\x1b[F", kKeyEnd},
-        SequenceCase{"app Home", "\x1bOH", kKeyHome}, SequenceCase{"app End", "\x1bOF", kKeyEnd},
-        SequenceCase{"vt220 Home", "\x1b[1~", kKeyHome}, SequenceCase{"vt220 End", "\x1b[4~", kKeyEnd},
-        SequenceCase{"rxvt Home", "\x1b[7~", kKeyHome}, SequenceCase{"rxvt End", "\x1b[8~", kKeyEnd},
+        SequenceCase{"xterm Home", "\x1b[H", kKeyHome},
+        SequenceCase{"xterm End", "\x1b[F", kKeyEnd}, SequenceCase{"app Home", "\x1bOH", kKeyHome},
+        SequenceCase{"app End", "\x1bOF", kKeyEnd}, SequenceCase{"vt220 Home", "\x1b[1~", kKeyHome},
+        SequenceCase{"vt220 End", "\x1b[4~", kKeyEnd},
+        SequenceCase{"rxvt Home", "\x1b[7~", kKeyHome},
+        SequenceCase{"rxvt End", "\x1b[8~", kKeyEnd},
         // editing keypad
         SequenceCase{"Ins", "\x1b[2~", kKeyIns}, SequenceCase{"Del", "\x1b[3~", kKeyDel},
         SequenceCase{"PgUp", "\x1b[5~", kKeyPgUp}, SequenceCase{"PgDn", "\x1b[6~", kKeyPgDn},
@@ -92,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Tab", "\t", 9}, SequenceCase{"Ctrl+S", "\x13", 19},
         SequenceCase{"Ctrl+Q", "\x11", 17}, SequenceCase{"brace", "{", 123},
         // UTF-8 back into the PC character set
-        SequenceCase{"e acute", "\xc3\xa9", 0x82}, SequenceCase{"box vertical", "\xe2\x94\x82", 0xB3},
+        SequenceCase{"e acute", "\xc3\xa9", 0x82},
+        SequenceCase{"box vertical", "\xe2\x94\x82", 0xB3},
         SequenceCase{"middle dot", "\xc2\xb7", 0xFA}, SequenceCase{"invalid byte", "\x82", 0x82}),
     [](const testing::TestParamInfo<SequenceCase>& info) {
       std::string name;
@@ -110,8 +113,8 @@ TEST(KeyDecoder, DosMethodHasNoShiftDetection) {
 
 TEST(KeyDecoder, SequenceSplitOverTwoReadsIsCompletedByTheSecond) {
   // Every split point of a long sequence, and of a UTF-8 character.
-  for (std::string seq : {std::string("\x1b[6;5~"), std::string("\x1b[15~"),
-                          std::string("\xe2\x94\x82")}) {
+  for (std::string seq :
+       {std::string("\x1b[6;5~"), std::string("\x1b[15~"), std::string("\xe2\x94\x82")}) {
     for (size_t cut = 1; cut < seq.size(); ++cut) {
       for (bool timed : {true, false}) {
         KeyDecoder d({.timed = timed, .shift_keys = true});
@@ -150,9 +153,21 @@ TEST(KeyDecoder, EscFollowedByOtherBytes) {
   } cases[] = {
       {"Esc then a letter", "\x1bx", true, {kKeyEsc, 'x'}},
       {"Esc Esc then Up", "\x1b\x1b[A", true, {kKeyEsc, kKeyUp}},
-      {"Alt+1 is F1", "\x1b" "1", true, {kKeyF1}},
-      {"Alt+0 is F10", "\x1b" "0", true, {kKeyF10}},
-      {"headless: ESC digit is Esc and the digit", "\x1b" "1", false, {kKeyEsc, '1'}},
+      {"Alt+1 is F1",
+       "\x1b"
+       "1",
+       true,
+       {kKeyF1}},
+      {"Alt+0 is F10",
+       "\x1b"
+       "0",
+       true,
+       {kKeyF10}},
+      {"headless: ESC digit is Esc and the digit",
+       "\x1b"
+       "1",
+       false,
+       {kKeyEsc, '1'}},
       {"headless: ESC NUL is a lone Esc", std::string("\x1b\0[A", 4), false, {kKeyEsc, '[', 'A'}},
       {"unknown sequence is dropped", "\x1b[99~a", true, {'a'}},
       {"private sequence is dropped", "\x1b[?1;2cb", true, {'b'}},
@@ -176,7 +191,13 @@ TEST(KeyDecoder, IncompleteSequenceResolves) {
 
 TEST(KeyDecoder, MouseReports) {
   KeyDecoder d;
-  std::string bytes = "\x1b[<0;10;5M" "\x1b[<32;11;5M" "\x1b[<0;11;5m" "\x1b[<2;1;1M" "\x1b[<64;3;3M" "q";
+  std::string bytes =
+      "\x1b[<0;10;5M"
+      "\x1b[<32;11;5M"
+      "\x1b[<0;11;5m"
+      "\x1b[<2;1;1M"
+      "\x1b[<64;3;3M"
+      "q";
   d.feed(bytes.data(), static_cast<int>(bytes.size()), 0);
   InputToken t;
   ASSERT_TRUE(d.next(&t, 0));

@@ -63,11 +63,22 @@ void install_fake_hooks() {
   };
   h.area_target = [](AreaTarget which, int* x, int* y) {
     switch (which) {
-      case AreaTarget::End: *x = 50; *y = 40; break;
-      case AreaTarget::CtrlRight: *x = 60; break;
-      case AreaTarget::CtrlPgDn: *y = 70; break;
-      case AreaTarget::Tab: *x += 10; break;
-      case AreaTarget::BackTab: *x -= 10; break;
+      case AreaTarget::End:
+        *x = 50;
+        *y = 40;
+        break;
+      case AreaTarget::CtrlRight:
+        *x = 60;
+        break;
+      case AreaTarget::CtrlPgDn:
+        *y = 70;
+        break;
+      case AreaTarget::Tab:
+        *x += 10;
+        break;
+      case AreaTarget::BackTab:
+        *x -= 10;
+        break;
     }
   };
   h.text_entry = [] { return fake->text_entry ? 1 : 0; };
@@ -242,15 +253,15 @@ TEST_F(KeyTranslation, TextEntryDeliversCharacters) {
   struct Case {
     std::string bytes;
     int typed;
-  } cases[] = {{"{", 123}, {"~", 126}, {" ", 32}, {"\x7f", 8}, {"\r", 13}, {"\x1b[2~", 1},
-               {"\x1b[3~", 2}};
+  } cases[] = {{"{", 123}, {"~", 126},     {" ", 32},     {"\x7f", 8},
+               {"\r", 13}, {"\x1b[2~", 1}, {"\x1b[3~", 2}};
   for (const Case& c : cases) {
     Event e = next(c.bytes);
     EXPECT_EQ(e.happened, 1) << c.bytes;
     EXPECT_EQ(e.typed, c.typed) << c.bytes;
     EXPECT_EQ(e.select, 0) << c.bytes;
   }
-  EXPECT_EQ(fake_.x, 0);  // nothing moved
+  EXPECT_EQ(fake_.x, 0);     // nothing moved
   Event e = next("\x1b[C");  // cursor keys still move
   EXPECT_EQ(e.column, 9);
   EXPECT_EQ(e.typed, 0);
@@ -273,7 +284,9 @@ TEST_F(KeyTranslation, FunctionKeysAndEscPressTheirItemWithoutAnEvent) {
   Event e = next("\x1b[18~");
   EXPECT_EQ(e.happened, 0);
   EXPECT_EQ(select_pending, 1);
-  e = next("\x1b" "0");  // Alt+0: F10
+  e = next(
+      "\x1b"
+      "0");                  // Alt+0: F10
   EXPECT_EQ(e.happened, 1);  // the release of the first
   EXPECT_EQ(e.select, 0);
   EXPECT_EQ(fake_.calls, (std::vector<std::string>{"item 188", "item 191"}));
@@ -324,6 +337,18 @@ TEST_F(KeyTranslation, MacroKeysComeBeforeTheKeyboard) {
   EXPECT_EQ(e.select, 1);  // the macro's Enter
   ASSERT_EQ(key_read(&code), 1);
   EXPECT_EQ(code, 'q');  // the keyboard's key waited
+}
+
+TEST_F(KeyTranslation, KeysAndMouseReportsReadTogetherKeepTheirOrder) {
+  // Down, Down, the pointer to (1, 13), Right: the cursor ends right of
+  // the pointer, not three cells off it.
+  std::string bytes = "\x1b[B\x1b[B\x1b[<35;2;14M\x1b[C";
+  input_inject(bytes.data(), static_cast<int>(bytes.size()));
+  Event e{};
+  for (int i = 0; i < 4; ++i) e = next();
+  EXPECT_EQ(e.column, 2);
+  EXPECT_EQ(e.row, 13);
+  EXPECT_EQ(next().happened, 0);
 }
 
 TEST_F(KeyTranslation, DrainDropsWaitingKeysAndMouseChanges) {

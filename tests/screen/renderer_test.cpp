@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/settings.hpp"
 #include "screen/cp437.hpp"
+#include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
@@ -45,11 +47,56 @@ using FlushTest = ScreenTest;
 TEST_F(FlushTest, InitEntersAlternateScreenAndPaintsEveryCell) {
   start(0);
   EXPECT_EQ(init_output.rfind("\x1b[?1049h", 0), 0u) << init_output;
-  EXPECT_NE(init_output.find("\x1b[?7l"), std::string::npos);   // no line wrap
-  EXPECT_NE(init_output.find("\x1b[4 q"), std::string::npos);   // underline cursor
-  EXPECT_NE(init_output.find("\x1b[1;1H\x1b[0;37;40m" + std::string(80, ' ')), std::string::npos) << init_output.size();
+  EXPECT_NE(init_output.find("\x1b[?7l"), std::string::npos);  // no line wrap
+  EXPECT_NE(init_output.find("\x1b[4 q"), std::string::npos);  // underline cursor
+  EXPECT_NE(init_output.find("\x1b[1;1H\x1b[0;37;40m" + std::string(80, ' ')), std::string::npos)
+      << init_output.size();
   EXPECT_NE(init_output.find("\x1b[25;1H" + std::string(80, ' ')), std::string::npos);
   EXPECT_EQ(flushed(), "");  // nothing changed since
+}
+
+TEST_F(FlushTest, MouseReportingIsOnUnlessNmAndOffWithTheKeyboard) {
+  start(0);  // no_mouse set
+  EXPECT_EQ(init_output.find("\x1b[?1003h"), std::string::npos);
+  EXPECT_EQ(mouse_present, 0);
+  screen_restore();
+  term_capture(false);
+  no_mouse = 0;
+  term_capture(true);
+  cursor_reset_for_test();
+  screen_init();
+  mouse_init();
+  EXPECT_EQ(mouse_present, 1);
+  EXPECT_NE(term_take_output().find("\x1b[?1003h\x1b[?1006h"), std::string::npos);
+  keyboard_restore();
+  EXPECT_EQ(term_take_output(), "\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l");
+  mouse_init();  // after a child process: on again
+  EXPECT_NE(term_take_output().find("\x1b[?1003h"), std::string::npos);
+  terminal_restore();
+  EXPECT_EQ(term_take_output().rfind("\x1b[?1006l", 0), 0u);
+}
+
+TEST(VideoProbe, ColourUnlessNoColorOrNoTerminalKind) {
+  struct Case {
+    const char* term;  // null: unset
+    const char* no_color;
+    int colour;
+  } cases[] = {
+      {"xterm-256color", nullptr, 1}, {"linux", "", 1},      {"xterm", "1", 0},
+      {"dumb", nullptr, 0},           {nullptr, nullptr, 0},
+  };
+  std::string saved_term = getenv("TERM") ? getenv("TERM") : "";
+  bool had_term = getenv("TERM") != nullptr;
+  std::string saved_nc = getenv("NO_COLOR") ? getenv("NO_COLOR") : "";
+  bool had_nc = getenv("NO_COLOR") != nullptr;
+  for (const Case& c : cases) {
+    c.term ? setenv("TERM", c.term, 1) : unsetenv("TERM");
+    c.no_color ? setenv("NO_COLOR", c.no_color, 1) : unsetenv("NO_COLOR");
+    EXPECT_EQ(video_probe(0, 0xB800), c.colour) << (c.term ? c.term : "(unset)");
+    EXPECT_EQ(video_probe(0x3DA, 0xB000), 1);  // the hardware method is always there
+  }
+  had_term ? setenv("TERM", saved_term.c_str(), 1) : unsetenv("TERM");
+  had_nc ? setenv("NO_COLOR", saved_nc.c_str(), 1) : unsetenv("NO_COLOR");
 }
 
 TEST_F(FlushTest, SendsOnlyTheChangedRunThenPutsTheCursorBack) {
@@ -104,8 +151,8 @@ TEST_F(FlushTest, AttributeSentOncePerChangeWithinARun) {
 TEST_F(FlushTest, FillAndClipping) {
   start(0);
   screen_fill(78, 1, 85, 2, '#', 0x07);  // clipped at column 79
-  screen_write("xyz", 78, 4, 0x07);       // cut at column 79
-  screen_fill(5, 5, 4, 9, '#', 0x07);     // empty: nothing
+  screen_write("xyz", 78, 4, 0x07);      // cut at column 79
+  screen_fill(5, 5, 4, 9, '#', 0x07);    // empty: nothing
   EXPECT_EQ(flushed(), "\x1b[?25l\x1b[2;79H##\x1b[3;79H##\x1b[5;79Hxy\x1b[1;1H\x1b[?25h");
   EXPECT_EQ(video_cell(79, 4).ch, 'y');
 }
@@ -150,7 +197,8 @@ TEST_F(FlushTest, SmallTerminalGetsARequestAndAResizeRepaintsEverything) {
   screen_write("hello", 0, 0, 0x07);
   term_capture_resize(60, 20);
   std::string request = flushed();
-  EXPECT_NE(request.find("please enlarge"), std::string::npos) << request;
+  EXPECT_NE(request.find("Please enlarge the terminal to 80x25 (it is 60x20)"), std::string::npos)
+      << request;
   EXPECT_EQ(request.find("hello"), std::string::npos);
   screen_write("world", 0, 1, 0x07);
   EXPECT_EQ(flushed(), "");  // nothing is drawn while too small
@@ -186,8 +234,8 @@ TEST_F(DosMethodTest, CursorMovesTakeTheShortestSequence) {
       {5, 3, ""},           // already there
       {0, 3, "\r"},         // column 0 of the same row
       {0, 4, "\r\n"},       // start of the next row
-      {0, 1, "\x1b[3A"},    {0, 6, "\x1b[5B"}, {9, 6, "\x1b[9C"}, {2, 6, "\x1b[7D"},
-      {40, 20, "\x1b[21;41f"},
+      {0, 1, "\x1b[3A"},   {0, 6, "\x1b[5B"},       {9, 6, "\x1b[9C"},
+      {2, 6, "\x1b[7D"},   {40, 20, "\x1b[21;41f"},
   };
   for (const Step& s : steps) {
     ansi_goto(s.column, s.row);

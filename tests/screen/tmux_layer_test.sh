@@ -48,6 +48,11 @@ printf '%s' "$line" | grep -q "$(printf '\033\\[30m\033\\[46mREV')" ||
   fail "colours: REV (reverse of cyan) is not black on cyan"
 pane_line screen 5 | grep -qF "▒░▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" ||
   fail "box characters: row 5 is '$(pane_line screen 5)'"
+# Too small a terminal gets the request; enlarged again, all is redrawn.
+T resize-window -t screen -x 60 -y 20
+wait_for screen "Please enlarge the terminal to 80x25 (it is 60x20)"
+T resize-window -t screen -x 80 -y 25
+wait_for screen "screen demo"
 same_as_dump screen
 restored screen
 

@@ -65,6 +65,18 @@ wait_for() {
   return 1
 }
 
+# wait_gone NAME TEXT: until the pane no longer shows TEXT (10 s at most).
+wait_gone() {
+  i=0
+  while [ $i -lt 100 ]; do
+    T capture-pane -p -t "$1" 2>/dev/null | grep -qF -- "$2" || return 0
+    sleep 0.1
+    i=$((i + 1))
+  done
+  fail "$1: still shows '$2'"
+  return 1
+}
+
 # wait_end NAME: until the program has ended (10 s at most).
 wait_end() {
   i=0

@@ -33,6 +33,19 @@ esac
 same_as_dump view
 restored view
 
+# ---- the DOS method's console sequences show the same screen ----
+tmux_start dos "$BIN" -dos "$SRC/examples/sales.prn"
+wait_for dos "Xit" || finish
+T send-keys -t dos Down Down Right F7
+wait_for dos "Page (number"
+T send-keys -t dos Escape
+# (a report that arrives while the prompt still waits goes to the prompt)
+wait_gone dos "Page (number"
+T send-keys -t dos -l "${ESC}[<35;2;14M"
+wait_for dos "Page: Display another page in the Report File"
+same_as_dump dos
+restored dos
+
 # ---- Xit ----
 tmux_start xit "$BIN" "$SRC/examples/sales.prn"
 wait_for xit "Xit" || finish
