@@ -163,9 +163,8 @@ bool flat_page_scan(int page, uint16_t* column_map_words, char* buffer, char* sp
 
 int flat_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
-  const int count =
-      static_cast<int>(std::min<uint32_t>({next - start, static_cast<uint32_t>(kLineMax),
-                                           static_cast<uint32_t>(last_col) + 1}));
+  const int count = static_cast<int>(std::min<uint32_t>(
+      {next - start, static_cast<uint32_t>(kLineMax), static_cast<uint32_t>(last_col) + 1}));
   if (bf_seek(file, start, 0) < 0) return 0;
   int n = bf_read(file, buffer, count);
   if (n <= 0) return 0;

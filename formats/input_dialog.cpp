@@ -94,8 +94,8 @@ std::optional<InputSettings> ask_input_settings(int format) {
   int page_length = format == 0 ? -1 : 0;
   for (;;) {
     char prompt[60];
-    const int n = fmt_print(prompt, sizeof prompt, "Page length (default=%i): ",
-                            page_length < 0 ? 66 : page_length);
+    const int n = fmt_print(prompt, sizeof prompt,
+                            "Page length (default=%i): ", page_length < 0 ? 66 : page_length);
     if (!ask(std::string_view(prompt, n), buffer, kAnswerSize, &answer)) return std::nullopt;
     const std::string_view text = skip_to_printable(answer);
     if (text.empty()) break;

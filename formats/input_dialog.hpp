@@ -16,9 +16,9 @@
 int input_dialog(int format);
 
 struct InputSettings {
-  int page_length = -1;    // negative: the default pagination
-  int record_length = 0;   // Fixed-length only
-  char delimiter = ',';    // Delimited only
+  int page_length = -1;   // negative: the default pagination
+  int record_length = 0;  // Fixed-length only
+  char delimiter = ',';   // Delimited only
 };
 // Asks the page length and the format's own setting; nothing when the user
 // cancelled with Esc. Bad answers are alerted and asked again.

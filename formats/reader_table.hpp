@@ -17,8 +17,8 @@
 
 #include <cstdint>
 
-using PageScanner = bool (*)(int page, uint16_t* column_map, char* line_buffer,
-                             char* second_buffer, int record_length);
+using PageScanner = bool (*)(int page, uint16_t* column_map, char* line_buffer, char* second_buffer,
+                             int record_length);
 using LineReader = int (*)(int file, char* buffer, uint32_t start, uint32_t next, int last_col);
 
 struct ReaderRow {

@@ -117,12 +117,12 @@ void page_command(Window*, WindowItem*) {
   bool loaded = false;
   if (end_known_on_last_page() && target > current) {
     char line[80];
-    message_alert(std::string_view(line, fmt_print(line, sizeof line,
-                                                   "Page %i is beyond end of file", target)));
+    message_alert(std::string_view(
+        line, fmt_print(line, sizeof line, "Page %i is beyond end of file", target)));
   } else if (!load_page(target - 1)) {
     char line[80];
-    message_alert(std::string_view(line, fmt_print(line, sizeof line,
-                                                   "Page %i is beyond end of file", target)));
+    message_alert(std::string_view(
+        line, fmt_print(line, sizeof line, "Page %i is beyond end of file", target)));
     // The failed scan left the last page current with no lines.
     (void)load_page(std::max(report_descriptor.pages_known - 1, 0));
   } else {

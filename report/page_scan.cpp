@@ -68,7 +68,8 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
     return false;
   }
 
-  const int start = std::clamp(std::min(page, static_cast<int>(s.rd.pages_known)), 0, kMaxPages - 1);
+  const int start =
+      std::clamp(std::min(page, static_cast<int>(s.rd.pages_known)), 0, kMaxPages - 1);
   uint32_t offset = 0;
   if (s.rd.pages_known >= 0) {
     uint32_t data = 0;

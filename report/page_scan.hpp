@@ -26,18 +26,18 @@
 #include "report/report_file.hpp"
 
 struct PageScan {
-  ReportDescriptor rd;     // working copies, stored back by scan_finish
+  ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
-  int requested = 0;       // the page asked for
-  int page = 0;            // the page being scanned
-  int lines = 0;           // lines of that page so far
-  int width = 0;           // widest line of that page so far
-  uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
-  uint32_t file_size = 0;  // for the percentage of one-page files
-  int percent = -1;        // last percentage shown
+  int requested = 0;          // the page asked for
+  int page = 0;               // the page being scanned
+  int lines = 0;              // lines of that page so far
+  int width = 0;              // widest line of that page so far
+  uint32_t offset = 0;        // file offset where the scan started (set by scan_begin)
+  uint32_t file_size = 0;     // for the percentage of one-page files
+  int percent = -1;           // last percentage shown
   bool at_line_start = true;  // no partial line pending (see scan_end_of_file)
-  bool done = false;       // the requested page ended, or the file did
-  bool exists = false;     // result of the scan
+  bool done = false;          // the requested page ended, or the file did
+  bool exists = false;        // result of the scan
 };
 
 // Steps 1-3 of a scan: copies the state, handles the one-page file already

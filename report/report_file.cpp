@@ -91,8 +91,8 @@ void report_store_init() {
   if (line_index < 0) index_create();
 }
 
-void open_report(std::string_view name, int handle, int format, int page_length,
-                 int record_length, char delimiter) {
+void open_report(std::string_view name, int handle, int format, int page_length, int record_length,
+                 char delimiter) {
   memory_page_clear();
   if (line_index < 0) {
     index_create();
@@ -182,12 +182,14 @@ std::string_view fetch_line(int page, int line, int first_col, int last_col) {
   uint32_t next = start;
   int32_t next_key = 0;
   rc = ix_next(line_index, &next, &next_key);
-  if (rc == -1) next = start;
-  else if (rc < 0) raise_error(rc);
+  if (rc == -1)
+    next = start;
+  else if (rc < 0)
+    raise_error(rc);
 
   const ReaderRow& row = reader_table[std::clamp<int>(rd.format, 0, kFormatCount - 1)];
-  const int produced = std::clamp(row.read(rd.handle, line_buffer, start, next, last_col), 0,
-                                  kLineMax);
+  const int produced =
+      std::clamp(row.read(rd.handle, line_buffer, start, next, last_col), 0, kLineMax);
   if (rd.format == kFormatFlat && produced > 0 && line_buffer[0] == '\f') {
     return {line_buffer, 1};
   }
@@ -260,7 +262,7 @@ void memory_page_clear() {
 void save_report_state(ReportStateSlot slot) {
   const ReportDescriptor& rd = report_descriptor;
   saved_states[static_cast<int>(slot)] =
-      SavedReportState{rd.pages_known, rd.last_page_lines, rd.format, rd.page_length,
+      SavedReportState{rd.pages_known, rd.last_page_lines, rd.format,  rd.page_length,
                        page_info,      report_view,        report_pick};
   report_pick.left = -1;
 }
@@ -286,4 +288,26 @@ void restore_report_state(ReportStateSlot slot) {
 
 bool report_state_saved(ReportStateSlot slot) {
   return saved_states[static_cast<int>(slot)].has_value();
+}
+
+std::string report_check() {
+  const ReportDescriptor& rd = report_descriptor;
+  if (line_index >= 0 && rd.handle >= 0 && rd.pages_known >= 0) {
+    for (int page = 0; page <= rd.pages_known; ++page) {
+      uint32_t offset = 0;
+      const int rc = ix_find(line_index, &offset, line_key(page, 0));
+      if (rc != 1) return "1: key (" + std::to_string(page) + ", 0) of a known page is missing";
+    }
+  }
+  if (rd.pages_known > kMaxPages || page_info.lines > kMaxPageLines || page_info.width > kLineMax) {
+    return "2: a page or line number beyond its 16-bit key word";
+  }
+  if ((column_map[0] & kMarkerBit) == 0 && line_index >= 0) return "3: no marker at position 0";
+  for (int line = 0; line < kMemoryPageLines; ++line) {
+    const bool has_text = memory_page.text[line] != nullptr;
+    if (has_text != (memory_page.length[line] != 0) || memory_page.length[line] > kLineMax) {
+      return "4: memory page slot " + std::to_string(line) + " disagrees with its length";
+    }
+  }
+  return "";
 }

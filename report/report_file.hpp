@@ -55,14 +55,14 @@ struct ReportDescriptor {
   int16_t pages_known = -1;      // see invariant 1
   int16_t last_page_lines = -1;  // -1 until the end is met; then lines of the last page
   int16_t format = kFormatFlat;
-  int16_t page_length = -1;      // -1 default (66, and form feeds in Flat); 0 one page; N lines
-  uint16_t record_length = 0;    // Fixed-length only
-  char delimiter = ',';          // Delimited only
+  int16_t page_length = -1;    // -1 default (66, and form feeds in Flat); 0 one page; N lines
+  uint16_t record_length = 0;  // Fixed-length only
+  char delimiter = ',';        // Delimited only
 };
 
 struct PageInfo {
-  int16_t page = -1;        // loaded page, from 0; -1 none
-  int16_t width = 0;        // characters, at most kLineMax
+  int16_t page = -1;  // loaded page, from 0; -1 none
+  int16_t width = 0;  // characters, at most kLineMax
   int16_t lines = 0;
   int16_t break_line = -1;  // line drawn as the page-break line; -1 at end of file
   int16_t view_first = 0;   // first and last visible line + 1 (kept by set_view)
@@ -108,8 +108,8 @@ void report_store_init();
 // closes the previous Report File, stores the settings, loads page 0,
 // cancels the report pick, resets the view and cursor to (0, 0), redraws and
 // writes the format's journal line. The open stands whatever the file holds.
-void open_report(std::string_view name, int handle, int format, int page_length,
-                 int record_length, char delimiter);
+void open_report(std::string_view name, int handle, int format, int page_length, int record_length,
+                 char delimiter);
 
 // Opens `name` for reading as a Report File: the buffered-file number, or
 // -1 when it cannot be opened or is not a regular file (a directory, a
@@ -163,3 +163,9 @@ void save_report_state(ReportStateSlot slot);
 // Report Area. Requires: the slot holds a state.
 void restore_report_state(ReportStateSlot slot);
 bool report_state_saved(ReportStateSlot slot);
+
+// Checks invariants 1-3 and the memory page's slots (each text present
+// exactly when its length is not 0, no length above kLineMax). Answers ""
+// when they hold, else a text naming the first one broken. Walks the
+// LineIndex: for tests and debugging.
+[[nodiscard]] std::string report_check();

@@ -48,8 +48,7 @@ void draw_row(int line, int x1, int x2, std::string_view text, uint8_t normal, u
     if (from > to) return;
     const int screen_column = kReportScreenLeft + (from - report_view.first_column);
     const int text_from = from - x1;
-    const int text_count =
-        std::clamp(static_cast<int>(text.size()) - text_from, 0, to - from + 1);
+    const int text_count = std::clamp(static_cast<int>(text.size()) - text_from, 0, to - from + 1);
     if (text_count > 0) {
       screen_write(text.substr(text_from, text_count), screen_column, row, attr);
     }
@@ -101,8 +100,8 @@ void draw_report(int first_column, int first_line, int last_column, int last_lin
   // The view never reaches beyond what the screen shows.
   const int x2_screen = std::min(x2, v.first_column + (kScreenColumns - 1 - kReportScreenLeft));
   const int y2_screen = std::min(y2, v.first_line + (kScreenRows - 1 - kReportScreenTop));
-  const bool whole = x1 == v.first_column && x2 == v.last_column && y1 == v.first_line &&
-                     y2 == v.last_line;
+  const bool whole =
+      x1 == v.first_column && x2 == v.last_column && y1 == v.first_line && y2 == v.last_line;
 
   cursor_hide();
   if (whole) draw_marker_ruler();

@@ -21,9 +21,9 @@ namespace {
 
 // What the picker keeps while its listing is shown.
 struct PickerState {
-  std::string prefix;  // directory part of the typed text, joined to a picked name
-  int format = 0;      // format of the pending input command
-  int last_select = 1; // select value of the previous event the hook saw
+  std::string prefix;   // directory part of the typed text, joined to a picked name
+  int format = 0;       // format of the pending input command
+  int last_select = 1;  // select value of the previous event the hook saw
 };
 PickerState picker;
 
@@ -65,8 +65,7 @@ void choose() {
     message_alert("File not found");
     return;
   }
-  const std::string_view word =
-      fetch_line(0, report_pick.top, report_pick.left, report_pick.right);
+  const std::string_view word = fetch_line(0, report_pick.top, report_pick.left, report_pick.right);
   const std::string path = picker.prefix + std::string(word);
   const int file = report_file_open(path);
   if (file < 0) {
@@ -94,6 +93,7 @@ int dir_hook(int select, Window* window, WindowItem*) {
     choose();
     return 1;
   }
+  area_make_visible(area_cursor.x, area_cursor.y);
   track_word();
   return 0;
 }
@@ -105,7 +105,8 @@ void dir_leave() { dir_mode_off(); }
 
 void dir_pattern(std::string_view text, std::string* prefix, std::string* pattern) {
   const size_t slash = text.rfind('/');
-  *prefix = slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash + 1));
+  *prefix =
+      slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash + 1));
   std::string p(text);
   const size_t slash_dot = p.find("/.");
   const bool plain = slash_dot == std::string::npos && (p.empty() || p.front() != '.') &&
@@ -128,7 +129,8 @@ void dir_pattern(std::string_view text, std::string* prefix, std::string* patter
 int dir_list(const std::string& pattern, std::vector<std::string>* names) {
   names->clear();
   const size_t slash = pattern.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
+  const std::string directory =
+      slash == std::string::npos ? std::string() : pattern.substr(0, slash + 1);
   const std::string name_pattern = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
   const int rc = run_protected([&] {
     std::vector<DirEntry> found;
@@ -183,9 +185,10 @@ int dir_pick(std::string_view text, int format) {
   const int64_t free_bytes = disk_free(prefix.empty() ? std::string(".") : prefix);
   const std::string free_text = std::to_string(free_bytes);
   char heading[400];
-  memory_page_put(0, std::string_view(heading, fmt_print(heading, sizeof heading,
-                                                         "Directory of %b   %i files   %p bytes free",
-                                                         pattern, count, free_text)));
+  memory_page_put(
+      0, std::string_view(heading, fmt_print(heading, sizeof heading,
+                                             "Directory of %b   %i files   %p bytes free", pattern,
+                                             count, free_text)));
 
   size_t longest = 0;
   for (const std::string& name : names) longest = std::max(longest, name.size());
@@ -234,6 +237,7 @@ void dir_mode_off() {
   area_flags &= static_cast<uint16_t>(~kAreaPicker);
   restore_report_state(ReportStateSlot::Picker);
   WindowItem* key = menu_item(input_item_of(picker.format));
-  if (key != nullptr) item_set_state(menu_window_of(input_item_of(picker.format)), key, kItemNormal);
+  if (key != nullptr)
+    item_set_state(menu_window_of(input_item_of(picker.format)), key, kItemNormal);
   message_clear();
 }

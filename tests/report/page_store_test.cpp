@@ -69,47 +69,7 @@ TEST_F(PageStoreTest, PageBeyondTheEndIsReportedAndEarlierPagesAddNoKeys) {
   EXPECT_EQ(line(2, 0), "p3");
   EXPECT_EQ(line(1, 0), "p2");
   EXPECT_EQ(ix_check(line_index), "");
-}
-
-TEST_F(PageStoreTest, LineEndsAndFinalControlBytes) {
-  struct Case {
-    const char* label;
-    std::string bytes;
-    std::vector<std::string> lines;  // every line of page 0
-  };
-  const Case cases[] = {
-      {"CR LF", "AB\r\n", {"AB", ""}},
-      {"no line end", "AB", {"AB"}},
-      {"CR LF FF at the end", "AB\r\nCD\r\n\f", {"AB", "CD", ""}},
-      {"Ctrl-Z at the end", "AB\r\n\x1a", {"AB", ""}},
-      {"form feed inside a line, positive page length", "abc\fdef\n", {"abc", "\f", "def", ""}},
-      {"lone CR kept inside", "a\rb\n", {"a\rb", ""}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    const bool positive = std::string_view(c.label).find("positive") != std::string_view::npos;
-    ASSERT_EQ(open_bytes(c.bytes, kFormatFlat, positive ? 20 : -1), 0);
-    EXPECT_EQ(report_descriptor.last_page_lines, static_cast<int>(c.lines.size()));
-    ASSERT_EQ(page_info.lines, static_cast<int>(c.lines.size()));
-    for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(line(0, static_cast<int>(k)), c.lines[k]);
-  }
-}
-
-TEST_F(PageStoreTest, FormFeedEndsTheDefaultPage) {
-  ASSERT_EQ(open_bytes("a\nb\n\fc\n"), 0);
-  EXPECT_EQ(page_info.lines, 2);
-  EXPECT_EQ(page_info.break_line, 2);
-  EXPECT_TRUE(load(1));
-  EXPECT_EQ(page_info.lines, 2);
-  EXPECT_EQ(line(1, 0), "c");
-  EXPECT_EQ(page_info.break_line, -1);
-
-  // A form feed inside a line ends it; the rest begins the next page.
-  ASSERT_EQ(open_bytes("abc\fdef\n"), 0);
-  EXPECT_EQ(page_info.lines, 1);
-  EXPECT_EQ(line(0, 0), "abc");
-  EXPECT_TRUE(load(1));
-  EXPECT_EQ(line(1, 0), "def");
+  EXPECT_EQ(report_check(), "");
 }
 
 TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
@@ -119,64 +79,6 @@ TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
   EXPECT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "L66");
   EXPECT_EQ(page_info.lines, 5);  // L66..L69 and the empty last line
-}
-
-TEST_F(PageStoreTest, OverLongLineShowsItsFirst2000Characters) {
-  ASSERT_EQ(open_bytes(repeat('x', 3000) + "\nnext\n"), 0);
-  EXPECT_EQ(page_info.width, 2000);
-  EXPECT_EQ(line(0, 0), repeat('x', 2000));
-  EXPECT_EQ(line(0, 1), "next");
-  EXPECT_EQ(line(0, 0, 1990, 2500), repeat('x', 10));
-}
-
-TEST_F(PageStoreTest, TabsAndNulsAreExpanded) {
-  ASSERT_EQ(open_bytes(std::string("a\tb\n\0c\n", 7)), 0);
-  EXPECT_EQ(line(0, 0), "a       b");
-  EXPECT_EQ(line(0, 1), " c");
-  EXPECT_EQ(page_info.width, 9);
-}
-
-TEST(ExpandTabs, TabStopsEvery8AndTheLimit) {
-  struct Case {
-    const char* label;
-    std::string text;
-    int limit;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"tab at 5", "abcde\tX", 2000, "abcde   X"},
-      {"tab at 8", "abcdefgh\tX", 2000, "abcdefgh        X"},
-      {"NUL", std::string("a\0b", 3), 2000, "a b"},
-      {"tab at limit - 1 is removed", "abcdefghi\tX", 10, "abcdefghiX"},
-      {"characters beyond the limit drop", "\tabcdef", 10, "        ab"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    char buffer[kLineBufferSize] = {};
-    std::memcpy(buffer, c.text.data(), c.text.size());
-    const int n = expand_tabs(buffer, static_cast<int>(c.text.size()), c.limit);
-    EXPECT_EQ(std::string(buffer, n), c.expected);
-  }
-}
-
-TEST(DetectColumns, RiseAndFallRule) {
-  struct Case {
-    const char* label;
-    std::vector<uint16_t> counts;  // the rest are 0
-    std::vector<uint16_t> widths;
-  };
-  const Case cases[] = {
-      {"two stretches", {5, 5, 5, 0, 0, 0, 5, 5, 5}, {6, 1994, 2000}},
-      {"all equal", {}, {2000}},
-      {"three columns", {4, 4, 0, 0, 4, 4, 4, 0, 4}, {4, 4, 1992, 2000}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    uint16_t histogram[kLineMax] = {};
-    std::copy(c.counts.begin(), c.counts.end(), histogram);
-    detect_columns(histogram);
-    EXPECT_EQ(std::vector<uint16_t>(histogram, histogram + c.widths.size()), c.widths);
-  }
 }
 
 TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {
@@ -195,26 +97,6 @@ TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {
   EXPECT_EQ(column_map[0] & kWidthMask, 6);
 }
 
-TEST_F(PageStoreTest, FixedLengthRecordsLongerThan2000) {
-  std::string bytes;
-  for (char c : {'a', 'b', 'c'}) bytes += repeat(c, 2499) + "\n";
-  ASSERT_EQ(open_bytes(bytes, kFormatFixed, -1, 2500), 0);
-  EXPECT_EQ(page_info.width, 2000);
-  EXPECT_EQ(page_info.lines, 3);
-  EXPECT_EQ(line(0, 1, 0, 0), "b");
-  EXPECT_EQ(line(0, 2), repeat('c', 2000));
-  EXPECT_EQ(report_descriptor.last_page_lines, 3);
-}
-
-TEST_F(PageStoreTest, FixedLengthRecordsShowTheirBytesAsTheyAre) {
-  ASSERT_EQ(open_bytes("ab\r\ncd\r\n\f\t12", kFormatFixed, 2, 4), 0);
-  EXPECT_EQ(page_info.lines, 2);
-  EXPECT_EQ(page_info.width, 4);
-  EXPECT_EQ(line(0, 0), "ab\r\n");
-  EXPECT_TRUE(load(1));
-  EXPECT_EQ(line(1, 0), "\f       12");
-}
-
 // A page ends at 32767 lines whatever the page length says, so that every
 // line key fits its signed 16-bit word.
 TEST_F(PageStoreTest, PageEndsAt32767LinesEvenWithPageLengthZero) {
@@ -225,6 +107,20 @@ TEST_F(PageStoreTest, PageEndsAt32767LinesEvenWithPageLengthZero) {
   EXPECT_EQ(line(1, 0), "L32767");
   EXPECT_EQ(line(1, 40000 - 32767 - 1), "L39999");
   EXPECT_EQ(ix_check(line_index), "");
+  EXPECT_EQ(report_check(), "");
+}
+
+// Page numbers stop where the key's page word ends: the file is taken to
+// end after page 32767 (counted from 1), never wrapping onto page 0.
+TEST_F(PageStoreTest, PageNumbersStopBeforeTheirKeyWordWraps) {
+  ASSERT_EQ(open_bytes(numbered_lines(33000), kFormatFlat, 1), 0);
+  EXPECT_TRUE(load(kMaxPages - 1));
+  EXPECT_EQ(line(kMaxPages - 1, 0), "L32766");
+  EXPECT_FALSE(load(kMaxPages));
+  EXPECT_EQ(report_descriptor.pages_known, kMaxPages);
+  EXPECT_GE(report_descriptor.last_page_lines, 0);
+  EXPECT_EQ(line(0, 0), "L0");
+  EXPECT_EQ(report_check(), "");
 }
 
 TEST_F(PageStoreTest, FetchBeyondTheLineIsEmpty) {
@@ -281,6 +177,7 @@ TEST_F(PageStoreTest, BinaryFileReadsAsSomePages) {
     for (int l = 0; l < page_info.lines; ++l) EXPECT_LE(line(page, l).size(), 2000u);
   }
   EXPECT_GE(report_descriptor.last_page_lines, 0);
+  EXPECT_EQ(report_check(), "");
   EXPECT_EQ(file_bytes(path("report.prn")), bytes);
 }
 
@@ -334,6 +231,7 @@ TEST_F(PageStoreTest, VirtualMemoryFullLeavesThePageAsItWas) {
   EXPECT_EQ(markers(), markers_before);
   EXPECT_EQ(line(0, 0), "AAA   BBB");
   EXPECT_EQ(vm_check(), "");
+  EXPECT_EQ(report_check(), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The Report Area in one process: drawing, the navigation commands, the
 // markers, the input dialog and the directory picker, driven by keys
-// injected as the terminal sends them.
+// injected as the terminal sends them. (An alert drains the keys typed
+// ahead on a terminal, so paths that alert are tested through the headless
+// program in report_program_test.cpp.)
 
 #include <algorithm>
 
@@ -31,6 +33,13 @@ class ReportAreaTest : public ReportTest {
     ReportTest::TearDown();
   }
 
+  // Opens `bytes` as the Report File and forgets the journal line of the open.
+  int open(std::string_view bytes, int format = kFormatFlat, int page_length = -1) {
+    const int rc = open_bytes(bytes, format, page_length);
+    journal.clear();
+    return rc;
+  }
+
   static void type(std::string_view bytes) {
     input_inject(bytes.data(), static_cast<int>(bytes.size()));
   }
@@ -54,7 +63,7 @@ class ReportAreaTest : public ReportTest {
 // ---- drawing ----
 
 TEST_F(ReportAreaTest, PageIsDrawnFromColumn8Row2WithSeparators) {
-  ASSERT_EQ(open_bytes("first\nsecond\n\fthird\n"), 0);
+  ASSERT_EQ(open("first\nsecond\n\fthird\n"), 0);
   EXPECT_EQ(row(2).substr(8, 6), "first ");
   EXPECT_EQ(row(3).substr(8, 6), "second");
   EXPECT_EQ(row(4).substr(8), std::string(72, '\xFA'));
@@ -68,7 +77,7 @@ TEST_F(ReportAreaTest, PageIsDrawnFromColumn8Row2WithSeparators) {
 }
 
 TEST_F(ReportAreaTest, PickIsDrawnInTheSwappedColour) {
-  ASSERT_EQ(open_bytes("abcdef\nghijkl\n"), 0);
+  ASSERT_EQ(open("abcdef\nghijkl\n"), 0);
   report_pick = ReportPick{2, 1, 3, 1, 0};
   draw_report_view();
   const int normal = video_cell(8, 3).attr;
@@ -89,7 +98,7 @@ TEST_F(ReportAreaTest, ViewMarginsFollowTheRectangle) {
 }
 
 TEST_F(ReportAreaTest, CursorBeyondTheMarginScrollsTheView) {
-  ASSERT_EQ(open_bytes(pages(1, 60, std::string(150, 'w'))), 0);
+  ASSERT_EQ(open(pages(1, 60, std::string(150, 'w'))), 0);
   area_set_cursor(0, 18);
   EXPECT_EQ(area_make_visible(0, 18), 1);
   EXPECT_GT(report_view.first_line, 0);
@@ -105,7 +114,7 @@ TEST_F(ReportAreaTest, CursorBeyondTheMarginScrollsTheView) {
 // ---- Pag ----
 
 TEST_F(ReportAreaTest, PagCountAndArrowMovesRelatively) {
-  ASSERT_EQ(open_bytes(pages(6, 3)), 0);
+  ASSERT_EQ(open(pages(6, 3)), 0);
   ASSERT_TRUE(load(1));
   type(std::string("3") + kRight);
   page_command(nullptr, nullptr);
@@ -123,7 +132,7 @@ TEST_F(ReportAreaTest, PagCountAndArrowMovesRelatively) {
 }
 
 TEST_F(ReportAreaTest, PagToTheCurrentPageDoesNothing) {
-  ASSERT_EQ(open_bytes(pages(3, 3)), 0);
+  ASSERT_EQ(open(pages(3, 3)), 0);
   type("1\r");
   page_command(nullptr, nullptr);
   EXPECT_EQ(page_info.page, 0);
@@ -133,7 +142,7 @@ TEST_F(ReportAreaTest, PagToTheCurrentPageDoesNothing) {
 // ---- Goto ----
 
 TEST_F(ReportAreaTest, GotoTakesLettersOrNumbersCountedFromOne) {
-  ASSERT_EQ(open_bytes(pages(1, 30, "some text here")), 0);
+  ASSERT_EQ(open(pages(1, 30, "some text here")), 0);
   struct Case {
     const char* keys;
     int x;
@@ -156,7 +165,7 @@ TEST_F(ReportAreaTest, GotoTakesLettersOrNumbersCountedFromOne) {
 // ---- Fnd ----
 
 TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
-  ASSERT_EQ(open_bytes("xx ABC yy abc\nabcd\n\fzz Abc\n"), 0);
+  ASSERT_EQ(open("xx ABC yy abc\nabcd\n\fzz Abc\n"), 0);
   cursor_set(8, 2);
   area_set_cursor(0, 0);
   type(std::string("abc") + kRight);
@@ -182,36 +191,14 @@ TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
   find_command(nullptr, nullptr);
   EXPECT_EQ(page_info.page, 0);
   EXPECT_EQ(area_cursor.y, 1);
-  EXPECT_EQ(journal, (std::vector<std::string>{"Fnd\t\"abc\" R", "Fnd\tR", "Fnd\tR", "Fnd\tR",
-                                               "Fnd\tL"}));
-}
-
-TEST_F(ReportAreaTest, FndAsksTheDirectionWithoutAnArrow) {
-  ASSERT_EQ(open_bytes("one two\n"), 0);
-  cursor_set(8, 2);
-  type("two\rqy");  // "q" decides nothing, "y" is forward
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(area_cursor.x, 4);
-  type("two\r\r");  // Enter cancels: no journal line
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(journal.size(), 1u);
-}
-
-TEST_F(ReportAreaTest, FndMatchMustLieWithinTheLine) {
-  ASSERT_EQ(open_bytes("ab\ncd\n"), 0);
-  cursor_set(8, 2);
-  area_set_cursor(0, 0);
-  type(std::string("bc") + kRight + "x");  // not found: the alert takes "x"
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(area_cursor.x, 0);
-  EXPECT_EQ(area_cursor.y, 0);
-  EXPECT_EQ(page_info.page, 0);
+  EXPECT_EQ(journal,
+            (std::vector<std::string>{"Fnd\t\"abc\" R", "Fnd\tR", "Fnd\tR", "Fnd\tR", "Fnd\tL"}));
 }
 
 // ---- markers ----
 
 TEST_F(ReportAreaTest, RulerShowsTheMarkersAndTheMarkerCommandFlipsThem) {
-  ASSERT_EQ(open_bytes("AAA   BBB\nAAA   BBB\n"), 0);
+  ASSERT_EQ(open("AAA   BBB\nAAA   BBB\n"), 0);
   draw_report_view();
   EXPECT_EQ(row(1).substr(8, 10), "\x10\xC4\xC4\xC4\xC4\xC4\x10\xC4\xC4\xC4");
 
@@ -247,7 +234,7 @@ TEST_F(ReportAreaTest, RulerShowsTheMarkersAndTheMarkerCommandFlipsThem) {
 // ---- Tab and the other area moves ----
 
 TEST_F(ReportAreaTest, TabStepsOverTheMarkers) {
-  ASSERT_EQ(open_bytes("AAA   BBB   CC\nAAA   BBB   CC\n"), 0);
+  ASSERT_EQ(open("AAA   BBB   CC\nAAA   BBB   CC\n"), 0);
   ASSERT_EQ(markers(), (std::vector<int>{0, 6, 12}));
   int x = 0;
   int y = 0;
@@ -263,62 +250,6 @@ TEST_F(ReportAreaTest, TabStepsOverTheMarkers) {
   input_hooks().area_target(AreaTarget::End, &x, &y);
   EXPECT_EQ(x, 13);
   EXPECT_EQ(y, 2);
-}
-
-// ---- the input dialog ----
-
-TEST_F(ReportAreaTest, InputDialogOpensTheTypedFile) {
-  const std::string p = write_file("in.prn", "hello\n");
-  type(p + "\r  20\r");
-  EXPECT_EQ(input_dialog(kFormatFlat), 1);
-  EXPECT_EQ(report_descriptor.name, p);
-  EXPECT_EQ(report_descriptor.page_length, 20);
-  EXPECT_EQ(row(2).substr(8, 5), "hello");
-  EXPECT_EQ(journal.back(), "Flt\t" + p + " 20");
-}
-
-TEST_F(ReportAreaTest, PageLengthAnswers) {
-  struct Case {
-    const char* label;
-    std::string keys;
-    int format;
-    int page_length;
-  };
-  const Case cases[] = {
-      {"empty keeps the default", "\r", kFormatFlat, -1},
-      {"blanks then a number", "  20\r", kFormatFlat, 20},
-      {"a word is asked again", "x\rz7\r", kFormatFlat, 7},  // the alert takes "z"
-      {"negative means the default", "-3\r", kFormatFlat, -1},
-      {"WKS starts at one page", "\r", kFormatWks, 0},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    type(c.keys);
-    const auto settings = ask_input_settings(c.format);
-    ASSERT_TRUE(settings.has_value());
-    EXPECT_EQ(settings->page_length, c.page_length);
-  }
-}
-
-TEST_F(ReportAreaTest, RecordLengthAndDelimiter) {
-  type("\rz0\rz-8\rz8\r");  // empty, 0 and -8 are refused; each alert takes a "z"
-  auto fixed = ask_input_settings(kFormatFixed);
-  ASSERT_TRUE(fixed.has_value());
-  EXPECT_EQ(fixed->record_length, 8);
-
-  type("\r|\r");
-  auto csv = ask_input_settings(kFormatCsv);
-  ASSERT_TRUE(csv.has_value());
-  EXPECT_EQ(csv->delimiter, '|');
-  EXPECT_EQ(csv->page_length, 0);
-
-  const std::string p = write_file("data.csv", "a|b\n");
-  type(p + "\r\r|\r");
-  EXPECT_EQ(input_dialog(kFormatCsv), 1);
-  EXPECT_EQ(journal.back(), "Csv\t" + p + " 0 |");
-
-  type("\x1b");
-  EXPECT_FALSE(ask_input_settings(kFormatFlat).has_value());
 }
 
 // ---- the directory picker ----
@@ -355,7 +286,7 @@ TEST(DirSort, ComparesBytesOverTheShorterName) {
 }
 
 TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
-  ASSERT_EQ(open_bytes(pages(2, 3)), 0);
+  ASSERT_EQ(open(pages(2, 3)), 0);
   ASSERT_TRUE(load(1));
   draw_report_view();
   const std::string before = row(2);
@@ -364,10 +295,9 @@ TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
   write_file("list/other.txt", "x\n");
   std::filesystem::create_directory(path("list/r999.prn"));  // directories are not listed
 
-  EXPECT_EQ(dir_pick(path("list/r"), kFormatFlat), 1);
+  EXPECT_EQ(dir_pick(path("list/r*"), kFormatFlat), 1);
   EXPECT_NE(area_flags & kAreaPicker, 0);
-  EXPECT_EQ(row(2).substr(8, 13 + path("list/r.*").size()),
-            "Directory of " + path("list/r.*"));
+  EXPECT_EQ(row(2).substr(8, 13 + path("list/r*.*").size()), "Directory of " + path("list/r*.*"));
   EXPECT_NE(row(2).find("21 files"), std::string::npos);
   EXPECT_EQ(row(4).substr(8, 28), "r100.prn      r120.prn      ");
   EXPECT_EQ(row(23).substr(8, 8), "r119.prn");

@@ -87,8 +87,7 @@ class ReportTest : public ::testing::Test {
     const std::string p = write_file("report.prn", bytes);
     const int file = bf_open(p.c_str(), 0);
     EXPECT_GE(file, 0);
-    return run_protected(
-        [&] { open_report(p, file, format, page_length, record_length, ','); });
+    return run_protected([&] { open_report(p, file, format, page_length, record_length, ','); });
   }
 
   static bool load(int page) {

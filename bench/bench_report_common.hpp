@@ -1,0 +1,109 @@
+#pragma once
+// What the Report Area benchmarks share: a Report Area on a captured
+// terminal with a real buffered-file layer and vmem store, and generated
+// print-outs.
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/error_trap.hpp"
+#include "report/report_commands.hpp"
+#include "report/report_file.hpp"
+#include "report/report_view.hpp"
+#include "screen/input_hooks.hpp"
+#include "screen/mouse.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/keyed_index.hpp"
+#include "storage/vmem.hpp"
+#include "ui/ui_install.hpp"
+#include "ui/window.hpp"
+
+namespace bench_report {
+
+// A scratch directory with the vmem store; removed by the destructor.
+class Session {
+ public:
+  Session() {
+    char templ[] = "/tmp/trawlex-bench-XXXXXX";
+    dir_ = mkdtemp(templ);
+    term_capture(true);
+    screen_init();
+    windows_reset();
+    ui_install();
+    bf_init();
+    const std::string vmem = dir_ + "/vmem.tmp";
+    run_protected([&] { return vm_open(kVmFrames, vmem.c_str()); });
+    run_protected([] { report_store_init(); });
+    report_install_commands();
+    report_view_reset();
+  }
+  ~Session() {
+    if (report_descriptor.handle >= 0) bf_close(report_descriptor.handle);
+    report_descriptor = ReportDescriptor{};
+    if (line_index >= 0) ix_close(line_index);
+    line_index = -1;
+    vm_exit();
+    bf_release();
+    term_capture(false);
+    std::filesystem::remove_all(dir_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  const std::string& dir() const { return dir_; }
+
+  // Opens `path` as a Flat Report File with the default pagination.
+  static int open(const std::string& path) {
+    const int file = bf_open(path.c_str(), 0);
+    return run_protected([&] { open_report(path, file, kFormatFlat, -1, 0, ','); });
+  }
+
+ private:
+  std::string dir_;
+};
+
+// Writes a print-out of about `bytes` bytes: pages of 65 lines (a heading,
+// two empty lines and rows of figures `width` characters wide) separated by
+// form feeds, lines ended by CR LF. Answers the number of lines written.
+inline long write_report(const std::string& path, long bytes, int width) {
+  std::ofstream out(path, std::ios::binary);
+  long written = 0;
+  long lines = 0;
+  long row = 0;
+  for (int page = 1; written < bytes; ++page) {
+    if (page > 1) {
+      out << '\f';
+      ++written;
+    }
+    for (int l = 0; l < 65; ++l) {
+      std::string text;
+      if (l == 0) {
+        text = "  NORTHERN DISTRIBUTING CORP.   PAGE " + std::to_string(page);
+      } else if (l < 3) {
+        text = "";
+      } else {
+        ++row;
+        text = "    " + std::to_string(40000 + row) + "  11/0" + std::to_string(row % 9 + 1) +
+               "/26  CUSTOMER " + std::to_string(row % 977);
+        for (long k = 1; static_cast<int>(text.size()) < width; ++k) {
+          text += "    " + std::to_string((row * 7 + k * 13) % 100000) + ".25";
+        }
+        text.resize(static_cast<size_t>(width));
+      }
+      text += "\r\n";
+      out << text;
+      written += static_cast<long>(text.size());
+      ++lines;
+    }
+  }
+  return lines;
+}
+
+}  // namespace bench_report

@@ -1,0 +1,84 @@
+// The input dialog: the file-name, page-length, record-length and
+// delimiter questions, and the journal line of the open. (Answers that are
+// refused alert, which the headless program tests show.)
+
+#include "formats/input_dialog.hpp"
+
+#include "macro/journal.hpp"
+#include "tests/report/report_fixture.hpp"
+
+namespace {
+
+std::vector<std::string> journal;
+void record_journal(JournalKind, std::string_view text) { journal.emplace_back(text); }
+
+class InputDialogTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    journal.clear();
+    journal_set_sink(record_journal);
+  }
+  void TearDown() override {
+    journal_set_sink(nullptr);
+    ReportTest::TearDown();
+  }
+  static void type(std::string_view bytes) {
+    input_inject(bytes.data(), static_cast<int>(bytes.size()));
+  }
+};
+
+TEST_F(InputDialogTest, InputDialogOpensTheTypedFile) {
+  const std::string p = write_file("in.prn", "hello\n");
+  type(p + "\r  20\r");
+  EXPECT_EQ(input_dialog(kFormatFlat), 1);
+  EXPECT_EQ(report_descriptor.name, p);
+  EXPECT_EQ(report_descriptor.page_length, 20);
+  EXPECT_EQ(row(2).substr(8, 5), "hello");
+  EXPECT_EQ(journal.back(), "Flt\t" + p + " 20");
+}
+
+TEST_F(InputDialogTest, PageLengthAnswers) {
+  struct Case {
+    const char* label;
+    std::string keys;
+    int format;
+    int page_length;
+  };
+  const Case cases[] = {
+      {"empty keeps the default", "\r", kFormatFlat, -1},
+      {"blanks then a number", "  20\r", kFormatFlat, 20},
+      {"negative means the default", "-3\r", kFormatFlat, -1},
+      {"WKS starts at one page", "\r", kFormatWks, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    type(c.keys);
+    const auto settings = ask_input_settings(c.format);
+    ASSERT_TRUE(settings.has_value());
+    EXPECT_EQ(settings->page_length, c.page_length);
+  }
+}
+
+TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
+  type("\r 8\r");
+  auto fixed = ask_input_settings(kFormatFixed);
+  ASSERT_TRUE(fixed.has_value());
+  EXPECT_EQ(fixed->record_length, 8);
+
+  type("\r|\r");
+  auto csv = ask_input_settings(kFormatCsv);
+  ASSERT_TRUE(csv.has_value());
+  EXPECT_EQ(csv->delimiter, '|');
+  EXPECT_EQ(csv->page_length, 0);
+
+  const std::string p = write_file("data.csv", "a|b\n");
+  type(p + "\r\r|\r");
+  EXPECT_EQ(input_dialog(kFormatCsv), 1);
+  EXPECT_EQ(journal.back(), "Csv\t" + p + " 0 |");
+
+  type("\x1b");
+  EXPECT_FALSE(ask_input_settings(kFormatFlat).has_value());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The Report Area through the headless program: a script of keys, the
+// screen dump at exit and the alerts echoed to standard error.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// `count` pages of `lines` lines, "p<page> l<line> <word>", form feeds
+// between them.
+std::string pages(int count, int lines, const std::string& word = "") {
+  std::string text;
+  for (int p = 1; p <= count; ++p) {
+    for (int l = 1; l <= lines; ++l) {
+      text += "p" + std::to_string(p) + " l" + std::to_string(l) + " " + word + "\r\n";
+    }
+    if (p < count) text += "\f";
+  }
+  return text;
+}
+
+TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys) {
+  TrawlexRun run;
+  run.args = std::move(args);
+  run.cwd = dir.path();
+  run.keys = std::move(keys);
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
+  return r;
+}
+
+TEST(ReportProgram, SampleReportShowsPageOneWithItsColumns) {
+  TrawlexRun run;
+  run.args = {"sales.prn"};
+  run.cwd = std::string(TRAWLEX_SOURCE_DIR) + "/examples";
+  const TrawlexResult r = run_trawlex(run);
+  ASSERT_EQ(r.status, 3);
+  EXPECT_THAT(r.line(0), HasSubstr("sales.prn (flat:66), Page 1"));
+  // The page starts at column 8 of row 2 (its first line is empty).
+  EXPECT_THAT(r.line(2), HasSubstr("Report \u258C"));
+  EXPECT_THAT(r.line(3), HasSubstr("\u2502  NORTHERN DISTRIBUTING CORP."));
+  // Markers over the starts of the invoice, date and customer columns.
+  const std::string ruler = r.line(1);
+  const std::string marker = "\u25BA";
+  std::vector<size_t> at;
+  for (size_t k = ruler.find(marker); k != std::string::npos; k = ruler.find(marker, k + 1)) {
+    at.push_back(k);
+  }
+  // Counted in bytes: 8 three-byte box characters come before column 8.
+  ASSERT_GE(at.size(), 3u);
+  const auto column = [&](size_t byte) {
+    size_t cells = 0;
+    for (size_t k = 0; k < byte; ++k)
+      cells += (static_cast<unsigned char>(ruler[k]) & 0xC0) != 0x80;
+    return cells;
+  };
+  EXPECT_EQ(column(at[0]), 8u);
+  EXPECT_EQ(column(at[1]), 8u + 11u);
+  EXPECT_EQ(column(at[2]), 8u + 21u);
+}
+
+TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
+  ScratchDir dir;
+  dir.write("r.prn", pages(7, 3));
+  // Page 2, then 3 pages on: page 5.
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>2<Enter><F7>3<Right>");
+  EXPECT_THAT(r.line(2), HasSubstr("p5 l1"));
+
+  // Beyond the end: an alert, and the last page is shown.
+  r = run_in(dir, {"r.prn"}, "<F7>9<Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 9 is beyond end of file"));
+  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
+  r = run_in(dir, {"r.prn"}, "<F7>7<Enter><F7><Right>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 8 is beyond end of file"));
+  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
+
+  // Backwards from page 1 and a word are refused.
+  r = run_in(dir, {"r.prn"}, "<F7><Left>x<F7>abc<Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page 0"));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc"));
+  EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+}
+
+TEST(ReportProgram, GotoPutsTheCursorOnColumnAndLine) {
+  ScratchDir dir;
+  dir.write("r.prn", pages(1, 10, "some words"));
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<C-g>b 3<Enter>");
+  EXPECT_THAT(r.line(0), HasSubstr("Col:2    Line:3"));
+  r = run_in(dir, {"r.prn"}, "<C-g>x y<Enter>z");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't goto x y"));
+}
+
+TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
+  ScratchDir dir;
+  dir.write("r.prn", "alpha beta\r\nGamma BETA\r\n\fthird beta\r\n");
+  // A plain key after each command refreshes the position display.
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F5>BeTa<Right>x");
+  EXPECT_THAT(r.line(0), HasSubstr("Col:7    Line:1"));
+  r = run_in(dir, {"r.prn"}, "<F5>beta<Right><F5><Right><F5><Right>x");
+  EXPECT_THAT(r.line(2), HasSubstr("third beta"));
+  EXPECT_THAT(r.line(0), HasSubstr("Col:7    Line:1"));
+  // Without an arrow the direction is asked; "y" is forward.
+  r = run_in(dir, {"r.prn"}, "<F5>gamma<Enter>qyx");
+  EXPECT_THAT(r.line(0), HasSubstr("Col:1    Line:2"));
+  r = run_in(dir, {"r.prn"}, "<F5>delta<Right>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't find delta"));
+  EXPECT_THAT(r.line(2), HasSubstr("alpha beta"));
+}
+
+TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
+  ScratchDir dir;
+  dir.write("first.prn", "first file\r\n");
+  dir.write("sales.prn", "sales text\r\n");
+  dir.write("sales.txt", "other\r\n");
+  // "sales" opens nothing: sales.* is listed; Down to sales.txt, DO-IT,
+  // default page length.
+  TrawlexResult r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter>");
+  EXPECT_THAT(r.line(2), HasSubstr("Directory of sales.*   2 files"));
+  EXPECT_THAT(r.line(4), HasSubstr("sales.prn"));
+  EXPECT_THAT(r.line(5), HasSubstr("sales.txt"));
+  r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter><Down><Enter><Enter>");
+  EXPECT_THAT(r.line(2), HasSubstr("other"));
+  // While the listing is shown the format keys refuse; Esc puts the earlier
+  // page back.
+  r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter><F2>x<Esc>");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Press [Esc] to undo directory first"));
+  EXPECT_THAT(r.line(2), HasSubstr("first file"));
+  // A name with nothing to list.
+  r = run_in(dir, {"first.prn"}, "<F3><F1>nothing<Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: File nothing not found"));
+}
+
+TEST(ReportProgram, RefusedInputSettingsAreAskedAgain) {
+  ScratchDir dir;
+  dir.write("r.dat", "abcdefgh");
+  TrawlexResult r = run_in(dir, {}, "<F3><F1>r.dat<Enter>x<Enter>z<Enter>");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set page length to x"));
+  EXPECT_THAT(r.line(2), HasSubstr("abcdefgh"));
+  r = run_in(dir, {}, "<F3><F2>r.dat<Enter><Enter><Enter>z0<Enter>z4<Enter>");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to "));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to 0"));
+  EXPECT_THAT(r.line(0), Not(HasSubstr("Page length")));
+  EXPECT_THAT(r.line(2), HasSubstr("abcd"));
+  EXPECT_THAT(r.line(3), HasSubstr("efgh"));
+}
+
+TEST(ReportProgram, MissingFileOnTheCommandLineLeavesTheAreaEmpty) {
+  ScratchDir dir;
+  const TrawlexResult r = run_in(dir, {"none.prn"}, "x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file none.prn"));
+  EXPECT_THAT(r.line(0), HasSubstr("Press the Hlp-F10 key for Help"));
+}
+
+}  // namespace
