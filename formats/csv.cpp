@@ -54,7 +54,8 @@ bool csv_put_cell(OutputSink& sink, std::string_view text, char delimiter) {
   if (!is_quoted(text) && text.find(delimiter) == std::string_view::npos) {
     const Recognised r =
         number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
-    if (r.length > 0 && std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
+    if (r.length > 0 &&
+        std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
       return sink.put(text);
     }
   }
@@ -121,8 +122,7 @@ bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spa
         }
       }
     }
-    csv_count_widths(std::string_view(buffer, static_cast<size_t>(n)), delimiter,
-                     column_map_words);
+    csv_count_widths(std::string_view(buffer, static_cast<size_t>(n)), delimiter, column_map_words);
     scan_line(s, offset, 0, ended);
     if (scan_page_full(s)) scan_page_end(s, offset);
   }

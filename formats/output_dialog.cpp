@@ -174,9 +174,8 @@ std::optional<OutputRequest> output_dialog(int format) {
   grid_column_name(std::clamp(r.first_column, 0, kGridColumns - 1), first);
   grid_column_name(std::clamp(r.last_column, 0, kGridColumns - 1), last);
   char text[kMessageWidth + 1];
-  show(text, fmt_print(text, sizeof text, "Save %ac%ac%i:%ac%ac%i to %p file: ", first[0],
-                       first[1], r.first_row + 1, last[0], last[1], r.last_row + 1,
-                       format_name(format)));
+  show(text, fmt_print(text, sizeof text, "Save %ac%ac%i:%ac%ac%i to %p file: ", first[0], first[1],
+                       r.first_row + 1, last[0], last[1], r.last_row + 1, format_name(format)));
   std::string answer;
   if (!read_answer(kNameMax, &answer)) return std::nullopt;
   const size_t b = answer.find_first_not_of(' ');

@@ -16,8 +16,8 @@
 namespace {
 
 const char* const kFormatNames[] = {
-    "ASCII (Flat)",     "Lotus (WKS)",  "Data Interchange (DIF)", "Delimited (CSV)",
-    "Microsoft (SYLK)", "Fixed-length", "dBASE (DBF)",
+    "ASCII (Flat)", "Lotus (WKS)", "Data Interchange (DIF)", "Delimited (CSV)", "Microsoft (SYLK)",
+    "Fixed-length", "dBASE (DBF)",
 };
 constexpr int kFormats = 7;
 
@@ -66,15 +66,10 @@ bool OutputSink::put(std::string_view bytes) {
 }
 
 bool OutputSink::put_blanks(int count) {
-  static constexpr char kBlanks[64] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  static constexpr std::string_view kBlanks = "                                ";
   while (count > 0) {
-    const int n = std::min(count, 64);
-    if (!put(std::string_view(kBlanks, static_cast<size_t>(n)))) return false;
+    const int n = std::min(count, static_cast<int>(kBlanks.size()));
+    if (!put(kBlanks.substr(0, static_cast<size_t>(n)))) return false;
     count -= n;
   }
   return true;
@@ -148,7 +143,8 @@ int write_output(const OutputRequest& request) {
     message_alert("Memory full");
     return kErrMemoryFull;
   }
-  const long cells = static_cast<long>(std::max(request.columns(), 0)) * std::max(request.rows(), 0);
+  const long cells =
+      static_cast<long>(std::max(request.columns(), 0)) * std::max(request.rows(), 0);
   OutputSink sink(request.fd, line.get(), conversion.get(), cells);
   int result = writer(request, sink);
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;

@@ -27,17 +27,17 @@ inline constexpr char kEndOfFile = 0x1A;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;               // open for writing
-  std::string name;          // as typed
-  int format = 0;            // ReportFormat code
-  int first_column = 0;      // the region, grid indices
+  int fd = -1;           // open for writing
+  std::string name;      // as typed
+  int format = 0;        // ReportFormat code
+  int first_column = 0;  // the region, grid indices
   int first_row = 0;
   int last_column = -1;
   int last_row = -1;
-  int record_length = 0;     // Fixed-length
-  char delimiter = ',';      // Delimited
-  int dbase_version = 3;     // dBASE: 2 or 3
-  char dbase_mode = 'c';     // dBASE: 'a', 'r' or 'c'
+  int record_length = 0;  // Fixed-length
+  char delimiter = ',';   // Delimited
+  int dbase_version = 3;  // dBASE: 2 or 3
+  char dbase_mode = 'c';  // dBASE: 'a', 'r' or 'c'
   int columns() const { return last_column - first_column + 1; }
   int rows() const { return last_row - first_row + 1; }
 };

@@ -119,10 +119,9 @@ void convert_pick_to_numbers(Notation notation) {
         const CellText cell = grid_read_cell(k, r);
         int n = number_recognise(cell.view(), number.get(), w, notation).length;
         if (n == 0) n = digits_only(cell.view(), number.get(), w, notation);
-        const int length =
-            n > 0 ? fmt_print(text.get(), w, "%+ nb", w,
-                              std::string_view(number.get(), static_cast<size_t>(n)))
-                  : fmt_print(text.get(), w, "%nx0", w - 1);
+        const int length = n > 0 ? fmt_print(text.get(), w, "%+ nb", w,
+                                             std::string_view(number.get(), static_cast<size_t>(n)))
+                                 : fmt_print(text.get(), w, "%nx0", w - 1);
         grid_write_cell(k, r, std::string_view(text.get(), static_cast<size_t>(length)));
         progress_update(progress, ++done);
       }

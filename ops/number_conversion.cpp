@@ -115,14 +115,15 @@ Recognised number_recognise(std::string_view text, char* out, int out_size, Nota
   }
   if (b == n) return {};
 
-  // Trailing trim: stop where a number can end, or at the C of a credit mark.
+  // Trailing trim: stop where a number can end, or at the C of a credit
+  // mark (a C followed by the R just skipped).
   size_t e = n;  // one past the last character kept
   bool credit_r_trimmed = false;
   for (; e > b; --e) {
     const char c = text[e - 1];
     if (is_digit(c) || c == '.' || c == ',' || c == '-' || c == ')' || c == '%') break;
-    if (lower(c) == 'c') {
-      credit_r_trimmed = e < n && lower(text[e]) == 'r';
+    if (lower(c) == 'c' && e < n && lower(text[e]) == 'r') {
+      credit_r_trimmed = true;
       break;
     }
     if (printable(c)) junk = true;

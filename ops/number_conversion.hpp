@@ -50,7 +50,7 @@ NumberGroups number_groups(std::string_view text, Notation notation, uint8_t& fo
 
 // Result of number_recognise.
 struct Recognised {
-  int length = 0;                  // length of the number text in the output; 0 = not a number
+  int length = 0;  // length of the number text in the output; 0 = not a number
   uint8_t format_code = kNumberText;
 };
 

@@ -59,8 +59,9 @@ int ask_width(int first, int last) {
       first == last
           ? fmt_print(text, sizeof text, "[W%i] Set width of column %ac%ac to (N/\x1b/\x1a): ",
                       static_cast<int>(grid_column(first).width), first_name[0], first_name[1])
-          : fmt_print(text, sizeof text, "Set width of columns %ac%ac:%ac%ac to (N/\x1b/\x1a): ",
-                      first_name[0], first_name[1], last_name[0], last_name[1]);
+          : fmt_print(text, sizeof text,
+                      "Set width of columns %ac%ac:%ac%ac to (N/\x1b/\x1a): ", first_name[0],
+                      first_name[1], last_name[0], last_name[1]);
   message_show(std::string_view(text, static_cast<size_t>(shown)));
   char buf[kAnswerMax + 1];
   const int count = prompt_line(buf, kAnswerMax + 1);
@@ -93,8 +94,8 @@ int ask_width(int first, int last) {
   } else {
     for (int k = first; k <= last; ++k) {
       const GridColumn c = grid_column(k);
-      const int width = std::clamp(direction == 0 ? n : c.width + direction * n, 1,
-                                   kColumnWidthMax);
+      const int width =
+          std::clamp(direction == 0 ? n : c.width + direction * n, 1, kColumnWidthMax);
       grid_set_column(k, c.start, width, c.rows);
     }
   }
@@ -105,7 +106,9 @@ int ask_width(int first, int last) {
     char line[64];
     const int l = fmt_print(line, sizeof line, "Cwidth\t%i %i %i %p", first - ref.paste_column,
                             last - ref.paste_column, n,
-                            direction > 0 ? "R" : direction < 0 ? "L" : "");
+                            direction > 0   ? "R"
+                            : direction < 0 ? "L"
+                                            : "");
     journal_write(JournalKind::Cwidth, line, l);
   }
   return direction;
@@ -124,4 +127,5 @@ void paste_width_select(int select, Window* window, WindowItem* item) {
   }
   while (ask_width(first, last) != 0) {
   }
+  if (paste_width_mode) message_show("Set column width(s)");
 }

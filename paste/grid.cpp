@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int32_t kNoKey = INT32_MIN;           // no key looked up yet
-constexpr int32_t kIndexEnd = kIxSentinelKey;   // also: the step ran off the end
+constexpr int32_t kNoKey = INT32_MIN;          // no key looked up yet
+constexpr int32_t kIndexEnd = kIxSentinelKey;  // also: the step ran off the end
 // The index disagrees with itself (a key just found absent cannot be
 // inserted); shown as an internal vmem error.
 constexpr int kErrCellIndex = -127;
@@ -76,9 +76,7 @@ CellText text_of(VmPtr ptr) {
   return CellText{static_cast<uint16_t>(length), length > 0 ? bytes : nullptr};
 }
 
-VmPtr store_text(std::string_view text, int length) {
-  return vm_store(text.data(), length);
-}
+VmPtr store_text(std::string_view text, int length) { return vm_store(text.data(), length); }
 
 void show_percent(Progress& progress, int64_t done, bool quiet) {
   if (!quiet) progress_update(progress, done);
@@ -195,8 +193,7 @@ void cell_free(CellText& text) {
   text = CellText{};
 }
 
-void grid_clear_block(int first_column, int first_row, int last_column, int last_row,
-                      bool quiet) {
+void grid_clear_block(int first_column, int first_row, int last_column, int last_row, bool quiet) {
   if (first_column > last_column) return;
   forget_read_position();
   const int64_t total =
@@ -251,6 +248,12 @@ bool grid_clear_all() {
   }
   forget_read_position();
   return true;
+}
+
+void grid_reset_for_test() {
+  if (cell_index >= 0) ix_close(cell_index);
+  cell_index = -1;
+  forget_read_position();
 }
 
 GridColumn grid_column(int column) { return columns[column]; }
@@ -308,8 +311,7 @@ int grid_fit_widths(int first_column, int last_column, bool quiet) {
       longest = std::max(longest, vm_length(data));
       last_row = key_row(key);
     }
-    const int width =
-        last_row < 0 ? kEmptyColumnWidth : std::clamp(longest, 1, kColumnWidthMax);
+    const int width = last_row < 0 ? kEmptyColumnWidth : std::clamp(longest, 1, kColumnWidthMax);
     if (width != columns[k].width) changed = 1;
     columns[k].width = static_cast<int16_t>(width);
     columns[k].rows = static_cast<int16_t>(last_row + 1);

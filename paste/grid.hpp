@@ -27,9 +27,9 @@
 #include <cstdint>
 #include <string_view>
 
-inline constexpr int kGridColumns = 702;      // A .. ZZ
-inline constexpr int kGridRows = 9999;        // rows 0 .. 9998
-inline constexpr int kCellTextMax = 2012;     // longest stored text
+inline constexpr int kGridColumns = 702;   // A .. ZZ
+inline constexpr int kGridRows = 9999;     // rows 0 .. 9998
+inline constexpr int kCellTextMax = 2012;  // longest stored text
 inline constexpr int kEmptyColumnWidth = 9;
 inline constexpr int kColumnWidthMax = 2000;
 
@@ -118,6 +118,10 @@ int grid_column_at(int32_t x);
 // The two-character name of a column: " A" .. " Z", "AA" .. "ZZ".
 // Requires: 0 <= column < kGridColumns.
 void grid_column_name(int column, char name[2]);
+
+// Test access: closes the CellIndex and forgets it, so that the next
+// grid_clear_all creates one in a fresh store (after vm_exit and vm_open).
+void grid_reset_for_test();
 
 // Checks invariants 1-4 (3 against the index itself, so it scans every
 // cell). Returns null when they hold, else a text naming the first rule

@@ -12,6 +12,7 @@
 #include "paste/paste_transfer.hpp"
 #include "paste/pick.hpp"
 #include "report/report_file.hpp"
+#include "screen/input_hooks.hpp"
 #include "ui/area_link.hpp"
 #include "ui/menus.hpp"
 #include "ui/status_line.hpp"
@@ -40,6 +41,12 @@ void paste_bounds(int* width, int* height) {
   *height = kGridRows;
 }
 
+// PgDn and the half-page moves stop at the grid's last position and row.
+void paste_limits(int* last_x, int* last_y) {
+  *last_x = static_cast<int>(grid_column(kGridColumns - 1).end());
+  *last_y = kGridRows - 1;
+}
+
 bool column_holds(int k, int x) {
   const GridColumn c = grid_column(k);
   return c.start <= x && x <= c.end() + 1;
@@ -65,6 +72,30 @@ int paste_column_for(int x, int column) {
   return k;
 }
 
+// The targets of End, Ctrl+Right, Ctrl+PgDn, Tab and Shift+Tab.
+void paste_target(AreaTarget which, int* x, int* y) {
+  PastePosition p{*x, *y};
+  switch (which) {
+    case AreaTarget::End:
+      p = paste_key_end(*x, *y);
+      break;
+    case AreaTarget::CtrlRight:
+      p = paste_key_ctrl_right(*x, *y);
+      break;
+    case AreaTarget::CtrlPgDn:
+      p = paste_key_ctrl_pgdn(*x, *y);
+      break;
+    case AreaTarget::Tab:
+      p = paste_key_tab(*x, *y);
+      break;
+    case AreaTarget::BackTab:
+      p = paste_key_shift_tab(*x, *y);
+      break;
+  }
+  *x = static_cast<int>(p.x);
+  *y = static_cast<int>(p.y);
+}
+
 // ---- what the status line, the map and the area switch read ----
 
 void provider_cursor(int* position, int* line) {
@@ -77,10 +108,9 @@ void provider_size(int* width, int* height) {
   *height = grid_extent().rows;
 }
 void provider_view(AreaView* view) {
-  *view = AreaView{static_cast<int>(paste_view.first_position),
-                   static_cast<int>(paste_view.first_row),
-                   static_cast<int>(paste_view.last_position),
-                   static_cast<int>(paste_view.last_row)};
+  *view =
+      AreaView{static_cast<int>(paste_view.first_position), static_cast<int>(paste_view.first_row),
+               static_cast<int>(paste_view.last_position), static_cast<int>(paste_view.last_row)};
 }
 void provider_scroll_to(int position, int line) {
   area_set_cursor(position, line);
@@ -100,9 +130,26 @@ void provider_cursor_restore() {
 void pst_action(Window*, WindowItem*) { paste_from_report(); }
 void num_action(Window*, WindowItem*) { number_command(); }
 void txt_action(Window*, WindowItem*) { text_command(); }
-void out_flat(Window*, WindowItem*) { output_region(kFormatFlat); }
-void out_fixed(Window*, WindowItem*) { output_region(kFormatFixed); }
-void out_csv(Window*, WindowItem*) { output_region(kFormatCsv); }
+template <int format>
+void out_action(Window*, WindowItem*) {
+  output_region(format);
+}
+
+// The Out menu's key of each format, and its action.
+struct OutKey {
+  int format;
+  ItemId key;
+  MenuAction action;
+};
+constexpr OutKey kOutKeys[] = {
+    {kFormatFlat, ItemId::OutputFlt, out_action<kFormatFlat>},
+    {kFormatFixed, ItemId::OutputFxl, out_action<kFormatFixed>},
+    {kFormatWks, ItemId::OutputWks, out_action<kFormatWks>},
+    {kFormatDbf, ItemId::OutputDbf, out_action<kFormatDbf>},
+    {kFormatDif, ItemId::OutputDif, out_action<kFormatDif>},
+    {kFormatCsv, ItemId::OutputCsv, out_action<kFormatCsv>},
+    {kFormatSylk, ItemId::OutputSlk, out_action<kFormatSylk>},
+};
 
 // The Paste Area window's item: a fresh select scrolls to the cursor; any
 // other event on a new cell shows that cell's status text.
@@ -132,6 +179,8 @@ void paste_install_commands() {
   side.bounds = paste_bounds;
   side.last_line_extra = 0;
   side.column_for = paste_column_for;
+  side.target = paste_target;
+  side.limits = paste_limits;
   area_side_install(kAreaPaste, side);
 
   AreaProvider provider;
@@ -157,7 +206,7 @@ void paste_install_commands() {
   output_register_writer(kFormatFlat, flat_write);
   output_register_writer(kFormatFixed, fixed_write);
   output_register_writer(kFormatCsv, csv_write);
-  menu_install_command(ItemId::OutputFlt, out_flat);
-  menu_install_command(ItemId::OutputFxl, out_fixed);
-  menu_install_command(ItemId::OutputCsv, out_csv);
+  for (const OutKey& k : kOutKeys) {
+    if (output_writer_for(k.format) != nullptr) menu_install_command(k.key, k.action);
+  }
 }

@@ -8,7 +8,9 @@
 
 // Installs the actions of Pst (Report Area menu), the pick keys of the four
 // menus, Num and Txt (Fix menu), the Flat, Fixed-length and Delimited
-// writers with the Out menu's Flt, Fxl and Csv keys, the Paste Area
+// writers, and the Out menu's key of every format that has a writer by then
+// (the other formats' writers register with output_register_writer before
+// this call), the Paste Area
 // window's draw routine and item handler, the Paste Area's side of the area
 // cursor (paste/area_cursor.hpp) and its AreaProvider (ui/area_link.hpp).
 // The ruler's width command is reached through the Report Area's ruler

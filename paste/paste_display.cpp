@@ -19,8 +19,8 @@ namespace {
 constexpr int kRulerRow = 2;
 constexpr int kLabelColumn = 8;
 constexpr uint8_t kSeparator = 0xB3;
-constexpr int kGridColour = 3;   // cells and separators
-constexpr int kLabelColour = 13; // row labels and the column ruler
+constexpr int kGridColour = 3;    // cells and separators
+constexpr int kLabelColour = 13;  // row labels and the column ruler
 
 uint8_t normal_attr() { return attr_table[kGridColour]; }
 uint8_t label_attr() { return attr_table[kLabelColour]; }
@@ -28,7 +28,9 @@ uint8_t label_attr() { return attr_table[kLabelColour]; }
 int screen_column_of(int32_t x) {
   return kPasteScreenLeft + static_cast<int>(x - paste_view.first_position);
 }
-int screen_row_of(int32_t y) { return kPasteScreenTop + static_cast<int>(y - paste_view.first_row); }
+int screen_row_of(int32_t y) {
+  return kPasteScreenTop + static_cast<int>(y - paste_view.first_row);
+}
 
 // The attribute of position x (inside column k's visible part) on row y.
 uint8_t cell_attr(int k, int32_t x, int32_t y) {
@@ -130,8 +132,8 @@ void paste_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   y2 = std::min(y2, v.last_row);
   if (x1 > x2 || y1 > y2) return;
   cursor_hide();
-  const bool full = x1 == v.first_position && x2 == v.last_position && y1 == v.first_row &&
-                    y2 == v.last_row;
+  const bool full =
+      x1 == v.first_position && x2 == v.last_position && y1 == v.first_row && y2 == v.last_row;
   if (full) paste_draw_ruler();
 
   const uint8_t normal = normal_attr();
@@ -170,8 +172,8 @@ void paste_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
   if (pos <= x2) {
     // Beyond the last column's separator: nothing but blanks.
-    screen_fill(screen_column_of(pos), screen_row_of(y1), screen_column_of(x2),
-                screen_row_of(y2), ' ', normal);
+    screen_fill(screen_column_of(pos), screen_row_of(y1), screen_column_of(x2), screen_row_of(y2),
+                ' ', normal);
   }
   cursor_show();
 }

@@ -214,10 +214,10 @@ bool paste_cut_into_grid(const ReportPick& pick, bool below) {
       raise_error(rc);
     }
   }
-  paste_pick = PastePick{static_cast<int16_t>(first_column), static_cast<int16_t>(first_row),
-                         static_cast<int16_t>(last_column),
-                         static_cast<int16_t>(first_row + n_rows - 1),
-                         static_cast<int16_t>(below ? 1 : 0)};
+  paste_pick =
+      PastePick{static_cast<int16_t>(first_column), static_cast<int16_t>(first_row),
+                static_cast<int16_t>(last_column), static_cast<int16_t>(first_row + n_rows - 1),
+                static_cast<int16_t>(below ? 1 : 0)};
   grid_recount(first_column, last_column, true);
   return true;
 }

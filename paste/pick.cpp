@@ -40,9 +40,7 @@ PickMenu menu_of(const WindowItem* item) {
 }
 
 // Col, Row, Cel and All are the keys F2, F4, F6 and F8: ids x1, x3, x5, x7.
-PickKind kind_of(const WindowItem* item) {
-  return static_cast<PickKind>((item->id % 10 - 1) / 2);
-}
+PickKind kind_of(const WindowItem* item) { return static_cast<PickKind>((item->id % 10 - 1) / 2); }
 
 ItemId key_id(PickMenu menu, PickKind kind) {
   static constexpr int kBase[] = {100, 120, 130, 140};
@@ -304,7 +302,8 @@ bool pick_drag_step(DragState& d, PickRect& r, int x, int y, int width_bound, in
   // Edge capture: an edge starts to follow when the cursor crossed it, moving
   // from inside the pick's span in the other direction.
   if (r.top <= py && py <= r.bottom) {
-    if (!d.right && r.right > px && ((x < r.left && r.left <= px) || (px <= r.left && r.left < x))) {
+    if (!d.right && r.right > px &&
+        ((x < r.left && r.left <= px) || (px <= r.left && r.left < x))) {
       d.left = true;
     } else if (!d.left && ((px <= r.right && r.right < x) || (x < r.right && r.right <= px))) {
       d.right = true;

@@ -18,12 +18,17 @@
 class OutputFixture : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (vm_is_open()) return;
     char dir[] = "/tmp/trawlex-out-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     store_dir_ = dir;
     ASSERT_GT(bf_init(), 0);
     ASSERT_EQ(vm_open(kVmFrames, (store_dir_ + "/vmem.tmp").c_str()), 1);
+  }
+  static void TearDownTestSuite() {
+    grid_reset_for_test();
+    vm_exit();
+    bf_release();
+    rmdir(store_dir_.c_str());
   }
 
   void SetUp() override {

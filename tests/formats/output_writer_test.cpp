@@ -13,12 +13,9 @@ TEST(CellCleaning, TrimUnquoteAndIsQuoted) {
     const char* unquoted;
     bool quoted;
   } const cases[] = {
-      {"  abc  ", "abc", "abc", false},
-      {" \"q\" ", "\"q\"", "q", true},
-      {"\"\"", "\"\"", "", true},
-      {"\"", "\"", "\"", false},  // a lone quote is text
-      {"\"a", "\"a", "\"a", false},
-      {"   ", "", "", false},
+      {"  abc  ", "abc", "abc", false}, {" \"q\" ", "\"q\"", "q", true},
+      {"\"\"", "\"\"", "", true},       {"\"", "\"", "\"", false},  // a lone quote is text
+      {"\"a", "\"a", "\"a", false},     {"   ", "", "", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(trim_blanks(c.text), c.trimmed) << c.text;
@@ -48,7 +45,10 @@ TEST_F(Writers, FixedLengthCutsAndFillsRecords) {
   EXPECT_EQ(bytes, "ab   x      \x1a") << "no line ends; fields cut at the record end";
   r.record_length = 11;
   ASSERT_EQ(write(fixed_write, r, &bytes), kWriteDone);
-  EXPECT_EQ(bytes, "ab   xyz   " "      p    " "\x1a");
+  EXPECT_EQ(bytes,
+            "ab   xyz   "
+            "      p    "
+            "\x1a");
 }
 
 TEST_F(Writers, CsvQuotesEverythingButPlainNumbers) {

@@ -59,7 +59,9 @@ const RecogniseCase kRecognise[] = {
     {"empty", "", Notation::US, "", 0xF5},
     {"letters inside", "12a34", Notation::US, "", 0xF5},
     {"date is not a number", "11/01/26", Notation::US, "", 0xF5},
-    {"C without R", "12C", Notation::US, "", 0xF5},
+    {"C without R is junk", "12C", Notation::US, "12", 0xF5},
+    {"credit mark after a blank", "45.10 CR", Notation::US, "-45.10", 0xF5},
+    {"letters after a blank are junk", "12 abc", Notation::US, "12", 0xF5},
     // European notation
     {"European grouped", "1.234,56", Notation::European, "1234.56", 0xC2},
     {"European plain decimals", "12,5", Notation::European, "12.5", 0x81},
@@ -115,9 +117,9 @@ TEST(DigitsOnly, KeepsDigitsAndASinglePoint) {
     Notation notation;
     const char* expected;
   } const cases[] = {
-      {"N/A", Notation::US, ""},          {"abc12.5xyz", Notation::US, "12.5"},
-      {"1.2.3", Notation::US, "123"},     {"12,5 EUR", Notation::European, "12.5"},
-      {"total 40.", Notation::US, "40"},  {"(1,234.56)", Notation::US, "1234.56"},
+      {"N/A", Notation::US, ""},         {"abc12.5xyz", Notation::US, "12.5"},
+      {"1.2.3", Notation::US, "123"},    {"12,5 EUR", Notation::European, "12.5"},
+      {"total 40.", Notation::US, "40"}, {"(1,234.56)", Notation::US, "1234.56"},
   };
   for (const Case& c : cases) {
     char out[16];

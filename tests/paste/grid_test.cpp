@@ -15,32 +15,22 @@
 
 namespace {
 
-// One vmem store for the whole test program; every test starts from an
-// empty grid.
-class GridEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
+// One vmem store for the suite; every test starts from an empty grid.
+class Grid : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
     char dir[] = "/tmp/trawlex-grid-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
-    path_ = std::string(dir) + "/vmem.tmp";
     dir_ = dir;
     ASSERT_GT(bf_init(), 0);
-    ASSERT_EQ(vm_open(kVmFrames, path_.c_str()), 1);
+    ASSERT_EQ(vm_open(kVmFrames, (dir_ + "/vmem.tmp").c_str()), 1);
   }
-  void TearDown() override {
+  static void TearDownTestSuite() {
+    grid_reset_for_test();
     vm_exit();
     bf_release();
     rmdir(dir_.c_str());
   }
-
- private:
-  std::string path_;
-  std::string dir_;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new GridEnvironment);
-
-class Grid : public ::testing::Test {
- protected:
   void SetUp() override { ASSERT_TRUE(grid_clear_all()); }
 
   // Runs grid code under a trap, as commands do; fails the test on a raise.
@@ -52,6 +42,7 @@ class Grid : public ::testing::Test {
   static std::string cell(int column, int row) {
     return std::string(grid_read_cell(column, row).view());
   }
+  static inline std::string dir_;
   static void check() {
     const char* broken = grid_check();
     EXPECT_EQ(broken, nullptr) << broken;
@@ -166,7 +157,13 @@ TEST_F(Grid, ColumnAtCountsTheSeparatorAndStopsAfterZZ) {
     int32_t x;
     int column;
   } const cases[] = {
-      {-1, -1}, {0, 0}, {3, 0}, {4, 0}, {5, 1}, {14, 1}, {15, 2},
+      {-1, -1},
+      {0, 0},
+      {3, 0},
+      {4, 0},
+      {5, 1},
+      {14, 1},
+      {15, 2},
       {grid_column(701).end() + 1, 701},
       {grid_column(701).end() + 2, 1},  // beyond ZZ: the extent's column count
   };
@@ -211,8 +208,8 @@ TEST_F(Grid, ColumnNames) {
   struct Case {
     int column;
     const char* name;
-  } const cases[] = {{0, " A"}, {25, " Z"}, {26, "AA"}, {27, "AB"}, {51, "AZ"}, {52, "BA"},
-                     {701, "ZZ"}};
+  } const cases[] = {{0, " A"},  {25, " Z"}, {26, "AA"}, {27, "AB"},
+                     {51, "AZ"}, {52, "BA"}, {701, "ZZ"}};
   for (const Case& c : cases) {
     char name[2];
     grid_column_name(c.column, name);
@@ -244,7 +241,10 @@ TEST_F(Grid, RandomEditsMatchAnOracle) {
       if (op < 55) {
         const std::string t = random_text();
         grid_write_cell(k, r, t);
-        if (stripped(t).empty()) oracle.erase({k, r}); else oracle[{k, r}] = stripped(t);
+        if (stripped(t).empty())
+          oracle.erase({k, r});
+        else
+          oracle[{k, r}] = stripped(t);
       } else if (op < 85) {
         const std::string t = random_text();
         grid_add_cell(k, r, t);

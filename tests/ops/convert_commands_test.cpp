@@ -1,0 +1,71 @@
+// Num and Txt through the real program, on a column pasted from a small
+// report; the results are read back from the CSV file they lead to.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/harness/harness.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+
+class Convert : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Columns at 0 and 9; the second holds 1.234, nothing, 5.678 and, on
+    // the empty last line after the final line end, nothing.
+    dir_.write("small.prn", "alpha    1.234\r\nbeta\r\ngamma    5.678\r\n");
+  }
+
+  // Opens the report, picks the number column, pastes it, then `keys`.
+  TrawlexResult run(const std::string& keys) {
+    TrawlexRun r;
+    r.cwd = dir_.path();
+    r.keys = "<F3><F1>small.prn<Enter><Enter><Esc><Right*9><F2><Enter><F1>" + keys;
+    return run_trawlex(r);
+  }
+  static std::string write_csv() { return "<F3><F7>out.csv<Enter><Enter>"; }
+
+  ScratchDir dir_;
+};
+
+TEST_F(Convert, AutoAsksWhenTheNotationIsAmbiguous) {
+  // 1.234 has three decimals in US notation and none in European.
+  const TrawlexResult r = run("<F5><F7>a");
+  EXPECT_THAT(r.line(0), HasSubstr("Inconsistent format - U(S), E(uropean), M(etric):"));
+  run("<F5><F7>ae<Esc>" + write_csv());
+  EXPECT_EQ(dir_.read("out.csv"), "1234\r\n0\r\n5678\r\n0\r\n\x1a")
+      << "European: the dot groups thousands; an empty cell becomes 0";
+}
+
+TEST_F(Convert, NumInUsNotation) {
+  run("<F5><F7>u<Esc>" + write_csv());
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n0\r\n\x1a");
+}
+
+TEST_F(Convert, TxtQuotesEveryPickedCellOnce) {
+  run("<F5><F9>y<F9>y<Esc>" + write_csv());
+  EXPECT_EQ(dir_.read("out.csv"), "\"1.234\"\r\n\"\"\r\n\"5.678\"\r\n\"\"\r\n\x1a")
+      << "numbers become texts, an empty cell two quotes, and a second Txt changes nothing";
+}
+
+TEST_F(Convert, TxtAnsweredNoChangesNothing) {
+  run("<F5><F9>n<Esc>" + write_csv());
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n\"\"\r\n5.678\r\n\"\"\r\n\x1a");
+}
+
+TEST(ConvertWithoutPick, NumAndTxtNeedAPick) {
+  ScratchDir dir;
+  TrawlexRun r;
+  r.cwd = dir.path();
+  r.keys = "<F1><F5><F7><Enter><F9><Enter>";
+  const TrawlexResult result = run_trawlex(r);
+  EXPECT_THAT(result.stderr_text,
+              HasSubstr("trawlex: Conversion to NUMBERS needs a picked region"));
+  EXPECT_THAT(result.stderr_text, HasSubstr("trawlex: Conversion to TEXT needs a picked region"));
+}
+
+}  // namespace
