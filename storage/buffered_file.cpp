@@ -26,6 +26,7 @@
 #include "storage/buffered_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -325,9 +326,17 @@ void bf_release() {
 
 int bf_open(const char* name, int access_mode) {
   if (!direct && first_free_slot() < 0) return -1;
+  // Only regular files: a directory is no file, and a pipe or device would
+  // block (opened without waiting, so that a pipe cannot hold the open).
   int flags = (access_mode & 7) == 0 ? O_RDONLY : O_RDWR;
-  int fd = ::open(name, flags | O_CLOEXEC);
+  int fd = ::open(name, flags | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return -1;
+  }
   return direct ? fd : open_slot(fd);
 }
 
@@ -414,10 +423,18 @@ int bf_seek(int file, int64_t offset, int origin) {
   FileSlot& s = slots[file];
   int64_t p;
   switch (origin) {
-    case 0: p = offset; break;
-    case 1: p = s.position + offset; break;
-    case 2: p = s.written_end + offset; break;
-    default: p = -1; break;
+    case 0:
+      p = offset;
+      break;
+    case 1:
+      p = s.position + offset;
+      break;
+    case 2:
+      p = s.written_end + offset;
+      break;
+    default:
+      p = -1;
+      break;
   }
   if (p < 0) {
     s.position = -1;

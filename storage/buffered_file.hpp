@@ -42,7 +42,8 @@ void bf_release();
 // Opens an existing file. Access mode: 0 read, 1 write, 2 read and write
 // (write-only is opened for reading too, because blocks are read before they
 // are changed). Returns the file number 0..3, or -1 when the file cannot be
-// opened or four files are open.
+// opened, is not a regular file (a directory, a pipe, a device) or four
+// files are open.
 [[nodiscard]] int bf_open(const char* name, int access_mode);
 
 // Creates (or truncates) a file for reading and writing. Result as bf_open.

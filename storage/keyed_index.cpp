@@ -79,7 +79,9 @@ constexpr int kMinNodeSize = kNodeFixed + 8 * 6;  // capacity 6
 constexpr int kHeaderSize = 20;
 constexpr int kMaxDepth = 9;
 
-uint16_t rd16(const uint8_t* b, int off) { return static_cast<uint16_t>(b[off] | (b[off + 1] << 8)); }
+uint16_t rd16(const uint8_t* b, int off) {
+  return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
+}
 void wr16(uint8_t* b, int off, unsigned v) {
   b[off] = static_cast<uint8_t>(v);
   b[off + 1] = static_cast<uint8_t>(v >> 8);
@@ -458,8 +460,7 @@ void raise_separators(IndexDescriptor& d, int32_t last) {
 // The cursor's place after entries moved between A and its right sibling
 // B: its position in the run A + B is kept. After a merge it is
 // placed in A, possibly past A's end, which settle_cursor resolves.
-void replace_cursor(IndexDescriptor& d, VmPtr a, int a_before, VmPtr b, int a_after,
-                    bool merged) {
+void replace_cursor(IndexDescriptor& d, VmPtr a, int a_before, VmPtr b, int a_after, bool merged) {
   int pos;
   if (d.cursor_node == a) {
     pos = d.cursor_entry;
@@ -576,7 +577,8 @@ std::string check_node(VmPtr node, const std::vector<uint8_t>& bytes) {
     return say("I1 node %u: header fields", node);
   if (count(n) < 1 || count(n) > m) return say("I2 node %u: %d entries of %d", node, count(n), m);
   for (int i = 2; i <= count(n); ++i)
-    if (key_at(n, i - 1) >= key_at(n, i)) return say("I3 node %u: key %d not above key %d", node, i, i - 1);
+    if (key_at(n, i - 1) >= key_at(n, i))
+      return say("I3 node %u: key %d not above key %d", node, i, i - 1);
   return {};
 }
 
@@ -605,7 +607,8 @@ std::string check_tree(IndexDescriptor& d) {
       if (k == 0) leaves = is_leaf(n);
       if (is_leaf(n) != leaves) return say("I4 level %d mixes leaves and internal nodes", depth);
       if (k > 0 && key_at(n, 1) <= previous_key)
-        return say("I3 node %u: first key %d not above the left neighbour's last", node, key_at(n, 1));
+        return say("I3 node %u: first key %d not above the left neighbour's last", node,
+                   key_at(n, 1));
       previous_key = key_at(n, c);
       const VmPtr want_prev = k == 0 ? 0 : level[k - 1];
       const VmPtr want_next = k + 1 == level.size() ? 0 : level[k + 1];
@@ -619,7 +622,8 @@ std::string check_tree(IndexDescriptor& d) {
           return say("I7 node %u entry %d: sentinel misplaced", node, i);
       }
       if (leaves) {
-        if (rightmost && value_at(n, c) != 0) return say("I7 node %u: sentinel value %u", node, value_at(n, c));
+        if (rightmost && value_at(n, c) != 0)
+          return say("I7 node %u: sentinel value %u", node, value_at(n, c));
         entries += rightmost ? c - 1 : c;
         continue;
       }
@@ -638,13 +642,15 @@ std::string check_tree(IndexDescriptor& d) {
     level.swap(below);
   }
   if (entries != d.entries)
-    return say("I8 %lld entries in the leaves, count %d", static_cast<long long>(entries), d.entries);
+    return say("I8 %lld entries in the leaves, count %d", static_cast<long long>(entries),
+               d.entries);
   return {};
 }
 
 // I10 and the nodes on the path against their parents' separators.
 std::string check_path(IndexDescriptor& d) {
-  if (d.depth > 0 && d.path[0] != d.root) return say("I10 path starts at %u, root %u", d.path[0], d.root);
+  if (d.depth > 0 && d.path[0] != d.root)
+    return say("I10 path starts at %u, root %u", d.path[0], d.root);
   for (int l = 0; l < d.depth; ++l) {
     const std::vector<uint8_t> bytes = node_copy(d.path[l]);
     std::string e = check_node(d.path[l], bytes);
@@ -654,7 +660,8 @@ std::string check_path(IndexDescriptor& d) {
     if (l == 0) continue;
     const std::vector<uint8_t> parent = node_copy(d.path[l - 1]);
     const int j = find_child(parent.data(), d.path[l]);
-    if (j == 0) return say("I10 path level %d: node %u not a child of %u", l, d.path[l], d.path[l - 1]);
+    if (j == 0)
+      return say("I10 path level %d: node %u not a child of %u", l, d.path[l], d.path[l - 1]);
     if (key_at(parent.data(), j) != key_at(bytes.data(), count(bytes.data())))
       return say("I5 node %u entry %d: separator %d, child %u ends with %d", d.path[l - 1], j,
                  key_at(parent.data(), j), d.path[l], key_at(bytes.data(), count(bytes.data())));
@@ -721,12 +728,12 @@ int ix_open(VmPtr header) {
 }
 
 void ix_close(int handle) {
-  IndexDescriptor& d = descriptor(handle);
+  const IndexDescriptor d = descriptor(handle);
+  mem_free(open_indexes[handle]);
+  open_indexes[handle] = nullptr;
   uint8_t* h = vm_ptr(d.header, nullptr);
   wr32(h, 6, static_cast<uint32_t>(d.entries));
   vm_dirty(d.header);
-  mem_free(open_indexes[handle]);
-  open_indexes[handle] = nullptr;
 }
 
 void ix_clear(int handle) {

@@ -15,7 +15,8 @@
 // Errors: a handle outside 0..8 raises -122, a handle not open -123, through
 // the caller's trap. The operations marked "trapped" run under their own trap
 // and return any code the store raises inside as their (negative) result;
-// such a failure changes nothing in the index. Other codes: -120 an index
+// such a failure changes nothing in the index (the store needs at least
+// three frames: a merge holds three nodes at once). Other codes: -120 an index
 // without a root, -121 a tree deeper than the descent path, -124 a node
 // missing from its parent, -125 ix_create with flags, -126 a step with no
 // cursor node.
@@ -66,8 +67,9 @@ constexpr std::int16_t ix_key_low(std::int32_t key) {
 // open. Raises -4 when no descriptor can be allocated, and store errors.
 [[nodiscard]] int ix_open(VmPtr header);
 
-// Writes the entry count back into the header and frees the handle. The
-// index itself stays in the store and may be opened again.
+// Frees the handle and writes the entry count back into the header (a
+// store error there is raised, the handle is free all the same). The index
+// itself stays in the store and may be opened again.
 void ix_close(int handle);
 
 // Frees every node below the root and makes the root an empty leaf; the

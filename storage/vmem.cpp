@@ -63,6 +63,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -84,9 +85,9 @@ constexpr int kOffTop = 2044;
 constexpr int kOffFree = 2046;
 constexpr int kMaxSlot = 511;
 constexpr uint16_t kSlotNoBytes = 0xFFF0;
-constexpr uint16_t kSlotFree = 0xF000;     // + next free slot
+constexpr uint16_t kSlotFree = 0xF000;        // + next free slot
 constexpr uint16_t kSlotCompacting = 0xFFFF;  // a free slot during compaction
-constexpr uint16_t kHeaderMark = 0x4000;   // + slot, during compaction
+constexpr uint16_t kHeaderMark = 0x4000;      // + slot, during compaction
 constexpr int kNoFrame = 15;
 constexpr int kPinned = 127;
 constexpr int kDirectoryPage = 1;
@@ -96,7 +97,9 @@ constexpr int kMaxFrames = 14;  // frame numbers 0..14 fit the entry's 4 bits
 
 static_assert(kDirectoryLength == kVmMaxData);
 
-uint16_t rd16(const uint8_t* b, int off) { return static_cast<uint16_t>(b[off] | (b[off + 1] << 8)); }
+uint16_t rd16(const uint8_t* b, int off) {
+  return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
+}
 void wr16(uint8_t* b, int off, unsigned v) {
   b[off] = static_cast<uint8_t>(v);
   b[off + 1] = static_cast<uint8_t>(v >> 8);
@@ -250,9 +253,13 @@ int choose_page(int fp) {
     if (fr.page > 0 && fr.pin != kPinned && entry_free(fr.page) >= needed) return fr.page;
     f = f == 1 ? n : f - 1;
   }
+  // Page 0 counts as held by no frame here, unless its frame is pinned: a
+  // pinned page is never compacted under the pointers it protects.
   const int highest = highest_page();
   for (int p = 0; p <= highest; ++p) {
-    if ((p == 0 || entry_frame(p) == kNoFrame) && entry_free(p) >= needed) return p;
+    const int f = entry_frame(p);
+    const bool free_of_frames = f == kNoFrame || (p == 0 && frame_at(f).pin != kPinned);
+    if (free_of_frames && entry_free(p) >= needed) return p;
   }
   return -1;
 }
@@ -335,7 +342,7 @@ void make_room(uint8_t* pg, int k) {
 // The frame holding `bytes` when they lie inside a frame buffer, else -1.
 int frame_holding(const void* bytes) {
   const auto* p = static_cast<const uint8_t*>(bytes);
-  for (int f = 1; f <= table->frames; ++f) {
+  for (int f = 0; f <= table->frames; ++f) {
     const uint8_t* b = frame_at(f).buffer;
     if (frame_at(f).page >= 0 && p >= b && p < b + kVmPageSize) return f;
   }
@@ -388,11 +395,13 @@ std::string check_page_bytes(int page, const uint8_t* pg) {
     uint16_t e = rd16(pg, slot_off(s));
     if (e == kSlotNoBytes) continue;
     if (e >= kSlotFree) {
-      if ((e - kSlotFree) > slots) return say("V3 page %i: slot %i links to %i", page, s, e - kSlotFree);
+      if ((e - kSlotFree) > slots)
+        return say("V3 page %i: slot %i links to %i", page, s, e - kSlotFree);
       ++free_slots;
       continue;
     }
-    if (e >= kRecordAreaEnd || !starts[e]) return say("V3 page %i: slot %i names offset %i", page, s, e);
+    if (e >= kRecordAreaEnd || !starts[e])
+      return say("V3 page %i: slot %i names offset %i", page, s, e);
     if (named[e]) return say("V3 page %i: slot %i shares offset %i", page, s, e);
     named[e] = true;
     used += footprint(rd16(pg, e));
@@ -422,7 +431,8 @@ std::string check_page_bytes(int page, const uint8_t* pg) {
     return say("V7 page %i: directory names frame %i", page, f);
   if (f == kNoFrame) {
     for (int g = 0; g <= table->frames; ++g)
-      if (frame_at(g).page == page) return say("V7 page %i: held by frame %i, directory says none", page, g);
+      if (frame_at(g).page == page)
+        return say("V7 page %i: held by frame %i, directory says none", page, g);
   }
   if (page == 0) {
     static const uint8_t expect[kPage0RecordLength] = {0, 0, 0, 0, 0, 0, 1, 2, 0, 0, 0, 8};
@@ -435,7 +445,8 @@ std::string check_page_bytes(int page, const uint8_t* pg) {
 }
 
 // The page's bytes: its frame, or the backing file (frames undisturbed).
-const uint8_t* page_for_check(int page, std::array<uint8_t, kVmPageSize>& copy, std::string* error) {
+const uint8_t* page_for_check(int page, std::array<uint8_t, kVmPageSize>& copy,
+                              std::string* error) {
   int f = entry_frame(page);
   if (f != kNoFrame && f <= table->frames && frame_at(f).page == page) return frame_at(f).buffer;
   if (!read_page(table->file, page, copy.data())) {
@@ -449,11 +460,13 @@ std::string check_directory() {
   const uint8_t* pg = frame_at(0).buffer;
   if (rd16(pg, kOffSlots) < 1 || rd16(pg, slot_off(1)) != 0 || rd16(pg, 0) != kDirectoryLength)
     return say("V8 page 1: slot 1 does not hold the directory");
-  if (rd16(directory(), 0) != kVmPageCount) return say("V8 directory: %i page entries", rd16(directory(), 0));
+  if (rd16(directory(), 0) != kVmPageCount)
+    return say("V8 directory: %i page entries", rd16(directory(), 0));
   const int highest = highest_page();
   if (highest < 1 || highest >= kVmPageCount) return say("V8 directory: highest page %i", highest);
   for (int p = highest + 1; p < kVmPageCount; ++p)
-    if (dir_entry(p) != ((kNoFrame << 12) | kRecordAreaEnd)) return say("V8 directory: unused page %i has entry %i", p, dir_entry(p));
+    if (dir_entry(p) != ((kNoFrame << 12) | kRecordAreaEnd))
+      return say("V8 directory: unused page %i has entry %i", p, dir_entry(p));
   const PageFrame& f0 = frame_at(0);
   if (f0.page != kDirectoryPage || f0.pin != kPinned || entry_frame(kDirectoryPage) != 0)
     return say("V9 frame 0 does not hold the pinned directory");
@@ -462,7 +475,8 @@ std::string check_directory() {
     int p = frame_at(f).page;
     if (p < 0) continue;
     if (p > highest || p == kDirectoryPage) return say("V9 frame %i holds page %i", f, p);
-    if (entry_frame(p) != f) return say("V9 frame %i holds page %i, directory says frame %i", f, p, entry_frame(p));
+    if (entry_frame(p) != f)
+      return say("V9 frame %i holds page %i, directory says frame %i", f, p, entry_frame(p));
   }
   return {};
 }
@@ -480,8 +494,10 @@ int vm_open(int frames, const char* path) {
     int file;
     ~Undo() {
       if (!armed) return;
-      if (table != nullptr) close_store();
-      else bf_discard(file);
+      if (table != nullptr)
+        close_store();
+      else
+        bf_discard(file);
       unlink(backing_path.c_str());
     }
   } undo{true, file};
@@ -523,7 +539,8 @@ int vm_open(int frames, const char* path) {
   t->file = static_cast<int16_t>(file);
   for (int f = 0; f <= n; ++f) t->frame[f] = PageFrame{-1, false, false, 0, nullptr};
   table = t;
-  for (int f = 0; f <= n; ++f) t->frame[f].buffer = static_cast<uint8_t*>(mem_alloc_or_raise(kVmPageSize));
+  for (int f = 0; f <= n; ++f)
+    t->frame[f].buffer = static_cast<uint8_t*>(mem_alloc_or_raise(kVmPageSize));
   if (!read_page(file, kDirectoryPage, t->frame[0].buffer)) raise_error(kErrDiskIo);
   PageFrame& f0 = t->frame[0];
   f0.page = kDirectoryPage;
@@ -560,6 +577,9 @@ VmPtr vm_alloc(int length) {
   } else {
     make_room(pg, 2);
     slot = rd16(pg, kOffSlots) + 1;
+    // Every slot in use holds at least 8 bytes of the page, so a page never
+    // runs out of slot numbers before it runs out of room.
+    assert(slot <= kMaxSlot);
     wr16(pg, kOffSlots, slot);
     wr16(pg, kOffFree, rd16(pg, kOffFree) - 2);
   }
@@ -583,17 +603,13 @@ VmPtr vm_alloc(int length) {
 VmPtr vm_store(const void* bytes, int length) {
   require_open();
   length = std::clamp(length, 0, kVmMaxRecord);
-  // Bytes that lie in a frame (a record of this store) must stay where they
-  // are while the new record is placed.
-  const int source = length > 0 ? frame_holding(bytes) : -1;
-  const int mark = source >= 0 ? frame_at(source).pin : 0;
-  if (source >= 0) frame_at(source).pin = kPinned;
-  struct Restore {
-    int source, mark;
-    ~Restore() {
-      if (source >= 0) frame_at(source).pin = static_cast<uint8_t>(mark);
-    }
-  } restore{source, mark};
+  // Bytes that lie in a frame (another record of this store) may move or be
+  // replaced while the new record is placed: they are taken aside first.
+  std::array<uint8_t, kVmMaxRecord> aside;
+  if (length > 0 && frame_holding(bytes) >= 0) {
+    std::memcpy(aside.data(), bytes, length);
+    bytes = aside.data();
+  }
   const VmPtr record = vm_alloc(length);
   if (length > 0) {
     Resolved r = resolve(record);

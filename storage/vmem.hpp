@@ -17,8 +17,9 @@
 //   a slot beyond the page's slots or a free slot, -105 a page chosen for a
 //   record has too few free bytes, -107 compaction found the free-byte count
 //   wrong, -108 "Virtual memory full", -109 a VmPtr naming a page not in use.
-// -108 and -109 are raised before anything changes; every failure leaves the
-// store consistent (vm_check passes).
+// -108 and -109 are raised before anything changes. Every failure leaves the
+// store consistent (vm_check passes), except that -107 reports a page found
+// damaged.
 //
 // One store exists per run: vm_open at start-up, vm_exit at exit.
 
@@ -65,13 +66,12 @@ bool vm_is_open();
 [[nodiscard]] VmPtr vm_alloc(int length);
 
 // A new record holding `length` bytes (clamped to 0..kVmMaxRecord) copied
-// from `bytes`.
+// from `bytes`, which may point into the store (a pointer from vm_ptr).
 [[nodiscard]] VmPtr vm_store(const void* bytes, int length);
 [[nodiscard]] inline VmPtr vm_store(std::string_view bytes) {
-  return vm_store(bytes.data(),
-                  bytes.size() > static_cast<std::size_t>(kVmMaxRecord)
-                      ? kVmMaxRecord
-                      : static_cast<int>(bytes.size()));
+  return vm_store(bytes.data(), bytes.size() > static_cast<std::size_t>(kVmMaxRecord)
+                                    ? kVmMaxRecord
+                                    : static_cast<int>(bytes.size()));
 }
 
 // A new record with the same length and bytes as `source`; 0 gives 0.

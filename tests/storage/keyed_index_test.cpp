@@ -2,6 +2,7 @@
 // redistribution, the trapped operations and the codes they give.
 
 #include <climits>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -162,7 +163,8 @@ TEST_F(IndexTest, SignedKeysOrderNegativeFirst) {
   ASSERT_EQ(find(INT_MIN), 1);
   std::vector<int32_t> walk{INT_MIN};
   for (int32_t k = next_key(); k != INT_MIN; k = next_key()) walk.push_back(k);
-  EXPECT_EQ(walk, (std::vector<int32_t>{INT_MIN, -70000, ix_key(-1, 3), -1, 0, 1, 5, ix_key(2, -1)}));
+  EXPECT_EQ(walk,
+            (std::vector<int32_t>{INT_MIN, -70000, ix_key(-1, 3), -1, 0, 1, 5, ix_key(2, -1)}));
   // Two-word keys order by the high word, then the low word as unsigned.
   EXPECT_LT(ix_key(3, 100), ix_key(3, 101));
   EXPECT_LT(ix_key(3, 32767), ix_key(3, -32768));
@@ -307,6 +309,59 @@ TEST_F(IndexRebalanceTest, UnderfullLeafMergesWhenTheTwoFitInOne) {
   EXPECT_EQ(ix_count(ix_), 249 - 3 - (k - 1));
   EXPECT_EQ(next_key(), k);
   EXPECT_EQ(ix_check(ix_), "");
+}
+
+TEST_F(IndexRebalanceTest, CheckNamesTheFirstBrokenRule) {
+  // Each row damages one word of the two-leaf tree and names the rule the
+  // check must report. Offsets: 12 count, 18 next link, 25 + 4i values,
+  // 25 + 984 + 4i keys (capacity 246).
+  struct Case {
+    const char* label;
+    int node;  // 0 root, 1 left leaf, 2 right leaf
+    int offset;
+    uint32_t value;
+    const char* rule;
+  };
+  const int keys = 25 + 246 * 4;
+  const Case cases[] = {
+      {"kind", 1, 2, 5, "I1"},
+      {"capacity", 2, 4, 100, "I1"},
+      {"no entries", 1, 12, 0, "I2"},
+      {"keys out of order", 1, keys + 4 * 3, 1, "I3"},
+      {"right leaf reaching into the left one", 2, keys, 100, "I3"},
+      {"separator not the left leaf's last key", 0, keys, 120, "I5"},
+      {"next link", 1, 18, 0, "I6"},
+      {"sentinel replaced", 0, keys + 4, 5000, "I7"},
+      {"sentinel value", 2, 25 + 4 * 125, 9, "I7"},
+  };
+  const Node r = root();
+  const VmPtr nodes[3] = {root_of(header_), r.values[0], r.values[1]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    uint32_t old = 0;
+    raised([&] {
+      uint8_t* p = vm_ptr(nodes[c.node], nullptr);
+      old =
+          c.offset == 2 || c.offset == 4 || c.offset == 12 ? le16(p, c.offset) : le32(p, c.offset);
+      if (c.offset == 2 || c.offset == 4 || c.offset == 12) {
+        put16(p, c.offset, static_cast<int>(c.value));
+      } else {
+        std::memcpy(p + c.offset, &c.value, 4);
+      }
+      vm_dirty(nodes[c.node]);
+    });
+    EXPECT_EQ(ix_check(ix_).substr(0, 2), c.rule) << ix_check(ix_);
+    raised([&] {
+      uint8_t* p = vm_ptr(nodes[c.node], nullptr);
+      if (c.offset == 2 || c.offset == 4 || c.offset == 12) {
+        put16(p, c.offset, static_cast<int>(old));
+      } else {
+        std::memcpy(p + c.offset, &old, 4);
+      }
+      vm_dirty(nodes[c.node]);
+    });
+    ASSERT_EQ(ix_check(ix_), "");
+  }
 }
 
 TEST_F(IndexTest, DeepTreesMergeAndCollapseWithSmallNodes) {

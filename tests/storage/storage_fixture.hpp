@@ -22,7 +22,9 @@ int raised(Fn&& fn) {
   return run_protected([&] { fn(); });
 }
 
-inline uint16_t le16(const uint8_t* b, int off) { return static_cast<uint16_t>(b[off] | (b[off + 1] << 8)); }
+inline uint16_t le16(const uint8_t* b, int off) {
+  return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
+}
 inline void put16(uint8_t* b, int off, int v) {
   b[off] = static_cast<uint8_t>(v);
   b[off + 1] = static_cast<uint8_t>(v >> 8);

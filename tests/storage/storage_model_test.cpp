@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <random>
@@ -234,8 +235,10 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
     const uint8_t* b = vm_ptr(p, &n);
     touched_.push_back(p);
     const std::string& want = records_.at(p);
-    if (n == static_cast<int>(want.size()) && std::equal(want.begin(), want.end(), b)) return true;
-    ADD_FAILURE() << "record " << p << " reads back wrong";
+    if (n == static_cast<int>(want.size()) && std::memcmp(want.data(), b, n) == 0) return true;
+    ADD_FAILURE() << "record " << p << " reads back wrong (length " << n << ", want " << want.size()
+                  << ")";
+    bad_record_ = true;
     return false;
   }
 
@@ -283,7 +286,8 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
         // A walk from a looked-up key, as fetch_line and the page scans do.
         ix.find(ix.pick_key(rng_, -5, hi));
         const bool forward = rng_() % 2;
-        for (int n = static_cast<int>(rng_() % 12); n > 0; --n) ix.step(forward ? true : rng_() % 4 != 0);
+        for (int n = static_cast<int>(rng_() % 12); n > 0; --n)
+          ix.step(forward ? true : rng_() % 4 != 0);
         break;
       }
       case 7:
@@ -298,7 +302,9 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
 
   // ---- The CellIndex: cells whose values are records ----
 
-  int32_t cell_key() { return ix_key(static_cast<int16_t>(rng_() % 30), static_cast<int16_t>(rng_() % 500)); }
+  int32_t cell_key() {
+    return ix_key(static_cast<int16_t>(rng_() % 30), static_cast<int16_t>(rng_() % 500));
+  }
 
   void write_cell(int32_t key) {
     IndexModel& ix = *cells_;
@@ -332,13 +338,15 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
       }
       case 4:
       case 5: {
-        const int32_t key = rng_() % 3 || ix.size() == 0 ? cell_key() : ix.pick_key(rng_, 0, INT_MAX - 1);
+        const int32_t key =
+            rng_() % 3 || ix.size() == 0 ? cell_key() : ix.pick_key(rng_, 0, INT_MAX - 1);
         if (auto old = ix.erase(key)) drop_record(*old);
         break;
       }
       case 6:
       case 7: {
-        const int32_t key = ix.size() && rng_() % 2 ? ix.pick_key(rng_, 0, INT_MAX - 1) : cell_key();
+        const int32_t key =
+            ix.size() && rng_() % 2 ? ix.pick_key(rng_, 0, INT_MAX - 1) : cell_key();
         if (ix.find(key)) read_back(ix.entries().at(key));
         break;
       }
@@ -350,7 +358,8 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
         ix.find(ix_key(col, row));
         for (int r = 1; r <= static_cast<int>(rng_() % 20); ++r) {
           const VmPtr rec = make_record(text(30));
-          if (auto old = ix.insert_here(ix_key(col, static_cast<int16_t>(row + r)), rec)) drop_record(*old);
+          if (auto old = ix.insert_here(ix_key(col, static_cast<int16_t>(row + r)), rec))
+            drop_record(*old);
         }
         break;
       }
@@ -483,6 +492,7 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
   std::size_t loose_bytes_ = 0;
   std::vector<VmPtr> touched_;
   int pages_ = 0;
+  bool bad_record_ = false;
 };
 
 TEST_P(StorageModelTest, MixedOperationsMatchTheOracles) {
@@ -496,15 +506,23 @@ TEST_P(StorageModelTest, MixedOperationsMatchTheOracles) {
   for (long step = 1; step <= run.steps; ++step) {
     const int rc = raised([&] {
       switch (rng_() % 3) {
-        case 0: line_step(); break;
-        case 1: cell_step(); break;
-        default: record_step(); break;
+        case 0:
+          line_step();
+          break;
+        case 1:
+          cell_step();
+          break;
+        default:
+          record_step();
+          break;
       }
     });
     ASSERT_EQ(rc, 0) << "step " << step;
-    ASSERT_FALSE(lines.failed() || cells.failed()) << "step " << step;
+    ASSERT_FALSE(lines.failed() || cells.failed() || bad_record_) << "step " << step;
     ASSERT_TRUE(cheap_check()) << "step " << step;
-    if (step % kDeepEvery == 0) ASSERT_TRUE(deep_check()) << "step " << step;
+    if (step % kDeepEvery == 0) {
+      ASSERT_TRUE(deep_check()) << "step " << step;
+    }
   }
   ASSERT_TRUE(deep_check());
   EXPECT_LT(vm_pages_in_use(), kVmPageCount);

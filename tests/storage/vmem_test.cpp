@@ -55,7 +55,8 @@ class VmemTest : public StoreTest {
   // Records of kVmMaxRecord bytes fill one page each; returns their VmPtrs.
   std::vector<VmPtr> one_per_page(int pages) {
     std::vector<VmPtr> out;
-    for (int i = 0; i < pages; ++i) out.push_back(store(std::string(kVmMaxRecord, char('a' + i % 26))));
+    for (int i = 0; i < pages; ++i)
+      out.push_back(store(std::string(kVmMaxRecord, char('a' + i % 26))));
     return out;
   }
 };
@@ -92,9 +93,8 @@ TEST_F(VmemTest, FootprintsAndPlacementOfFirstRecords) {
     int page0_free_after;
   };
   const Case cases[] = {
-      {0, 2, 2008 - 8},       {1, 3, 2000 - 8},      {4, 4, 1992 - 8},
-      {5, 5, 1984 - 10},      {6, 6, 1974 - 10},     {7, 7, 1964 - 12},
-      {1000, 8, 1952 - 1004},
+      {0, 2, 2008 - 8},  {1, 3, 2000 - 8},  {4, 4, 1992 - 8},       {5, 5, 1984 - 10},
+      {6, 6, 1974 - 10}, {7, 7, 1964 - 12}, {1000, 8, 1952 - 1004},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -143,7 +143,7 @@ TEST_F(VmemTest, FreedSlotsAreReusedMostRecentFirst) {
   EXPECT_EQ(trailer(0, 2042), 4);  // the list starts at the slot freed last
   EXPECT_EQ(alloc(3), 4u);
   EXPECT_EQ(alloc(3), 3u);
-  EXPECT_EQ(alloc(3), 5u);  // list empty: a new slot
+  EXPECT_EQ(alloc(3), 5u);      // list empty: a new slot
   raised([&] { vm_free(0); });  // 0 does nothing
   EXPECT_EQ(vm_check(), "");
 }
@@ -296,6 +296,41 @@ TEST_F(VmemTest, CopyAndStoreFromInsideTheStore) {
               0);
     EXPECT_EQ(bytes_of(copy), bytes_of(src));
   }
+  EXPECT_EQ(vm_check(), "");
+}
+
+TEST_F(VmemTest, APinnedPageZeroIsNotCompactedUnderItsPointers) {
+  // Page 0 nearly full (40 bytes at the top) with records a0..a11 of 160
+  // bytes, every other one then freed.
+  std::vector<VmPtr> a;
+  for (int i = 0; i < 12; ++i) a.push_back(store(std::string(160, char('A' + i))));
+  ASSERT_EQ(a[11] >> 9, 0u);
+  for (int i = 1; i < 12; i += 2) raised([&] { vm_free(a[i]); });
+  // The bytes of a page-0 record as the source of a new record that fits
+  // only after page 0 is compacted: the copy is still faithful.
+  VmPtr copy = 0;
+  ASSERT_EQ(raised([&] {
+              int n = 0;
+              const uint8_t* b = vm_ptr(a[8], &n);
+              copy = vm_store(b, n);
+            }),
+            0);
+  ASSERT_EQ(copy >> 9, 0u);
+  EXPECT_EQ(bytes_of(copy), std::string(160, 'I'));
+  // A hole before a6, then a6 pinned: a record that page 0 could take only
+  // by compacting (moving a6) goes elsewhere, and the pointer keeps its
+  // bytes.
+  raised([&] { vm_free(a[2]); });
+  int mark = 0;
+  const uint8_t* pinned = nullptr;
+  raised([&] {
+    pinned = vm_ptr(a[6], nullptr);
+    mark = vm_pin(a[6]);
+  });
+  VmPtr other = store(std::string(900, 'x'));
+  EXPECT_NE(other >> 9, 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(pinned), 160), std::string(160, 'G'));
+  raised([&] { vm_unpin(a[6], mark); });
   EXPECT_EQ(vm_check(), "");
 }
 
