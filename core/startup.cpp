@@ -152,7 +152,10 @@ void startup(int argc, char** argv) {
   cursor_set(8, 2);
 
   if (argc > 0 && argv[0][0] == '@') {
-    message_alert("Macros can't be run yet");
+    // A macro command line needs the macro interpreter, which this build
+    // does not have: say so rather than open a file named "@...".
+    char text[80];
+    message_alert(std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
   } else if (argc > 0) {
     report_open_command_line(argv[0]);
   }
