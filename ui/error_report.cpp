@@ -12,12 +12,17 @@
 
 int error_message(int code, char* buf, int size) {
   switch (code) {
-    case kErrDiskFull: return fmt_print(buf, size, "Disk file full");
+    case kErrDiskFull:
+      return fmt_print(buf, size, "Disk file full");
     case kErrDiskIo:
-    case kErrWorkFileIo: return fmt_print(buf, size, "Disk I/O error");
-    case kErrMemoryFull: return fmt_print(buf, size, "Memory full");
-    case kErrVmemFull: return fmt_print(buf, size, "Virtual memory full");
-    default: return fmt_print(buf, size, "Internal vmem error!! (%i)", code);
+    case kErrWorkFileIo:
+      return fmt_print(buf, size, "Disk I/O error");
+    case kErrMemoryFull:
+      return fmt_print(buf, size, "Memory full");
+    case kErrVmemFull:
+      return fmt_print(buf, size, "Virtual memory full");
+    default:
+      return fmt_print(buf, size, "Internal vmem error!! (%i)", code);
   }
 }
 

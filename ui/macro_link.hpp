@@ -33,4 +33,3 @@ const MacroLink& macro_link();
 // Convenience over the link.
 int macro_link_mode();  // 0 without a macro
 void macro_link_journal(int kind, std::string_view text);
-

@@ -52,7 +52,8 @@ constexpr KeyRow kMenuRows[kMenuCount][kKeys] = {
      {ItemId::ReportHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
     // Input menu
     {{ItemId::InputFlt, "Flt:1  ", "Flat: Display an ASCII (Flat) format file", Kind::Command},
-     {ItemId::InputFxl, "Fxl:2  ", "Fixed-length: Display a Fixed-length format file", Kind::Command},
+     {ItemId::InputFxl, "Fxl:2  ", "Fixed-length: Display a Fixed-length format file",
+      Kind::Command},
      {ItemId::InputWks, "Wks:3  ", "WKS: Display a Lotus (WKS, WK1, WRK, WK1) format file",
       Kind::Command},
      {ItemId::InputDbf, "Dbf:4  ", "DBF: Display a dBASE (DBF) format file", Kind::Command},
@@ -124,8 +125,8 @@ constexpr KeyRow kMenuRows[kMenuCount][kKeys] = {
 
 // Key rectangles (left, top, right, bottom) at the top menu level.
 constexpr int16_t kKeyRects[kKeys][4] = {
-    {0, 3, 3, 5},   {4, 3, 7, 5},   {0, 6, 3, 8},   {4, 6, 7, 8},   {0, 9, 3, 11},
-    {4, 9, 7, 11},  {0, 12, 3, 14}, {4, 12, 7, 14}, {0, 15, 3, 17}, {4, 15, 7, 17},
+    {0, 3, 3, 5},  {4, 3, 7, 5},   {0, 6, 3, 8},   {4, 6, 7, 8},   {0, 9, 3, 11},
+    {4, 9, 7, 11}, {0, 12, 3, 14}, {4, 12, 7, 14}, {0, 15, 3, 17}, {4, 15, 7, 17},
 };
 
 // The submenus opened by the Submenu keys.
@@ -150,9 +151,6 @@ struct KeySlot {
 
 WindowItem keys[kMenuCount][kKeys];
 KeySlot slots[kMenuCount][kKeys];
-// Installed actions survive menus_reset (tests reset the windows).
-KeySlot installed[kMenuCount][kKeys];
-bool installed_set[kMenuCount][kKeys];
 
 // Labels of the Help menu's links, built by help_menu_set_key.
 char help_labels[kKeys][8];
@@ -229,6 +227,12 @@ void menu_key_act(Window* window, WindowItem* item) {
   assert(found);
   (void)found;
   const KeySlot& slot = slots[menu][key];
+  // Help and the directory picker both show their text in the Report Area:
+  // the Input menu's help waits until the picker is undone.
+  if (kMenuRows[menu][key].id == ItemId::InputHlp && (area_flags & kAreaPicker) != 0) {
+    message_alert("Press [Esc] to undo directory first");
+    return;
+  }
   if (slot.kind == Kind::Submenu) {
     open_submenu(window, item, menu, key);
   } else if (slot.action == nullptr) {
@@ -273,9 +277,6 @@ void install(ItemId id, MenuAction action, Kind kind) {
   const bool found = locate(id, &menu, &key);
   assert(found && "menu_install_*: not a menu key");
   if (!found) return;
-  installed[menu][key].kind = kind;
-  installed[menu][key].action = action;
-  installed_set[menu][key] = true;
   slots[menu][key].kind = kind;
   slots[menu][key].action = action;
 }
@@ -305,7 +306,6 @@ void menus_reset() {
       it.last_select = 1;
       it.next = k + 1 < kKeys ? &keys[m][k + 1] : nullptr;
       slots[m][k] = KeySlot{row.kind, nullptr, nullptr};
-      if (installed_set[m][k]) slots[m][k] = installed[m][k];
     }
   }
   for (int k = 0; k + 1 < kKeys; ++k) {
@@ -352,12 +352,18 @@ WindowItem* menu_item(ItemId id) {
     return &keys[menu][key];
   }
   switch (id) {
-    case ItemId::TopLine: return window_item(WindowId::TopLine);
-    case ItemId::Map: return window_item(WindowId::Map);
-    case ItemId::EscBox: return window_item(WindowId::EscBox);
-    case ItemId::ReportArea: return window_item(WindowId::ReportArea);
-    case ItemId::PasteArea: return window_item(WindowId::PasteArea);
-    default: return nullptr;
+    case ItemId::TopLine:
+      return window_item(WindowId::TopLine);
+    case ItemId::Map:
+      return window_item(WindowId::Map);
+    case ItemId::EscBox:
+      return window_item(WindowId::EscBox);
+    case ItemId::ReportArea:
+      return window_item(WindowId::ReportArea);
+    case ItemId::PasteArea:
+      return window_item(WindowId::PasteArea);
+    default:
+      return nullptr;
   }
 }
 
@@ -366,12 +372,18 @@ Window* menu_window_of(ItemId id) {
   int key = 0;
   if (locate(id, &menu, &key)) return window_get(static_cast<WindowId>(menu));
   switch (id) {
-    case ItemId::TopLine: return window_get(WindowId::TopLine);
-    case ItemId::Map: return window_get(WindowId::Map);
-    case ItemId::EscBox: return window_get(WindowId::EscBox);
-    case ItemId::ReportArea: return window_get(WindowId::ReportArea);
-    case ItemId::PasteArea: return window_get(WindowId::PasteArea);
-    default: return nullptr;
+    case ItemId::TopLine:
+      return window_get(WindowId::TopLine);
+    case ItemId::Map:
+      return window_get(WindowId::Map);
+    case ItemId::EscBox:
+      return window_get(WindowId::EscBox);
+    case ItemId::ReportArea:
+      return window_get(WindowId::ReportArea);
+    case ItemId::PasteArea:
+      return window_get(WindowId::PasteArea);
+    default:
+      return nullptr;
   }
 }
 
@@ -395,8 +407,6 @@ void menu_install_cancel(ItemId id, MenuAction cancel) {
   const bool found = locate(id, &menu, &key);
   assert(found && "menu_install_cancel: not a menu key");
   if (!found) return;
-  installed[menu][key].cancel = cancel;
-  installed_set[menu][key] = true;
   slots[menu][key].cancel = cancel;
 }
 

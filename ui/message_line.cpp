@@ -112,7 +112,8 @@ void message_clear() {
   end_column = 9;
   status_update();
   // The next event over an area shows the status text again.
-  const WindowId area = (area_flags & kAreaReport) != 0 ? WindowId::ReportArea : WindowId::PasteArea;
+  const WindowId area =
+      (area_flags & kAreaReport) != 0 ? WindowId::ReportArea : WindowId::PasteArea;
   window_item(area)->state &= ~kItemCurrent;
   window_item(WindowId::TopLine)->state &= ~kItemCurrent;
 }

@@ -74,9 +74,15 @@ void dos_shell() {
         journal_write(JournalKind::System, "System");
       }
       break;
-    case ChildStart::NotFound: message_alert("System file not found"); break;
-    case ChildStart::NoMemory: message_alert("Not enough memory for new System"); break;
-    case ChildStart::Failed: message_alert("Can't start new System"); break;
+    case ChildStart::NotFound:
+      message_alert("System file not found");
+      break;
+    case ChildStart::NoMemory:
+      message_alert("Not enough memory for new System");
+      break;
+    case ChildStart::Failed:
+      message_alert("Can't start new System");
+      break;
   }
 }
 
@@ -99,7 +105,9 @@ void run_command(std::string_view command, int pause_seconds) {
         message_alert(std::string_view(buf, n));
       }
       break;
-    case ChildStart::NotFound: message_alert("System file not found"); break;
+    case ChildStart::NotFound:
+      message_alert("System file not found");
+      break;
     case ChildStart::NoMemory:
       n = fmt_print(buf, sizeof buf, "Not enough memory to run command %p", shown);
       message_alert(std::string_view(buf, n));

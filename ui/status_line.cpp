@@ -164,8 +164,8 @@ void status_update() {
                     length, static_cast<int>(static_cast<unsigned char>(info.delimiter)),
                     page_text);
     } else {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i), Page %p", name, kFormatNames[format],
-                    length, page_text);
+      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i), Page %p", name, kFormatNames[format], length,
+                    page_text);
     }
     set_status(std::string_view(buf, n));
     return;
@@ -196,10 +196,9 @@ void position_show(bool force) {
   bool unchanged = column_value == shown_column && line_value == shown_line;
   shown_column = column_value;
   shown_line = line_value;
-  const bool current =
-      report ? (window_item(WindowId::ReportArea)->state & kItemCurrent) != 0 ||
-                   (window_item(WindowId::TopLine)->state & kItemCurrent) != 0
-             : (window_item(WindowId::PasteArea)->state & kItemCurrent) != 0;
+  const bool current = report ? (window_item(WindowId::ReportArea)->state & kItemCurrent) != 0 ||
+                                    (window_item(WindowId::TopLine)->state & kItemCurrent) != 0
+                              : (window_item(WindowId::PasteArea)->state & kItemCurrent) != 0;
   const uint8_t attr = attr_table[13];
   if (current) {
     if (numbers_blank) unchanged = false;

@@ -23,13 +23,13 @@ struct WindowRow {
 };
 constexpr WindowRow kWindowRows[kWindowCount] = {
     // the seven function-key menus, all in the same place
-    {0, 3, 7, 17, 7, 1},    // Report Area main menu
-    {0, 3, 7, 17, 11, 0},   // Input menu
-    {0, 3, 7, 17, 8, 0},    // Paste Area main menu
-    {0, 3, 7, 17, 10, 0},   // Cut menu
-    {0, 3, 7, 17, 9, 0},    // Fix menu
-    {0, 3, 7, 17, 11, 0},   // Output menu
-    {0, 3, 7, 17, 6, 0},    // Help menu
+    {0, 3, 7, 17, 7, 1},   // Report Area main menu
+    {0, 3, 7, 17, 11, 0},  // Input menu
+    {0, 3, 7, 17, 8, 0},   // Paste Area main menu
+    {0, 3, 7, 17, 10, 0},  // Cut menu
+    {0, 3, 7, 17, 9, 0},   // Fix menu
+    {0, 3, 7, 17, 11, 0},  // Output menu
+    {0, 3, 7, 17, 6, 0},   // Help menu
     // one-item windows
     {8, 0, 79, 1, 13, 1},   // top line
     {0, 18, 7, 24, 14, 1},  // map
@@ -43,11 +43,6 @@ constexpr int kSingleCount = kWindowCount - kFirstSingle;
 
 Window windows[kWindowCount];
 WindowItem single_items[kSingleCount];
-
-// What subsystems installed for the area windows (ReportArea, PasteArea,
-// TopLine); kept across windows_reset.
-WindowDraw installed_draw[kWindowCount];
-ItemHandler installed_handler[kWindowCount];
 
 bool built = false;
 
@@ -106,9 +101,9 @@ void build() {
   for (int i = 0; i < kFirstSingle; ++i) {
     windows[i].items = ui_internal::menu_keys(static_cast<WindowId>(i));
   }
-  static const char* const kSingleHelp[kSingleCount] = {
-      "Set column(s)", "Map: Scroll text window", "Escape: \"Undo\" your current activity",
-      nullptr, nullptr};
+  static const char* const kSingleHelp[kSingleCount] = {"Set column(s)", "Map: Scroll text window",
+                                                        "Escape: \"Undo\" your current activity",
+                                                        nullptr, nullptr};
   static const ItemId kSingleId[kSingleCount] = {ItemId::TopLine, ItemId::Map, ItemId::EscBox,
                                                  ItemId::ReportArea, ItemId::PasteArea};
   for (int k = 0; k < kSingleCount; ++k) {
@@ -134,9 +129,8 @@ void build() {
   windows[static_cast<int>(WindowId::Map)].draw = map_draw;
   for (WindowId id : {WindowId::TopLine, WindowId::ReportArea, WindowId::PasteArea}) {
     const int i = static_cast<int>(id);
-    windows[i].draw = installed_draw[i] != nullptr ? installed_draw[i] : draw_blank;
-    windows[i].items->handler =
-        installed_handler[i] != nullptr ? installed_handler[i] : area_default_handler;
+    windows[i].draw = draw_blank;
+    windows[i].items->handler = area_default_handler;
   }
   area_flags = kAreaReport;
   hook_count = 0;
@@ -213,8 +207,8 @@ void window_install(WindowId id, WindowDraw draw, ItemHandler handler) {
   ensure();
   assert(is_area_window(id));
   const int i = static_cast<int>(id);
-  if (draw != nullptr) installed_draw[i] = windows[i].draw = draw;
-  if (handler != nullptr) installed_handler[i] = windows[i].items->handler = handler;
+  if (draw != nullptr) windows[i].draw = draw;
+  if (handler != nullptr) windows[i].items->handler = handler;
 }
 
 void windows_reset() { build(); }
@@ -270,8 +264,8 @@ void item_draw(Window* window, WindowItem* item) {
   const uint8_t a = attr_table[window->colour];
   const bool current = (item->state & kItemCurrent) != 0;
   const int text_attr = (item->state & kItemPressed) != 0 ? attr_reverse(a)
-                        : current                        ? attr_bright(a)
-                                                         : a;
+                        : current                         ? attr_bright(a)
+                                                          : a;
   const int frame_attr = current ? attr_bright(a) : a;
   cursor_hide();
   if (id == WindowId::EscBox) {

@@ -171,6 +171,8 @@ void draw_all();
 // Redraws every item whose state has the pressed bit.
 void redraw_marked();
 
-// Resets windows, items, hooks, escape stack, menu stack and area flags to
-// their start-up values (tests use it; start-up state is already this).
+// Puts windows, items, hooks, escape stack, menu stack, message line,
+// status and area flags back to their start-up values and forgets every
+// installed draw routine, handler and menu action (for tests; the program
+// starts in this state).
 void windows_reset();

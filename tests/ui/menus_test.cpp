@@ -81,8 +81,8 @@ TEST_F(Menus, TablesHoldEveryKey) {
   };
   for (const Help& h : helps) EXPECT_STREQ(menu_item(h.id)->help, h.text) << h.text;
   // Keys F1..F10, ids, rectangles and links in every menu.
-  const int rects[10][4] = {{0, 3, 3, 5},   {4, 3, 7, 5},   {0, 6, 3, 8},  {4, 6, 7, 8},
-                            {0, 9, 3, 11},  {4, 9, 7, 11},  {0, 12, 3, 14}, {4, 12, 7, 14},
+  const int rects[10][4] = {{0, 3, 3, 5},   {4, 3, 7, 5},  {0, 6, 3, 8},   {4, 6, 7, 8},
+                            {0, 9, 3, 11},  {4, 9, 7, 11}, {0, 12, 3, 14}, {4, 12, 7, 14},
                             {0, 15, 3, 17}, {4, 15, 7, 17}};
   for (int m = 0; m < 7; ++m) {
     int k = 0;
@@ -139,17 +139,23 @@ TEST_F(Menus, KeysDrawLabelsFrameAndStates) {
   EXPECT_EQ(left(0), "  Esc  \xB3");
   EXPECT_EQ(left(1), "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9");
   EXPECT_EQ(left(2), "Report \xDD");
-  EXPECT_EQ(left(3), "Pst\xB3""Col\xB3");
-  EXPECT_EQ(left(4), "1  \xB3""2  \xB3");
+  EXPECT_EQ(left(3),
+            "Pst\xB3"
+            "Col\xB3");
+  EXPECT_EQ(left(4),
+            "1  \xB3"
+            "2  \xB3");
   EXPECT_EQ(left(5), "\xC4\xC4\xC4\xD9\xC4\xC4\xC4\xD9");
   EXPECT_EQ(left(15), "Xit\xB3Hlp\xB3");
-  EXPECT_EQ(left(16), "9  \xB3""10 \xB3");
+  EXPECT_EQ(left(16),
+            "9  \xB3"
+            "10 \xB3");
   const uint8_t a = attr_table[7];
   Window* menu = window_get(WindowId::ReportMenu);
   WindowItem* pag = menu_item(ItemId::ReportPag);
   item_set_state(menu, pag, kItemPressed);
   EXPECT_EQ(attr_at(0, 12), attr_reverse(a));
-  EXPECT_EQ(attr_at(3, 12), a);   // the frame is never reversed
+  EXPECT_EQ(attr_at(3, 12), a);  // the frame is never reversed
   EXPECT_EQ(pressed_item(), pag);
   item_set_state(menu, pag, kItemNormal);
   EXPECT_EQ(pressed_item(), nullptr);
@@ -215,6 +221,22 @@ TEST_F(Menus, AKeyWithoutItsCommandOnlyFlashes) {
   EXPECT_EQ(item_for_key(200), 0);  // no item carries that code
 }
 
+int help_runs = 0;
+
+TEST_F(Menus, InputHelpWaitsForTheDirectoryPicker) {
+  help_runs = 0;
+  menu_install_command(ItemId::InputHlp, [](Window*, WindowItem*) { ++help_runs; });
+  draw_all();
+  item_for_key(184);  // In
+  area_flags = kAreaReport | kAreaPicker;
+  type_later("k");
+  EXPECT_EQ(item_for_key(191), 1);  // Hlp
+  EXPECT_EQ(help_runs, 0);
+  area_flags = kAreaReport;
+  EXPECT_EQ(item_for_key(191), 1);
+  EXPECT_EQ(help_runs, 1);
+}
+
 TEST_F(Menus, InputMenuOpensOneRowLowerAndEscClosesIt) {
   draw_all();
   EXPECT_EQ(item_for_key(184), 1);  // F3: In
@@ -224,9 +246,13 @@ TEST_F(Menus, InputMenuOpensOneRowLowerAndEscClosesIt) {
   EXPECT_EQ(window_get(WindowId::ReportMenu)->visible, 0);
   EXPECT_EQ(left(2), "Report \xDD");
   EXPECT_EQ(left(3), " Input \xDD");
-  EXPECT_EQ(left(4), "Flt\xB3""Fxl\xB3");
+  EXPECT_EQ(left(4),
+            "Flt\xB3"
+            "Fxl\xB3");
   EXPECT_EQ(left(16), "Slk\xB3Hlp\xB3");
-  EXPECT_EQ(left(17), "9  \xB3""10 \xB3");
+  EXPECT_EQ(left(17),
+            "9  \xB3"
+            "10 \xB3");
   EXPECT_EQ(left(18), "\xC4\xC4\xC4\xD9\xC4\xC4\xC4\xD9");
   EXPECT_EQ(left(19), "       \x1E");
   EXPECT_EQ(left(23), "       \x1F");
@@ -242,7 +268,9 @@ TEST_F(Menus, InputMenuOpensOneRowLowerAndEscClosesIt) {
   EXPECT_EQ(journal, (std::vector<std::string>{"In", "Esc"}));
   EXPECT_EQ(menu_count(), 1);
   EXPECT_EQ(escape_count(), 0);
-  EXPECT_EQ(left(3), "Pst\xB3""Col\xB3");
+  EXPECT_EQ(left(3),
+            "Pst\xB3"
+            "Col\xB3");
   EXPECT_EQ(left(18), "       \x1E");
   EXPECT_EQ(window_get(WindowId::Map)->top, 18);
   EXPECT_EQ(menu_item(ItemId::InputSlk)->top, 15);
@@ -265,7 +293,9 @@ TEST_F(Menus, PickKeysCarryIntoAndOutOfCutAndFix) {
   EXPECT_EQ(menu_pick_key(1), menu_item(ItemId::CutRow));
   EXPECT_EQ(left(2), " Paste \xDD");
   EXPECT_EQ(left(3), "  Cut  \xDD");
-  EXPECT_EQ(left(4), "Mov\xB3""Col\xB3");
+  EXPECT_EQ(left(4),
+            "Mov\xB3"
+            "Col\xB3");
   // The pick changes while Cut is open; leaving carries it back.
   menu_item(ItemId::CutRow)->state = kItemNormal;
   menu_item(ItemId::CutCel)->state = kItemPressed;
@@ -390,7 +420,9 @@ TEST_F(Menus, RptGoesBackToTheReportArea) {
   EXPECT_EQ(window_get(WindowId::ReportArea)->visible, 0);
   draw_all();
   EXPECT_EQ(left(2), " Paste \xDD");
-  EXPECT_EQ(left(3), "Rpt\xB3""Col\xB3");
+  EXPECT_EQ(left(3),
+            "Rpt\xB3"
+            "Col\xB3");
   menu_item(ItemId::PasteAll)->state = kItemPressed;
   hook_add(hook_c);
   escape_push(escape_x);
@@ -408,13 +440,16 @@ TEST_F(Menus, RptGoesBackToTheReportArea) {
   EXPECT_EQ(ReportSide::trace, "clear save restore ");
   EXPECT_EQ(journal, std::vector<std::string>{"Rpt"});
   EXPECT_EQ(left(2), "Report \xDD");
-  EXPECT_EQ(left(3), "Pst\xB3""Col\xB3");
+  EXPECT_EQ(left(3),
+            "Pst\xB3"
+            "Col\xB3");
 }
 
 int cancels = 0;
 
 TEST_F(Menus, ReportPicksCancelRunsTheFourCancelsOnlyWithAPick) {
-  static bool pick = false;
+  static bool pick;
+  pick = false;
   AreaProvider report;
   report.pick_exists = [] { return pick; };
   area_provider_install(kAreaReport, report);
@@ -450,8 +485,12 @@ TEST_F(Menus, ErrorMessagesByCode) {
     const char* text;
   };
   const Case cases[] = {
-      {-2, "Disk file full"},   {-3, "Disk I/O error"},         {-10, "Disk I/O error"},
-      {-4, "Memory full"},      {-108, "Virtual memory full"},  {-124, "Internal vmem error!! (-124)"},
+      {-2, "Disk file full"},
+      {-3, "Disk I/O error"},
+      {-10, "Disk I/O error"},
+      {-4, "Memory full"},
+      {-108, "Virtual memory full"},
+      {-124, "Internal vmem error!! (-124)"},
       {-101, "Internal vmem error!! (-101)"},
   };
   for (const Case& c : cases) {

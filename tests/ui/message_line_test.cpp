@@ -127,7 +127,7 @@ struct YesNoCase {
 
 TEST_F(MessageLine, YesNoTakesOnlyY) {
   const YesNoCase cases[] = {
-      {"lower y", "y", 1},  {"capital Y", "Y", 1}, {"enter", "\r", 0},
+      {"lower y", "y", 1}, {"capital Y", "Y", 1}, {"enter", "\r", 0},
       {"esc", "\x1b", 0},  {"n", "n", 0},         {"other", "q", 0},
   };
   for (const YesNoCase& c : cases) {

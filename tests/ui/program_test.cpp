@@ -14,10 +14,10 @@ namespace {
 
 using Screen = std::vector<std::string>;
 
-const std::string kV = "\u2502";      // 0xB3
-const std::string kH = "\u2500";      // 0xC4
+const std::string kV = "\u2502";       // 0xB3
+const std::string kH = "\u2500";       // 0xC4
 const std::string kCorner = "\u2518";  // 0xD9
-const std::string kHalf = "\u258C";   // 0xDD
+const std::string kHalf = "\u258C";    // 0xDD
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -129,8 +129,8 @@ TEST(Program, InputMenuOpensOneRowLowerAndEscClosesIt) {
   const TrawlexResult closed = run_keys("<F3><Esc>", dir);
   expect_left(closed, left_columns({"Report "}, kReportKeys));
 
-  // Esc with nothing to undo changes nothing.
-  const TrawlexResult idle = run_keys("<Esc><Esc>", dir);
+  // Esc with nothing to undo changes nothing; Ctrl+W draws it all again.
+  const TrawlexResult idle = run_keys("<Esc><Esc><C-w>", dir);
   expect_screen(idle, first_screen());
 }
 

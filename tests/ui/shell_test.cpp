@@ -29,7 +29,8 @@ class RunCommand : public UiTest {
     MacroLink link;
     link.mode = [] { return Macro::mode; };
     link.set_mode = [](int m) {
-      if (m == 0 && Macro::first_alert.empty()) Macro::first_alert = video_row_text(0).substr(8, 51);
+      if (m == 0 && Macro::first_alert.empty())
+        Macro::first_alert = video_row_text(0).substr(8, 51);
       Macro::mode = m;
     };
     link.name = [] { return std::string_view("job.tw"); };
@@ -61,7 +62,9 @@ TEST_F(RunCommand, ErrorStatusIsAlertedAndCancelsTheMacro) {
   EXPECT_EQ(Macro::first_alert.substr(0, 39), "Command exit 2 returned error status 2 ");
   EXPECT_EQ(Macro::cancels, 1);
   // The screen was set up and drawn again.
-  EXPECT_EQ(cells(3, 0, 8), "Pst\xB3""Col\xB3");
+  EXPECT_EQ(cells(3, 0, 8),
+            "Pst\xB3"
+            "Col\xB3");
 }
 
 TEST_F(RunCommand, SuccessSaysNothing) {

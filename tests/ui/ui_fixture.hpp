@@ -66,7 +66,7 @@ class UiTest : public ::testing::Test {
   }
   static std::string mouse_report(int column, int r, int b, bool release = false) {
     return ("\x1b[<" + std::to_string(b) + ";" + std::to_string(column + 1) + ";" +
-         std::to_string(r + 1) + (release ? "m" : "M"));
+            std::to_string(r + 1) + (release ? "m" : "M"));
   }
 
  private:
