@@ -262,4 +262,7 @@ void progress_update(Progress& progress, int64_t done) {
   char buf[40];
   const int n = fmt_print(buf, sizeof buf, progress.format, percent);
   message_append(std::string_view(buf, n));
+  // A long operation polls no input, and the terminal is otherwise brought
+  // up to date only when input is polled.
+  screen_flush();
 }
