@@ -104,6 +104,10 @@ int message_append(std::string_view text) {
   const int n = std::clamp<int>(static_cast<int>(text.size()), 0, std::max(room, 0));
   screen_write(text.substr(0, n), end_column, kMessageRow, line_attr());
   blank(end_column + n, kMessageRight - end_column - n + 1, kMessageRow, line_attr());
+  // Appends are progress figures of long operations, which poll no input,
+  // and the terminal is otherwise brought up to date only when input is
+  // polled.
+  screen_flush();
   return n;
 }
 
@@ -262,7 +266,4 @@ void progress_update(Progress& progress, int64_t done) {
   char buf[40];
   const int n = fmt_print(buf, sizeof buf, progress.format, percent);
   message_append(std::string_view(buf, n));
-  // A long operation polls no input, and the terminal is otherwise brought
-  // up to date only when input is polled.
-  screen_flush();
 }

@@ -20,7 +20,8 @@ int message_end();
 // message_end = 8 + the length shown. Answers the length shown.
 int message_show(std::string_view text);
 // Writes at most 59 - message_end characters at message_end and blanks up to
-// column 59; message_end stays. Answers the length written.
+// column 59; message_end stays. The line reaches the terminal at once (a
+// long operation polls no input meanwhile). Answers the length written.
 int message_append(std::string_view text);
 // Blanks the line, message_end = 9, recomputes the status text and marks the
 // current area's item and the top-line item not current.
@@ -40,10 +41,12 @@ int wait_key();
 // The line editor. Reads into buffer (size counts the closing carriage
 // return) in a field of `width` cells at (column, row) in attribute `attr`.
 // Esc cancels: the buffer holds just a carriage return and the answer is 0.
-// Enter, a mouse button or F1-F10 accept; any other key code of 123 or more
-// ends the line and is stored as its last character (the arrows give 198 and
-// 200). Backspace removes, Ctrl+U empties the field; a text longer than the
-// field scrolls it. Answers min(size, characters + 1) with a carriage return
+// Enter, a mouse button or F1-F10 accept; any other key without a character
+// (codes above 126) ends the line and is stored as its last character (the
+// arrows give 198 and 200), while "{", "|", "}" and "~" are typed as
+// themselves. Backspace removes, Ctrl+U empties the field; a text longer
+// than the field scrolls it. A full buffer's last character is replaced by
+// the next one. Answers min(size, characters + 1) with a carriage return
 // stored after the text.
 int read_line(char* buffer, int size, int width, int column, int row, int attr);
 // read_line in the field from message_end to column 59 of row 0.

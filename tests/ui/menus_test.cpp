@@ -166,6 +166,23 @@ TEST_F(Menus, KeysDrawLabelsFrameAndStates) {
   EXPECT_EQ(attr_at(2, 2), attr_reverse(a));  // the trail
 }
 
+TEST_F(Menus, FirstScreenColours) {
+  draw_all();
+  struct Cell {
+    const char* what;
+    int column, row;
+    int attr;
+  };
+  const Cell want[] = {
+      {"Esc box label", 2, 0, attr_table[13]}, {"Esc box frame", 7, 1, attr_table[13]},
+      {"message line", 20, 0, attr_table[13]}, {"trail name", 0, 2, attr_reverse(attr_table[7])},
+      {"trail edge", 7, 2, attr_table[7]},     {"key label", 0, 3, attr_table[7]},
+      {"key number", 4, 16, attr_table[7]},    {"key frame", 3, 17, attr_table[7]},
+      {"map arrow", 7, 18, attr_table[14]},    {"map label", 2, 24, attr_table[14]},
+  };
+  for (const Cell& c : want) EXPECT_EQ(attr_at(c.column, c.row), c.attr) << c.what;
+}
+
 TEST_F(Menus, HoverBrightensAndMovingOnDimsIt) {
   draw_all();
   mouse(1, 13, 35);  // over F7
@@ -214,10 +231,25 @@ TEST_F(Menus, CommandsRunOnlyOnAFreshSelect) {
 
 TEST_F(Menus, AKeyWithoutItsCommandOnlyFlashes) {
   draw_all();
+  message_show("before");
+  screen_flush();
+  term_take_output();
   EXPECT_FALSE(menu_has_action(ItemId::ReportFnd));
   EXPECT_EQ(item_for_key(186), 1);
+  // The pressed label reached the terminal before it went back to normal.
+  const std::string pressed = term_take_output();
+  EXPECT_NE(pressed.find("Fnd"), std::string::npos);
+  screen_flush();
+  EXPECT_NE(term_take_output().find("Fnd"), std::string::npos);
   EXPECT_EQ(menu_item(ItemId::ReportFnd)->state, kItemNormal);
+  EXPECT_EQ(attr_at(0, 9), attr_table[7]);
+  // Nothing else happened.
   EXPECT_EQ(pressed_item(), nullptr);
+  EXPECT_EQ(cells(0, 8, 7), "before ");
+  EXPECT_EQ(menu_count(), 1);
+  EXPECT_EQ(escape_count(), 0);
+  EXPECT_FALSE(hook_present(unhighlight_others));
+  EXPECT_TRUE(journal.empty());
   EXPECT_EQ(item_for_key(200), 0);  // no item carries that code
 }
 

@@ -224,6 +224,13 @@ TEST_F(MessageLine, ProgressRewritesOnlyWhenThePercentageChanges) {
   EXPECT_EQ(cells(0, 26, 13), "100% written ");
 }
 
+TEST_F(MessageLine, AppendReachesTheTerminalWithoutWaitingForInput) {
+  message_show("Reading X page 1...");
+  term_take_output();
+  message_append("42% read");
+  EXPECT_NE(term_take_output().find("42% read"), std::string::npos);
+}
+
 TEST_F(MessageLine, ProgressOfNothingIsComplete) {
   message_show("Deleting...");
   Progress p = progress_start("%i%% deleted", 0);

@@ -104,6 +104,23 @@ void expect_left(const TrawlexResult& r, const Screen& want) {
   }
 }
 
+// Cells [first, first + count) of a dump row (UTF-8, one code point a cell;
+// cells past the end of the trimmed row are blanks).
+std::string cells_of(const std::string& line, int first, int count) {
+  std::vector<std::string> cells;
+  for (size_t i = 0; i < line.size();) {
+    const unsigned char c = static_cast<unsigned char>(line[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    cells.push_back(line.substr(i, n));
+    i += n;
+  }
+  std::string out;
+  for (int k = first; k < first + count; ++k) {
+    out += k < static_cast<int>(cells.size()) ? cells[k] : " ";
+  }
+  return out;
+}
+
 TrawlexResult run_keys(const std::string& keys, ScratchDir& dir,
                        std::vector<std::pair<std::string, std::string>> env = {}) {
   TrawlexRun run;
@@ -130,8 +147,60 @@ TEST(Program, InputMenuOpensOneRowLowerAndEscClosesIt) {
   expect_left(closed, left_columns({"Report "}, kReportKeys));
 
   // Esc with nothing to undo changes nothing; Ctrl+W draws it all again.
-  const TrawlexResult idle = run_keys("<Esc><Esc><C-w>", dir);
+  const TrawlexResult idle = run_keys("<Esc><Esc>", dir);
   expect_screen(idle, first_screen());
+  const TrawlexResult redrawn = run_keys("<Esc><Esc><C-w>", dir);
+  expect_screen(redrawn, first_screen());
+}
+
+TEST(Program, LongMessageShowsItsFirst51Characters) {
+  ScratchDir dir;
+  // In, Flt and a name of 55 characters that names no file: the alert
+  // "File %p not found" has 70 characters.
+  const std::string name(55, 'n');
+  const TrawlexResult r = run_keys("<F3><F1>" + name + "<Enter>", dir);
+  EXPECT_EQ(r.status, 3) << r.stderr_text;
+  EXPECT_EQ(cells_of(r.line(0), 8, 51), "File " + std::string(46, 'n'));
+  EXPECT_EQ(cells_of(r.line(0), 59, 1), " ");
+  EXPECT_NE(r.stderr_text.find("trawlex: File " + name + " not found\n"), std::string::npos)
+      << r.stderr_text;
+}
+
+// The column width prompt of an empty Paste Area's column A at width 10,
+// "[W10] Set width of column  A to (N/<-/->): ", leaves a field of exactly
+// 10 cells (columns 49-58) on the message line. Pst goes to the Paste Area,
+// Up reaches its column ruler, Enter asks, and "1" with Right widens column
+// A from 9 to 10 and asks again.
+TEST(Program, PromptFieldScrollsAndEdits) {
+  const std::string to_prompt = "<F1><Up><Enter>1<Right>";
+  const std::string prompt = "[W10] Set width of column  A to (N/\u2190/\u2192): ";
+  struct Case {
+    const char* label;
+    const char* keys;
+    const char* field;
+  };
+  const Case cases[] = {
+      {"twelve characters show the last ten", "abcdefghijkl", "cdefghijkl"},
+      {"backspace brings the first ones back", "abcdefghijkl<BS><BS>", "abcdefghij"},
+      {"and shortens the text below the field", "abcdefghijkl<BS><BS><BS>", "abcdefghi "},
+      {"ctrl-u empties and typing starts over", "abcdefghijkl<C-u>xy", "xy        "},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const TrawlexResult r = run_keys(to_prompt + c.keys, dir);
+    EXPECT_EQ(r.status, 3) << r.stderr_text;
+    EXPECT_EQ(cells_of(r.line(0), 8, 41), prompt);
+    EXPECT_EQ(cells_of(r.line(0), 49, 10), c.field);
+    EXPECT_EQ(cells_of(r.line(0), 59, 1), " ");
+  }
+  // Esc answers nothing although text was typed: the command ends without
+  // a word. Enter hands the text over, which is no width.
+  const TrawlexResult esc = run_keys(to_prompt + "abcdefghijkl<Esc>", dir);
+  EXPECT_EQ(cells_of(esc.line(0), 8, 52), "Set column width(s)" + std::string(33, ' '));
+  EXPECT_EQ(esc.stderr_text.find("trawlex:"), std::string::npos) << esc.stderr_text;
+  const TrawlexResult enter = run_keys(to_prompt + "abcdefghijkl<Enter>", dir);
+  EXPECT_EQ(cells_of(enter.line(0), 8, 42), "Can't set column width(s) to abcdefghijkl ");
 }
 
 TEST(Program, ExitAsksAndEndsOnYes) {
@@ -152,6 +221,90 @@ TEST(Program, ExitAsksAndEndsOnYes) {
 
   const TrawlexResult capital = run_keys("<F9>Y", dir);
   EXPECT_EQ(capital.status, 0);
+
+  const TrawlexResult enter = run_keys("<F9><Enter>", dir);
+  EXPECT_EQ(enter.status, 3);
+  expect_left(enter, left_columns({"Report "}, kReportKeys));
+  EXPECT_EQ(enter.line(0).find("Exit to DOS"), std::string::npos);
+}
+
+// The empty keys of the Input and Output menus have nothing behind them:
+// pressing one leaves the screen as it was.
+TEST(Program, EmptyKeysDoNothing) {
+  ScratchDir dir;
+  struct Case {
+    const char* menu;  // keys that open the menu
+    const char* key;
+  };
+  const Case cases[] = {
+      {"<F3>", "<F6>"},
+      {"<F3>", "<F8>"},
+      {"<F1><F3>", "<F6>"},
+      {"<F1><F3>", "<F8>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.menu) + c.key);
+    const TrawlexResult before = run_keys(c.menu, dir);
+    const TrawlexResult after = run_keys(std::string(c.menu) + c.key, dir);
+    EXPECT_EQ(after.status, 3) << after.stderr_text;
+    EXPECT_EQ(after.screen_text(), before.screen_text());
+  }
+}
+
+// The status text of a Report File: name, format, page length (66 for the
+// default -1), delimiter and page number.
+TEST(Program, StatusNamesTheReportFileAndItsPage) {
+  ScratchDir dir;
+  std::string records;
+  for (int i = 1; i <= 200; ++i) records += "r" + std::to_string(i) + ";x\r\n";
+  dir.write("data.csv", records);
+  // In, Csv, the name, page length -1, delimiter ";", Esc out of the Input
+  // menu, Pag 3.
+  const TrawlexResult r =
+      run_keys("<F3><F7>data.csv<Enter>-1<Enter>;<Enter><Esc><F7>3<Enter>", dir);
+  EXPECT_EQ(r.status, 3) << r.stderr_text;
+  EXPECT_EQ(cells_of(r.line(0), 8, 52), "data.csv (csv:66:;), Page 3" + std::string(25, ' '));
+}
+
+// A page of 300 lines: the view of lines 1-23 fills only the map's top
+// row. The cursor keys take the cursor from the Report Area onto a menu
+// key (the position numbers go blank, and come back with the cursor) and
+// onto the map's bottom-left cell; Enter there scrolls to about line 250.
+TEST(Program, MapShowsTheViewAndEnterOnItScrolls) {
+  ScratchDir dir;
+  std::string page;
+  for (int i = 1; i <= 300; ++i) page += "line " + std::to_string(i) + "\r\n";
+  dir.write("long.prn", page);
+  TrawlexRun run;
+  run.args = {"-pl300", "long.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TMPDIR", dir.path()}};
+
+  const TrawlexResult first = run_trawlex(run);
+  const std::string light = repeat("\u2591", 7);
+  EXPECT_EQ(cells_of(first.line(18), 0, 8), light + "\u25B2");
+  for (int r = 19; r <= 23; ++r) EXPECT_EQ(cells_of(first.line(r), 0, 7), "       ") << r;
+  EXPECT_EQ(cells_of(first.line(0), 60, 20), "Col:1    Line:1     ");
+
+  run.keys = "<Left><Down>";
+  const TrawlexResult off = run_trawlex(run);
+  EXPECT_EQ(cells_of(off.line(0), 60, 20), "Col:     Line:      ");
+  run.keys = "<Left><Down><Right>";
+  const TrawlexResult back = run_trawlex(run);
+  EXPECT_EQ(cells_of(back.line(0), 60, 20), "Col:1    Line:2     ");
+
+  run.keys = "<Left><Down*21><Left*7><Enter>";
+  const TrawlexResult jumped = run_trawlex(run);
+  EXPECT_EQ(jumped.status, 3) << jumped.stderr_text;
+  bool line_250_shown = false;
+  for (int r = 2; r <= 24; ++r) {
+    if (cells_of(jumped.line(r), 8, 9) == "line 250 ") line_250_shown = true;
+  }
+  EXPECT_TRUE(line_250_shown) << jumped.screen_text();
+  // The view now lies in the map's last rows, drawn dark while the cursor
+  // is on the map.
+  EXPECT_EQ(cells_of(jumped.line(18), 0, 7), "       ");
+  EXPECT_EQ(cells_of(jumped.line(23), 0, 7), repeat("\u2593", 7));
 }
 
 TEST(Program, ShellRunsAndTheScreenComesBack) {
