@@ -15,6 +15,32 @@ constexpr char kCtrlZ = 26;
 // The input of the line reader (the line buffer receives its output).
 char line_input[kCsvLineMax];
 
+// Writes one blank-trimmed cell (without the delimiter before it): a plain
+// number as it is, anything else enclosed in double quotes.
+bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
+  if (text.empty()) return sink.put("\"\"");
+  if (!is_quoted(text) && text.find(delimiter) == std::string_view::npos) {
+    const Recognised r =
+        number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
+    if (r.length > 0 &&
+        std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
+      return sink.put(text);
+    }
+  }
+  // A text: enclosed in double quotes. A text that already is (marked by
+  // Txt) loses its own pair; quotes inside are doubled, so no character of
+  // the cell is lost.
+  const std::string_view inner = is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+  if (!sink.put_char('"')) return false;
+  size_t from = 0;
+  for (size_t k = 0; k < inner.size(); ++k) {
+    if (inner[k] != '"') continue;
+    if (!sink.put(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
+    from = k + 1;
+  }
+  return sink.put(inner.substr(from)) && sink.put_char('"');
+}
+
 }  // namespace
 
 int csv_layout_line(std::string_view line, char delimiter, const uint16_t* width_word,
@@ -49,36 +75,12 @@ void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_wor
   });
 }
 
-bool csv_put_cell(OutputSink& sink, std::string_view text, char delimiter) {
-  if (text.empty()) return sink.put("\"\"");
-  if (!is_quoted(text) && text.find(delimiter) == std::string_view::npos) {
-    const Recognised r =
-        number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
-    if (r.length > 0 &&
-        std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
-      return sink.put(text);
-    }
-  }
-  // A text: enclosed in double quotes. A text that already is (marked by
-  // Txt) loses its own pair; quotes inside are doubled, so no character of
-  // the cell is lost.
-  const std::string_view inner = is_quoted(text) ? text.substr(1, text.size() - 2) : text;
-  if (!sink.put_char('"')) return false;
-  size_t from = 0;
-  for (size_t k = 0; k < inner.size(); ++k) {
-    if (inner[k] != '"') continue;
-    if (!sink.put(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
-    from = k + 1;
-  }
-  return sink.put(inner.substr(from)) && sink.put_char('"');
-}
-
 int csv_write(const OutputRequest& request, OutputSink& sink) {
   const int result = writer_loop(
       request, sink, CellClean::TrimBlanks,
       [&](int k, int, std::string_view text) {
         if (k > 0 && !sink.put_char(request.delimiter)) return false;
-        return csv_put_cell(sink, text, request.delimiter);
+        return put_cell(sink, text, request.delimiter);
       },
       [&] { return sink.put("\r\n") && sink.flush(); });
   if (result != kWriteDone) return result;
@@ -99,8 +101,7 @@ bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spa
     }
     const uint32_t line_start = offset;
     offset += static_cast<uint32_t>(n);
-    bool ended = buffer[n - 1] == '\n';
-    if (!ended) {
+    if (buffer[n - 1] != '\n') {
       // The last line of the file, or the first kCsvLineMax bytes of a
       // longer line whose rest is skipped.
       bool last_piece = true;
@@ -109,10 +110,7 @@ bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spa
         if (m <= 0) break;
         last_piece = false;
         offset += static_cast<uint32_t>(m);
-        if (spare[m - 1] == '\n') {
-          ended = true;
-          break;
-        }
+        if (spare[m - 1] == '\n') break;
       }
       if (last_piece && buffer[n - 1] == kCtrlZ) {
         --n;
@@ -123,7 +121,7 @@ bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spa
       }
     }
     csv_count_widths(std::string_view(buffer, static_cast<size_t>(n)), delimiter, column_map_words);
-    scan_line(s, offset, 0, ended);
+    scan_line(s, offset, 0);
     if (scan_page_full(s)) scan_page_end(s, offset);
   }
   int width = 0;

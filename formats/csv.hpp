@@ -8,10 +8,11 @@
 // blank (word j of the ColumnMap, low 15 bits); quoted fields are shown
 // left-justified, unquoted ones right-justified.
 //
-// Writing: numbers (cells whose text is exactly its plain number, US
-// notation) go out as they are; every other cell is enclosed in double
-// quotes, with embedded double quotes doubled; "\r\n" after each row, 0x1A
-// after the last.
+// Writing: numbers (cells whose text is exactly its plain number in US
+// notation and holds no delimiter) go out as they are; every other cell is
+// enclosed in double quotes (a cell already enclosed, as Txt leaves it,
+// keeps just that pair), with embedded double quotes doubled, which is how
+// spreadsheets read them back; "\r\n" after each row, 0x1A after the last.
 
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,6 @@ int csv_line_read(int file, char* buffer, uint32_t start, uint32_t next, int las
 
 // The Delimited writer (for write_output).
 int csv_write(const OutputRequest& request, OutputSink& sink);
-
-// Writes one cell the way csv_write does (without the delimiter before it).
-// The text is already blank-trimmed.
-[[nodiscard]] bool csv_put_cell(OutputSink& sink, std::string_view text, char delimiter);
 
 // ---- implementation of the template ----
 template <class FieldFn>

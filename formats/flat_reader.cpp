@@ -54,8 +54,7 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
     // A chunk without a line feed is the last line of the file or the start
     // of an over-long line, whose rest is skipped.
     bool file_ends_after_chunk = false;
-    bool line_feed_found = buffer[n - 1] == '\n';
-    if (!line_feed_found) {
+    if (buffer[n - 1] != '\n') {
       bool first_piece = true;
       for (;;) {
         const int m = bf_read_line(file, spare, kLineMax);
@@ -65,10 +64,7 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
         }
         first_piece = false;
         offset += static_cast<uint32_t>(m);
-        if (spare[m - 1] == '\n') {
-          line_feed_found = true;
-          break;
-        }
+        if (spare[m - 1] == '\n') break;
       }
     }
 
@@ -85,7 +81,7 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
         if (s.rd.page_length < 0) {
           scan_page_end(s, next);
         } else {
-          scan_line(s, next, 0, true);
+          scan_line(s, next, 0);
           if (scan_page_full(s)) scan_page_end(s, next);
         }
         ++begin;
@@ -100,17 +96,10 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
       if (index > 0 && buffer[end - 1] == '\r') --length;
       if (last != '\n' && last != kFormFeed) ++length;
 
-      uint32_t next;
-      bool ended;
-      if (last == kFormFeed) {  // the form feed begins the next line
-        next = chunk_start + end;
-        ended = true;
-      } else {
-        next = offset;
-        ended = line_feed_found;
-      }
+      // A form feed that ends the line begins the next one.
+      const uint32_t next = last == kFormFeed ? chunk_start + end : offset;
       length = count_expanded(histogram, buffer + begin, length, spare);
-      scan_line(s, next, length, ended);
+      scan_line(s, next, length);
       if (scan_page_full(s)) scan_page_end(s, next);
       begin = last == kFormFeed ? end : n;
     }
@@ -138,7 +127,7 @@ void scan_records(PageScan& s, int file, uint16_t* histogram, char* buffer, char
     int length = n - 1;
     if (n >= 2 && buffer[n - 2] == '\r') --length;
     length = count_expanded(histogram, buffer, std::max(length, 0), spare);
-    scan_line(s, next, length, false);
+    scan_line(s, next, length);
     if (scan_page_full(s)) scan_page_end(s, next);
     offset = next;
   }

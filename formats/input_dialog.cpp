@@ -1,5 +1,6 @@
 #include "formats/input_dialog.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ bool ask(std::string_view prompt, char* buffer, int size, std::string_view* answ
   const int count = prompt_line(buffer, size);
   *answer = count > 1 ? std::string_view(buffer, count - 1) : std::string_view();
   return count > 0;
+}
+
+// Page and record lengths are 16-bit words: a larger number is refused
+// rather than wrapped to another length.
+constexpr int32_t kMaxSetting = 32767;
+
+bool scan_number(std::string_view text, int32_t* value) {
+  return !text.empty() && fmt_scan(text, "%l", value) == 1;
 }
 
 std::string_view skip_to_printable(std::string_view text) {
@@ -99,8 +108,8 @@ std::optional<InputSettings> ask_input_settings(int format) {
     if (!ask(std::string_view(prompt, n), buffer, kAnswerSize, &answer)) return std::nullopt;
     const std::string_view text = skip_to_printable(answer);
     if (text.empty()) break;
-    int16_t value = 0;
-    if (fmt_scan(text, "%i", &value) == 1) {
+    int32_t value = 0;
+    if (scan_number(text, &value) && value <= kMaxSetting) {
       page_length = value;
       break;
     }
@@ -112,8 +121,8 @@ std::optional<InputSettings> ask_input_settings(int format) {
     for (;;) {
       if (!ask("Record length: ", buffer, kAnswerSize, &answer)) return std::nullopt;
       const std::string_view text = skip_to_printable(answer);
-      int16_t value = 0;
-      if (!text.empty() && fmt_scan(text, "%i", &value) == 1 && value > 0) {
+      int32_t value = 0;
+      if (scan_number(text, &value) && value > 0 && value <= kMaxSetting) {
         settings.record_length = value;
         break;
       }

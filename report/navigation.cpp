@@ -1,6 +1,7 @@
 // The navigation commands of the Report Area: Pag, Goto and Fnd.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -60,12 +61,9 @@ int split_arrow(std::string_view answer, std::string_view* text) {
   return direction;
 }
 
-bool scan_one(std::string_view text, int* value) {
-  int16_t v = 0;
-  if (fmt_scan(text, "%i", &v) != 1) return false;
-  *value = v;
-  return true;
-}
+// Numbers are scanned as 32-bit longs, so that a number too big for a page
+// or a position is told as typed instead of wrapping to another one.
+bool scan_one(std::string_view text, int32_t* value) { return fmt_scan(text, "%l", value) == 1; }
 
 std::string_view skip_to_printable(std::string_view text) {
   size_t k = 0;
@@ -94,10 +92,11 @@ void page_command(Window*, WindowItem*) {
   }
   std::string_view number_text;
   const int direction = split_arrow(answer, &number_text);
-  int count = 1;
+  int32_t count = 1;
   const bool bad_number = !number_text.empty() && !scan_one(number_text, &count);
   const int current = page_info.page + 1;
-  const int target = direction == 0 ? count : current + count * direction;
+  const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(
+      direction == 0 ? count : current + int64_t{count} * direction, INT32_MIN, INT32_MAX));
 
   if (bad_number || report_descriptor.handle < 0) {
     alert("Can't get page %b", number_text);
@@ -108,21 +107,20 @@ void page_command(Window*, WindowItem*) {
     return;
   }
   if (target <= 0) {
-    char number[8];
-    const int n = fmt_print(number, sizeof number, "%i", target);
+    char number[16];
+    const int n = fmt_print(number, sizeof number, "%l", target);
     alert("Can't get page %b", std::string_view(number, n));
     return;
   }
 
   bool loaded = false;
+  char beyond[80];
+  const int beyond_length =
+      fmt_print(beyond, sizeof beyond, "Page %l is beyond end of file", target);
   if (end_known_on_last_page() && target > current) {
-    char line[80];
-    message_alert(std::string_view(
-        line, fmt_print(line, sizeof line, "Page %i is beyond end of file", target)));
-  } else if (!load_page(target - 1)) {
-    char line[80];
-    message_alert(std::string_view(
-        line, fmt_print(line, sizeof line, "Page %i is beyond end of file", target)));
+    message_alert(std::string_view(beyond, beyond_length));
+  } else if (!load_page(std::min(target, kMaxPages + 1) - 1)) {
+    message_alert(std::string_view(beyond, beyond_length));
     // The failed scan left the last page current with no lines.
     (void)load_page(std::max(report_descriptor.pages_known - 1, 0));
   } else {
@@ -154,8 +152,8 @@ void goto_command() {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
 
-  int column = 0;
-  int row = 0;
+  int32_t column = 0;
+  int32_t row = 0;
   bool ok;
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
     size_t letters = 1;
@@ -166,11 +164,7 @@ void goto_command() {
     }
     ok = scan_one(std::string_view(text).substr(letters), &row);
   } else {
-    int16_t c = 0;
-    int16_t r = 0;
-    ok = fmt_scan(text, "%i%i", &c, &r) == 2;
-    column = c;
-    row = r;
+    ok = fmt_scan(text, "%l%l", &column, &row) == 2;
   }
   if (!ok) {
     alert("Can't goto %b", typed);
@@ -180,8 +174,9 @@ void goto_command() {
   const bool report = area_current_kind() == kAreaReport;
   const int max_column = report ? page_info.width : kPasteLastColumn;
   const int max_row = report ? page_info.lines : kPasteLastRow;
-  column = std::clamp(column - 1, 0, std::max(max_column, 0));
-  row = std::clamp(row - 1, 0, std::max(max_row, 0));
+  column =
+      static_cast<int32_t>(std::clamp<int64_t>(int64_t{column} - 1, 0, std::max(max_column, 0)));
+  row = static_cast<int32_t>(std::clamp<int64_t>(int64_t{row} - 1, 0, std::max(max_row, 0)));
   if (report) {
     journal_set_report_reference(column, row);
     area_set_cursor(column, row);

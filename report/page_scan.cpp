@@ -85,17 +85,15 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
   s.lines = 0;
   s.width = 0;
   s.offset = offset;
-  s.at_line_start = true;
   show_reading(s);
   if (s.rd.pages_known < start) index_put(start, 0, offset);
   return true;
 }
 
-void scan_line(PageScan& s, uint32_t next, int length, bool ended) {
+void scan_line(PageScan& s, uint32_t next, int length) {
   if (s.page >= s.rd.pages_known) index_put(s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
-  s.at_line_start = ended;
   update_percent(s, next);
 }
 
@@ -125,13 +123,12 @@ void scan_page_end(PageScan& s, uint32_t next) {
   ++s.page;
   s.lines = 0;
   s.width = 0;
-  s.at_line_start = true;
   s.percent = -1;
   show_reading(s);
 }
 
 void scan_end_of_file(PageScan& s, uint32_t eof) {
-  const int lines = s.lines + (s.at_line_start ? 1 : 0);
+  const int lines = std::max(s.lines, 1);
   int reached;
   if (s.rd.last_page_lines < 0) {
     index_put(s.page + 1, 0, eof);

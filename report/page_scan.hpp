@@ -11,7 +11,7 @@
 //   if (!scan_begin(s, page, /*clear_map=*/true)) return s.exists;
 //   while (!s.done) {
 //     ... read one line; on end of file: scan_end_of_file(s, offset); break;
-//     scan_line(s, offset_after_line, length, ended_with_line_end);
+//     scan_line(s, offset_after_line, length);
 //     if (scan_page_full(s)) scan_page_end(s, offset_after_line);
 //   }
 //   ... finish the column widths in column_map ...
@@ -28,16 +28,15 @@
 struct PageScan {
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
-  int requested = 0;          // the page asked for
-  int page = 0;               // the page being scanned
-  int lines = 0;              // lines of that page so far
-  int width = 0;              // widest line of that page so far
-  uint32_t offset = 0;        // file offset where the scan started (set by scan_begin)
-  uint32_t file_size = 0;     // for the percentage of one-page files
-  int percent = -1;           // last percentage shown
-  bool at_line_start = true;  // no partial line pending (see scan_end_of_file)
-  bool done = false;          // the requested page ended, or the file did
-  bool exists = false;        // result of the scan
+  int requested = 0;       // the page asked for
+  int page = 0;            // the page being scanned
+  int lines = 0;           // lines of that page so far
+  int width = 0;           // widest line of that page so far
+  uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
+  uint32_t file_size = 0;  // for the percentage of one-page files
+  int percent = -1;        // last percentage shown
+  bool done = false;       // the requested page ended, or the file did
+  bool exists = false;     // result of the scan
 };
 
 // Steps 1-3 of a scan: copies the state, handles the one-page file already
@@ -49,11 +48,9 @@ struct PageScan {
 [[nodiscard]] bool scan_begin(PageScan& s, int page, bool clear_map);
 
 // A line of `length` characters ended; the next line begins at `next`.
-// `ended`: it ended with a line end (a line feed or form feed), so a file
-// ending right after it still has an empty last line. Indexes that next
-// line (on pages not scanned before), counts the line, widens the page and
-// updates the percentage.
-void scan_line(PageScan& s, uint32_t next, int length, bool ended);
+// Indexes that next line (on pages not scanned before), counts the line,
+// widens the page and updates the percentage.
+void scan_line(PageScan& s, uint32_t next, int length);
 
 // True when the current page has reached its line limit: 66 with the
 // default page length, page_length when positive, and kMaxPageLines always.
@@ -63,10 +60,10 @@ void scan_line(PageScan& s, uint32_t next, int length, bool ended);
 // when this was the requested page, else starts the next page.
 void scan_page_end(PageScan& s, uint32_t next);
 
-// The file ends at `eof`. The last line counts even without a line end:
-// after a line that ended with one (s.at_line_start), and on a page with no
-// line yet, an empty last line is counted. Records the end of the file and
-// ends the scan.
+// The file ends at `eof`. A last line without a line end has been counted
+// like any other; a final line end starts no further line. A page with no
+// line at all (an empty file, or a page that begins at the end of the file)
+// counts one empty line. Records the end of the file and ends the scan.
 void scan_end_of_file(PageScan& s, uint32_t eof);
 
 // Step 7: shows 100%, stores page_info (page, width, lines, break_line) and

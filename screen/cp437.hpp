@@ -5,8 +5,8 @@
 // 0x11 ◄, 0x19 ↓, 0x1A →, 0x1B ←, 0x1E ▲, 0x1F ▼ ...), 0x7F is ⌂, 0x80-0xFF
 // the accented letters, box drawing and mathematical signs (0xB3 │, 0xC4 ─,
 // 0xD9 ┘, 0xC5 ┼, 0xDD ▌, 0xFA ·; the shades 0xB1 ░ light, 0xB2 ▓ dark,
-// 0xB0 ▒); 0x00 shows as a blank. The table is a bijection on 1-255, so text typed in UTF-8 can be
-// turned back into the PC character set.
+// 0xB0 ▒); 0x00 shows as a blank. The table is a bijection on 1-255, so
+// text typed in UTF-8 can be turned back into the PC character set.
 
 #include <cstdint>
 #include <string_view>

@@ -182,6 +182,35 @@ void call(void (*fn)()) {
   if (fn) fn();
 }
 
+// An arrow: the area cursor and the screen cursor one step. While the
+// screen cursor is inside the area's view, a step past a scroll margin
+// towards a part of the area out of view makes the view follow
+// (area_make_visible), and the screen cursor goes to the area cursor's new
+// cell; otherwise the screen cursor moves alone (onto the ruler or the menu
+// at the view's edges) and read_event sets the area cursor from it.
+void arrow(int dx, int dy) {
+  int x, y;
+  get_area_cursor(&x, &y);
+  int column, row;
+  cursor_get(&column, &row, nullptr);
+  int ax, ay;
+  screen_to_area(column, row, &ax, &ay);
+  int fx, fy, lx, ly;
+  view_of_area(&fx, &fy, &lx, &ly);
+  const bool inside = ax >= fx && ax <= lx && ay >= fy && ay <= ly;
+  if (inside && ax + dx >= 0 && ay + dy >= 0) {
+    set_area_cursor(ax + dx, ay + dy);
+    if (input_hooks().area_make_visible && input_hooks().area_make_visible(ax + dx, ay + dy) != 0) {
+      area_to_screen(ax + dx, ay + dy, &column, &row);
+      cursor_set(column, row);
+      return;
+    }
+  } else {
+    set_area_cursor(x + dx, y + dy);
+  }
+  cursor_move(dx, dy);
+}
+
 // The cursor-key moves of the table, shared by the plain keys, their Shift
 // forms and the keypad digits. Answers false for a key that is no move.
 bool cursor_move_key(int key) {
@@ -190,20 +219,16 @@ bool cursor_move_key(int key) {
   int page = report_current() ? 23 : 22;
   switch (key) {
     case kKeyUp:
-      set_area_cursor(x, y - 1);
-      cursor_move(0, -1);
+      arrow(0, -1);
       return true;
     case kKeyDown:
-      set_area_cursor(x, y + 1);
-      cursor_move(0, 1);
+      arrow(0, 1);
       return true;
     case kKeyLeft:
-      set_area_cursor(x - 1, y);
-      cursor_move(-1, 0);
+      arrow(-1, 0);
       return true;
     case kKeyRight:
-      set_area_cursor(x + 1, y);
-      cursor_move(1, 0);
+      arrow(1, 0);
       return true;
     case kKeyPgUp:
       jump(x, y - page < 0 ? 0 : y - page);
@@ -304,7 +329,8 @@ void half_page(int* select, int* event) {
 //   text entry: Backspace, 32-126, Enter, Ins, Del   typed_char (8/code/13/1/2)
 //   Esc, F1-F10      pending; the item carrying the key is pressed; no event
 //   Ins, Del         nothing, no event
-//   Up/Down/Left/Right   area cursor and screen cursor one step
+//   Up/Down/Left/Right   area cursor and screen cursor one step; the view
+//                    follows a step past a margin (arrow)
 //   PgUp/PgDn        23 lines (Report Area) or 22 rows (Paste Area)
 //   Home / End       (0, 0) / the End target; journal word "Home" / "End"
 //   Enter            select 1, pending (the DO-IT key)

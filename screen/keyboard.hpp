@@ -76,9 +76,6 @@ enum : int {
   kKeyShiftPgDn = kKeyPgDn + kKeyShiftOffset,    // 327
 };
 
-// F1..F10 by number 1..10.
-constexpr int key_function(int n) { return kKeyF1 + n - 1; }
-
 // ---- event state ----
 
 // 0, or the character typed in text-entry mode (Backspace and 32-126), 13

@@ -19,8 +19,6 @@ extern char** environ;
 
 namespace {
 
-const int64_t start_ms = monotonic_ms();
-
 // "*" and "?" over the whole name, letters without case.
 bool glob_match(const char* name, const char* pattern) {
   const char* star = nullptr;
@@ -139,14 +137,6 @@ int64_t monotonic_ms() {
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-int clock_hundredths() { return static_cast<int>((monotonic_ms() / 10) % 100); }
-
-int32_t clock_ticks() {
-  // 1 193 180 Hz / 65 536: 18.2065 ticks a second.
-  int64_t ms = monotonic_ms() - start_ms;
-  return static_cast<int32_t>(ms * 182065 / 10000000);
 }
 
 // ---- environment and files ----

@@ -72,11 +72,6 @@ LocalTime local_time();
 
 // Milliseconds of the monotonic clock.
 int64_t monotonic_ms();
-// Hundredths of a second of the monotonic clock, 0-99.
-int clock_hundredths();
-// The PC timer tick count (about 18.2 a second) of the monotonic clock,
-// counted from the program's start.
-int32_t clock_ticks();
 
 // ---- environment and files ----
 

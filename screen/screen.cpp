@@ -210,8 +210,8 @@ void handle_resize() {
   }
 }
 
-// Console output of one text (no control bytes but those the console
-// interprets).
+// Console output of one text: the control bytes the console interprets
+// as such, every other code as its glyph.
 void console_text(std::string_view text) {
   std::string s;
   for (char ch : text) {
@@ -222,6 +222,16 @@ void console_text(std::string_view text) {
       s += cp437_to_utf8(c);
     }
   }
+  term_out(s);
+}
+
+// What the primitives send in the DOS method: every code as its glyph.
+// A carriage return, line feed, tab, backspace or bell from a report would
+// move the console cursor (or ring) instead, and the console would no
+// longer show video memory.
+void glyph_text(std::string_view text) {
+  std::string s;
+  for (char ch : text) s += cp437_to_utf8(static_cast<unsigned char>(ch));
   term_out(s);
 }
 
@@ -303,7 +313,7 @@ int screen_write(std::string_view text, int column, int row, int attr) {
       int first = column < 0 ? 0 : column;
       ansi_goto(first, row);
       ansi_attr(attr);
-      console_text(shown);
+      glyph_text(shown);
       int end = first + static_cast<int>(shown.size());
       ansi_col = end > kScreenColumns - 1 ? kScreenColumns - 1 : end;
     }
@@ -339,7 +349,7 @@ void screen_fill(int left, int top, int right, int bottom, int ch, int attr) {
     if (erase) {
       term_out("\x1b[K");
     } else {
-      console_text(std::string(static_cast<size_t>(right - left + 1), static_cast<char>(c8)));
+      glyph_text(std::string(static_cast<size_t>(right - left + 1), static_cast<char>(c8)));
       ansi_col = right + 1 > kScreenColumns - 1 ? kScreenColumns - 1 : right + 1;
     }
   }

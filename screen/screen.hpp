@@ -79,8 +79,10 @@ void screen_restore();
 
 // Writes the characters of `text` from (column, row) rightwards in
 // attribute `attr`; characters that would fall outside the screen are cut.
-// Answers text.size() (0 for an empty text). In the DOS method an ESC (27)
-// in the text is shown as character 17; the caller's text is never changed.
+// Answers text.size() (0 for an empty text). Every code is shown as its
+// glyph, control codes included (the DOS method sends no control byte of
+// the text to the console). In the DOS method an ESC (27) in the text is
+// shown as character 17; the caller's text is never changed.
 // The cursor is hidden around the write (cursor_hide / cursor_show).
 int screen_write(std::string_view text, int column, int row, int attr);
 

@@ -27,7 +27,6 @@ bool term_active();
 // True in capture mode (tests).
 bool term_capturing();
 void term_out(std::string_view bytes);
-void term_out_int(int value);  // decimal
 // Sends what term_out collected: one write.
 void term_send();
 // Drops what term_out collected and has not been sent.

@@ -183,19 +183,6 @@ void term_out(std::string_view bytes) {
   if (sink != Sink::Headless) pending.append(bytes);
 }
 
-void term_out_int(int value) {
-  if (sink == Sink::Headless) return;
-  char digits[12];
-  int n = 0;
-  unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  if (value < 0) pending += '-';
-  while (n > 0) pending += digits[--n];
-}
-
 void term_send() {
   if (pending.empty()) return;
   send_now(pending.data(), pending.size());

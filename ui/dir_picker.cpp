@@ -24,6 +24,7 @@ struct PickerState {
   std::string prefix;   // directory part of the typed text, joined to a picked name
   int format = 0;       // format of the pending input command
   int last_select = 1;  // select value of the previous event the hook saw
+  AreaCursor cursor;    // the Report Area cursor before the listing
 };
 PickerState picker;
 
@@ -105,25 +106,19 @@ void dir_leave() { dir_mode_off(); }
 
 void dir_pattern(std::string_view text, std::string* prefix, std::string* pattern) {
   const size_t slash = text.rfind('/');
-  *prefix =
-      slash == std::string_view::npos ? std::string() : std::string(text.substr(0, slash + 1));
-  std::string p(text);
-  const size_t slash_dot = p.find("/.");
-  const bool plain = slash_dot == std::string::npos && (p.empty() || p.front() != '.') &&
-                     (p.empty() || p.back() != '/');
-  if (p.empty()) {
-    p = "*";
-  } else if (!plain) {
-    size_t cut = p.size();
-    if (slash_dot != std::string::npos) {
-      cut = slash_dot + 1;
-    } else if (p.front() == '.') {
-      cut = 0;
-    }
-    p.insert(cut, "*");
+  const size_t name_at = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string name(text.substr(name_at));
+  *prefix = std::string(text.substr(0, name_at));
+  // "." and ".." name directories, whose every file is meant.
+  if (name == "." || name == "..") {
+    *prefix += name + "/";
+    name.clear();
   }
-  if (p.find('.') == std::string::npos) p += ".*";
-  *pattern = p;
+  // Only the name part is completed, so that dots in the directory part
+  // ("./", "../", "v1.2/") change nothing.
+  if (name.empty() || name.front() == '.') name.insert(0, "*");
+  if (name.find('.') == std::string::npos) name += ".*";
+  *pattern = *prefix + name;
 }
 
 int dir_list(const std::string& pattern, std::vector<std::string>* names) {
@@ -227,6 +222,7 @@ void dir_mode_on(int format) {
   save_report_state(ReportStateSlot::Picker);
   area_flags |= kAreaPicker;
   picker.format = format;
+  picker.cursor = area_cursor;
   hook_add(dir_hook);
   escape_push(dir_leave);
 }
@@ -236,6 +232,8 @@ void dir_mode_off() {
   escape_remove(dir_leave);
   area_flags &= static_cast<uint16_t>(~kAreaPicker);
   restore_report_state(ReportStateSlot::Picker);
+  area_cursor = picker.cursor;
+  area_cursor_place();
   WindowItem* key = menu_item(input_item_of(picker.format));
   if (key != nullptr)
     item_set_state(menu_window_of(input_item_of(picker.format)), key, kItemNormal);

@@ -6,7 +6,8 @@
 //
 // The typed text becomes a search pattern (dir_pattern): the part up to and
 // including its last "/" is the directory, the rest the name pattern, with
-// "*" and ".*" added so that a bare name lists every extension. Matching
+// "*" put before a name that is empty or only an extension, and ".*" after
+// a name without a dot, so that a bare name lists every extension. Matching
 // follows the DOS wildcard rules on regular files only (screen/platform.hpp).
 //
 // While the listing is shown, bit 3 of area_flags is set, the Report Area's
@@ -28,7 +29,8 @@ inline constexpr int kDirCellWidth = 14;
 
 // Splits the typed text into the directory prefix and the search pattern.
 // Examples: "" -> "*.*"; "REPORT" -> "REPORT.*"; "data/" -> "data/*.*";
-// "data/.prn" -> "data/*.prn"; ".prn" -> "*.prn"; "*.dbf" -> "*.dbf".
+// "data/.prn" -> "data/*.prn"; ".prn" -> "*.prn"; "*.dbf" -> "*.dbf";
+// "../rep" -> "../rep.*"; ".." -> "../*.*".
 void dir_pattern(std::string_view text, std::string* prefix, std::string* pattern);
 
 // The names matching `pattern` (a prefix and a name pattern), at most 500,
@@ -45,6 +47,7 @@ void dir_sort(std::vector<std::string>* names);
 // an error it has alerted.
 int dir_pick(std::string_view text, int format);
 
-// Keeps the Report Area's state aside and enters picker mode / puts it back.
+// Keeps the Report Area's state and cursor aside and enters picker mode /
+// puts them back.
 void dir_mode_on(int format);
 void dir_mode_off();

@@ -20,12 +20,13 @@ TEST_F(FlatReaderTest, LineEndsAndFinalControlBytes) {
     std::vector<std::string> lines;  // every line of page 0
   };
   const Case cases[] = {
-      {"CR LF", "AB\r\n", {"AB", ""}},
+      {"CR LF", "AB\r\n", {"AB"}},
       {"no line end", "AB", {"AB"}},
-      {"CR LF FF at the end", "AB\r\nCD\r\n\f", {"AB", "CD", ""}},
-      {"Ctrl-Z at the end", "AB\r\n\x1a", {"AB", ""}},
-      {"form feed inside a line, positive page length", "abc\fdef\n", {"abc", "\f", "def", ""}},
-      {"lone CR kept inside", "a\rb\n", {"a\rb", ""}},
+      {"an empty line is a line", "AB\r\n\r\n", {"AB", ""}},
+      {"CR LF FF at the end", "AB\r\nCD\r\n\f", {"AB", "CD"}},
+      {"Ctrl-Z at the end", "AB\r\n\x1a", {"AB"}},
+      {"form feed inside a line, positive page length", "abc\fdef\n", {"abc", "\f", "def"}},
+      {"lone CR kept inside", "a\rb\n", {"a\rb"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -42,7 +43,7 @@ TEST_F(FlatReaderTest, FormFeedEndsTheDefaultPage) {
   EXPECT_EQ(page_info.lines, 2);
   EXPECT_EQ(page_info.break_line, 2);
   EXPECT_TRUE(load(1));
-  EXPECT_EQ(page_info.lines, 2);
+  EXPECT_EQ(page_info.lines, 1);
   EXPECT_EQ(line(1, 0), "c");
   EXPECT_EQ(page_info.break_line, -1);
 

@@ -37,7 +37,7 @@ TEST_F(PageStoreTest, EmptyFileIsOnePageWithOneEmptyLine) {
 
 TEST_F(PageStoreTest, PageLengthZeroKeepsTheWholeFileOnOnePage) {
   ASSERT_EQ(open_bytes("a\nb\fc\n", kFormatFlat, 0), 0);
-  EXPECT_EQ(page_info.lines, 5);  // a, b, the form feed, c, the empty last line
+  EXPECT_EQ(page_info.lines, 4);  // a, b, the form feed, c
   EXPECT_EQ(line(0, 1), "b");
   EXPECT_EQ(line(0, 2), "\f");
   EXPECT_EQ(line(0, 3), "c");
@@ -52,14 +52,14 @@ TEST_F(PageStoreTest, PageBeyondTheEndIsReportedAndEarlierPagesAddNoKeys) {
 
   EXPECT_FALSE(load(4));  // page 5 of a 3-page file
   EXPECT_EQ(report_descriptor.pages_known, 3);
-  EXPECT_EQ(report_descriptor.last_page_lines, 2);
+  EXPECT_EQ(report_descriptor.last_page_lines, 1);
   EXPECT_EQ(page_info.page, 2);
-  EXPECT_EQ(page_info.lines, 2);  // met the end on its way: the last page as it is
+  EXPECT_EQ(page_info.lines, 1);  // met the end on its way: the last page as it is
   EXPECT_FALSE(load(4));
   EXPECT_EQ(page_info.page, 2);
   EXPECT_EQ(page_info.lines, 0);  // end known: the last page with no lines
   const int32_t keys = ix_count(line_index);
-  EXPECT_EQ(keys, 7);  // 2 lines on each page and the end-of-file sentinel
+  EXPECT_EQ(keys, 7);  // each page's line, the key after it, and the sentinel
 
   EXPECT_TRUE(load(0));
   EXPECT_EQ(ix_count(line_index), keys);
@@ -78,7 +78,7 @@ TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
   EXPECT_EQ(page_info.break_line, 66);
   EXPECT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "L66");
-  EXPECT_EQ(page_info.lines, 5);  // L66..L69 and the empty last line
+  EXPECT_EQ(page_info.lines, 4);  // L66..L69
 }
 
 TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {

@@ -72,8 +72,7 @@ TEST_F(ReportAreaTest, PageIsDrawnFromColumn8Row2WithSeparators) {
   ASSERT_TRUE(load(1));
   draw_report_view();
   EXPECT_EQ(row(2).substr(8, 5), "third");
-  EXPECT_EQ(row(3).substr(8), std::string(72, ' '));  // the empty last line
-  EXPECT_EQ(row(4).substr(8), std::string(72, ':'));
+  EXPECT_EQ(row(3).substr(8), std::string(72, ':'));  // right after the last line
 }
 
 TEST_F(ReportAreaTest, PickIsDrawnInTheSwappedColour) {
@@ -149,7 +148,8 @@ TEST_F(ReportAreaTest, GotoTakesLettersOrNumbersCountedFromOne) {
     int y;
   };
   const Case cases[] = {
-      {"b 3\r", 1, 2}, {"  B 3\r", 1, 2}, {"0 0\r", 0, 0}, {"5 7\r", 4, 6}, {"900 900\r", 21, 31},
+      {"b 3\r", 1, 2},       {"  B 3\r", 1, 2},    {"0 0\r", 0, 0}, {"5 7\r", 4, 6},
+      {"900 900\r", 21, 30}, {"99999 1\r", 21, 0},  // beyond a 16-bit word: still the last column
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
@@ -193,6 +193,27 @@ TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
   EXPECT_EQ(area_cursor.y, 1);
   EXPECT_EQ(journal,
             (std::vector<std::string>{"Fnd\t\"abc\" R", "Fnd\tR", "Fnd\tR", "Fnd\tR", "Fnd\tL"}));
+}
+
+// Esc typed ahead is seen between lines: "Stop searching? " answered "y"
+// stops on the page where the search began; "n" lets it go on.
+TEST_F(ReportAreaTest, EscTypedAheadAsksWhetherToStopTheSearch) {
+  ASSERT_EQ(open(pages(3, 3) + "target\n"), 0);
+  cursor_set(8, 2);
+  area_set_cursor(0, 0);
+  type(std::string("target") + kRight + "\x1by");
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 0);
+  EXPECT_EQ(area_cursor.x, 0);
+  EXPECT_EQ(area_cursor.y, 0);
+  EXPECT_EQ(row(0).find("Stop searching"), std::string::npos);
+  EXPECT_EQ(journal, (std::vector<std::string>{"Fnd\t\"target\" R"}));
+
+  type(std::string(kRight) + "\x1bn");
+  find_command(nullptr, nullptr);
+  EXPECT_EQ(page_info.page, 2);
+  EXPECT_EQ(area_cursor.x, 0);
+  EXPECT_EQ(area_cursor.y, 3);
 }
 
 // ---- markers ----
@@ -249,7 +270,7 @@ TEST_F(ReportAreaTest, TabStepsOverTheMarkers) {
   EXPECT_EQ(y, 0);
   input_hooks().area_target(AreaTarget::End, &x, &y);
   EXPECT_EQ(x, 13);
-  EXPECT_EQ(y, 2);
+  EXPECT_EQ(y, 1);
 }
 
 // ---- the directory picker ----
@@ -268,6 +289,12 @@ TEST(DirPattern, TypedTextBecomesASearchPattern) {
       {".prn", "", "*.prn"},
       {"*.dbf", "", "*.dbf"},
       {"/tmp/x/rep?rt", "/tmp/x/", "/tmp/x/rep?rt.*"},
+      // Dots in the directory part complete nothing.
+      {"./sub/rep", "./sub/", "./sub/rep.*"},
+      {"../rep", "../", "../rep.*"},
+      {"v1.2/", "v1.2/", "v1.2/*.*"},
+      {"..", "../", "../*.*"},
+      {"sub/.", "sub/./", "sub/./*.*"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -289,6 +316,7 @@ TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
   ASSERT_EQ(open(pages(2, 3)), 0);
   ASSERT_TRUE(load(1));
   draw_report_view();
+  area_set_cursor(3, 1);
   const std::string before = row(2);
   std::filesystem::create_directory(path("list"));
   for (int k = 0; k < 21; ++k) write_file("list/r" + std::to_string(100 + k) + ".prn", "x\n");
@@ -309,8 +337,20 @@ TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
   EXPECT_EQ(page_info.page, 1);
   EXPECT_EQ(row(2), before);
   EXPECT_FALSE(memory_page.active);
+  EXPECT_EQ(area_cursor.x, 3);
+  EXPECT_EQ(area_cursor.y, 1);
 
   EXPECT_EQ(dir_pick(path("list/nothing"), kFormatFlat), 0);
+}
+
+TEST_F(ReportAreaTest, PickerListsAtMost500Names) {
+  std::filesystem::create_directory(path("many"));
+  for (int k = 0; k < 505; ++k) write_file("many/f" + std::to_string(1000 + k), "");
+  ASSERT_EQ(dir_pick(path("many/"), kFormatFlat), 1);
+  EXPECT_NE(row(2).find("   500 files   "), std::string::npos) << row(2);
+  EXPECT_EQ(page_info.width, 25 * 14);  // 20 rows of 25 columns
+  EXPECT_EQ(page_info.lines, 22);
+  dir_mode_off();
 }
 
 TEST_F(ReportAreaTest, PickingANameOpensIt) {

@@ -80,12 +80,39 @@ TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   r = run_in(dir, {"r.prn"}, "<F7>7<Enter><F7><Right>x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 8 is beyond end of file"));
   EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
+  // A number beyond any page number is told as typed.
+  r = run_in(dir, {"r.prn"}, "<F7>99999<Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 99999 is beyond end of file"));
+  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
 
   // Backwards from page 1 and a word are refused.
   r = run_in(dir, {"r.prn"}, "<F7><Left>x<F7>abc<Enter>x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page 0"));
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc"));
   EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+}
+
+// Arrows past a scroll margin take the view with them; at the view's top
+// edge the cursor goes on onto the ruler.
+TEST(ReportProgram, ArrowsScrollTheViewPastItsMargins) {
+  ScratchDir dir;
+  std::string text;
+  for (int k = 1; k <= 60; ++k) text += "line " + std::to_string(k) + std::string(100, '.') + "|\n";
+  dir.write("r.prn", text);
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<Down*30>x");
+  EXPECT_THAT(r.line(0), HasSubstr("Line:31"));
+  EXPECT_THAT(r.line(2), Not(HasSubstr("line 1.")));
+  EXPECT_THAT(r.screen_text(), HasSubstr("line 31."));
+  r = run_in(dir, {"r.prn"}, "<Down*30><Up*40>x");
+  EXPECT_THAT(r.line(2), HasSubstr("line 1."));
+  EXPECT_THAT(r.line(0), HasSubstr("Set column(s)"));  // on the ruler
+  r = run_in(dir, {"r.prn"}, "<Right*100>x");
+  EXPECT_THAT(r.line(0), HasSubstr("Col:101"));
+  EXPECT_THAT(r.line(2), HasSubstr(".|"));
+  // The Paste Area's view follows the same way.
+  r = run_in(dir, {"r.prn"}, "<F1><Down*30>x");
+  EXPECT_THAT(r.line(0), HasSubstr("Line:31"));
+  EXPECT_THAT(r.screen_text(), HasSubstr("31           \u2502"));  // its row label
 }
 
 TEST(ReportProgram, GotoPutsTheCursorOnColumnAndLine) {
@@ -127,10 +154,13 @@ TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
   EXPECT_THAT(r.line(5), HasSubstr("sales.txt"));
   r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter><Down><Enter><Enter>");
   EXPECT_THAT(r.line(2), HasSubstr("other"));
-  // While the listing is shown the format keys refuse; Esc puts the earlier
-  // page back.
-  r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter><F2>x<Esc>");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Press [Esc] to undo directory first"));
+  // While the listing is shown the format keys and Hlp refuse; Esc puts the
+  // earlier page back.
+  r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter><F2>x<F10>x<Esc>");
+  const std::string refusal = "trawlex: Press [Esc] to undo directory first\n";
+  const size_t first = r.stderr_text.find(refusal);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(r.stderr_text.find(refusal, first + 1), std::string::npos);
   EXPECT_THAT(r.line(2), HasSubstr("first file"));
   // A name with nothing to list.
   r = run_in(dir, {"first.prn"}, "<F3><F1>nothing<Enter>x");
@@ -140,12 +170,14 @@ TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
 TEST(ReportProgram, RefusedInputSettingsAreAskedAgain) {
   ScratchDir dir;
   dir.write("r.dat", "abcdefgh");
-  TrawlexResult r = run_in(dir, {}, "<F3><F1>r.dat<Enter>x<Enter>z<Enter>");
+  TrawlexResult r = run_in(dir, {}, "<F3><F1>r.dat<Enter>x<Enter>z70000<Enter>z<Enter>");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set page length to x"));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set page length to 70000"));
   EXPECT_THAT(r.line(2), HasSubstr("abcdefgh"));
-  r = run_in(dir, {}, "<F3><F2>r.dat<Enter><Enter><Enter>z0<Enter>z4<Enter>");
+  r = run_in(dir, {}, "<F3><F2>r.dat<Enter><Enter><Enter>z0<Enter>z70000<Enter>z4<Enter>");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to "));
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to 0"));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to 70000"));
   EXPECT_THAT(r.line(0), Not(HasSubstr("Page length")));
   EXPECT_THAT(r.line(2), HasSubstr("abcd"));
   EXPECT_THAT(r.line(3), HasSubstr("efgh"));

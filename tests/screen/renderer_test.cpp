@@ -281,6 +281,18 @@ TEST_F(DosMethodTest, EscInTextShowsAsCharacter17AndLeavesTheCallersText) {
   cursor_show();
 }
 
+// A report's control bytes would move the console cursor: they go out as
+// their glyphs, as the other methods show them.
+TEST_F(DosMethodTest, ControlBytesInTextGoOutAsGlyphs) {
+  start(2);
+  cursor_hide();
+  screen_write("a\r\nb\a\b\tc", 0, 2, 7);
+  EXPECT_EQ(flushed(), "\x1b[2B\x1b[0;37;40ma♪◙b•◘○c");
+  screen_fill(0, 3, 3, 3, '\n', 7);
+  EXPECT_EQ(flushed(), "\r\n◙◙◙◙");
+  cursor_show();
+}
+
 TEST_F(DosMethodTest, RestoreSendsTheDosModeSequenceFirst) {
   start(2);
   screen_restore();

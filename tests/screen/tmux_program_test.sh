@@ -30,6 +30,24 @@ case $suffix in
   *"${ESC}[37m"*) ;;
   *) fail "colours: the report text is not white: $(printf '%s' "$suffix" | od -c | head -2)" ;;
 esac
+# A click on the F7 label runs Pag; a click in the Report Area puts the
+# cursor on that cell (column 13, line 4 of the page).
+T send-keys -t view -l "${ESC}[<0;2;14M${ESC}[<0;2;14m"
+wait_for view "Page (number"
+T send-keys -t view Escape
+wait_gone view "Page (number"
+T send-keys -t view -l "${ESC}[<35;21;6M${ESC}[<0;21;6M${ESC}[<0;21;6m"
+wait_for view "Col:13   Line:4"
+# Ctrl+W repaints what something else wrote over the screen.
+printf 'GARBLED' > "$(T display -p -t view '#{pane_tty}')"
+wait_for view "GARBLED"
+T send-keys -t view C-w
+wait_gone view "GARBLED"
+# Too small a terminal is asked to grow; grown again, it shows it all.
+T resize-window -t view -x 60 -y 20
+wait_for view "Please enlarge the terminal to 80x25 (it is 60x20)"
+T resize-window -t view -x 80 -y 25
+wait_for view "Xit"
 same_as_dump view
 restored view
 
