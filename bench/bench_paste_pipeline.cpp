@@ -1,12 +1,18 @@
 // The main path on a big pick: paste 20 columns of a report into the grid,
 // convert them with Num (US notation), write them as CSV. Each step reports
 // cells per second; BM_AwkCut times awk cutting the same 20 columns out of
-// the same report, in the same run, for comparison.
+// the same lines of the report, in the same run, for comparison.
 //
-// The pick is 20 x 3,000 rather than 20 x 5,000: the vmem store holds 1007
-// pages of 2 KB, and a cell costs its record (16 bytes here) plus a share
-// of a half-full index leaf (246 entries a 2000-byte node, split 124/122),
-// about 1/60,000 of the store; 100,000 cells end in "Virtual memory full".
+// The pick asked for is 20 x 5,000. The vmem store holds at most 1007 pages
+// of 2 KB, and a pasted cell of 11 bytes costs 16 bytes of record and slot
+// plus its share of an index leaf (246 entries a 2000-byte node; leaves
+// split in halves, so sequential inserts leave them half full): 100,000
+// cells need about 780 pages of records and 400 to 800 of leaves. At set-up
+// the benchmark tries 20 x 5,000 and, when the store runs full, prints why
+// and times the largest number of rows (in steps of 100) that fits; the
+// "rows" counter says which size was timed. Every step starts from a fresh
+// store: near the limit, repeated pastes and clears scatter the free bytes
+// over all 1007 pages until a 2000-byte index node finds no page for itself.
 //
 //   build/bench/bench_paste_pipeline
 
@@ -28,25 +34,29 @@
 #include "paste/pick.hpp"
 #include "report/report_file.hpp"
 #include "storage/buffered_file.hpp"
+#include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
 
 namespace {
 
 constexpr int kColumns = 20;
-constexpr int kRows = 3000;
+constexpr int kWantedRows = 5000;
+constexpr int kRowStep = 100;
 constexpr int kColumnWidth = 11;
-constexpr long kCells = long{kColumns} * kRows;
+
+int rows = kWantedRows;  // the rows of the timed pick (choose_rows)
+long cells() { return long{kColumns} * rows; }
 
 std::string scratch_dir;
 std::string report_path;
 std::string csv_path;
 
-// A report of kRows lines, kColumns right-aligned amounts of kColumnWidth
+// A report of kWantedRows lines, kColumns right-aligned amounts of kColumnWidth
 // characters each, such as "   1,234.56" or "     45.10-".
 void write_report() {
   FILE* f = std::fopen(report_path.c_str(), "wb");
   unsigned seed = 12345;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = 0; r < kWantedRows; ++r) {
     std::string line;
     for (int c = 0; c < kColumns; ++c) {
       seed = seed * 1103515245u + 12345u;
@@ -69,20 +79,23 @@ void write_report() {
   std::fclose(f);
 }
 
-// The store, the report opened as one page, and its markers at every
-// kColumnWidth characters.
-void set_up_once() {
-  if (!scratch_dir.empty()) return;
-  char dir[] = "/tmp/trawlex-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  scratch_dir = dir;
-  report_path = scratch_dir + "/report.prn";
-  csv_path = scratch_dir + "/out.csv";
-  write_report();
-  if (bf_init() == 0 || vm_open(kVmFrames, (scratch_dir + "/vmem.tmp").c_str()) != 1) std::abort();
+// A fresh store holding the report (opened as one page, its markers at every
+// kColumnWidth characters) and an empty grid. Each step starts from one, so
+// that what fits does not depend on how earlier runs left the store's pages.
+void fresh_store() {
+  if (vm_is_open()) {
+    grid_reset_for_test();
+    bf_close(report_descriptor.handle);
+    memory_page_clear();
+    ix_close(line_index);
+    line_index = -1;
+    vm_exit();
+  }
+  if (vm_open(kVmFrames, (scratch_dir + "/vmem.tmp").c_str()) != 1) std::abort();
   const int rc = run_protected([] {
     report_store_init();
     if (!grid_clear_all()) std::abort();
+    report_descriptor = ReportDescriptor{};
     report_descriptor.format = kFormatFlat;
     report_descriptor.page_length = 0;
     const int handle = bf_open(report_path.c_str(), 0);
@@ -94,6 +107,58 @@ void set_up_once() {
     }
   });
   if (rc != 0) std::abort();
+}
+
+// Pastes the first `n` rows of the pick into the grid. Answers the code
+// raised, 0 when the cells fit in the store.
+int paste_rows(int n) {
+  const ReportPick pick{0, 0, kColumns * kColumnWidth - 1, static_cast<int16_t>(n - 1), 0};
+  return run_protected([&] { paste_cut_into_grid(pick, false); });
+}
+
+int convert_pick() {
+  return run_protected([] { convert_pick_to_numbers(Notation::US); });
+}
+
+// Paste and Num of `n` rows on a fresh store: 0 when both fit.
+int paste_and_convert(int n) {
+  fresh_store();
+  const int rc = paste_rows(n);
+  return rc != 0 ? rc : convert_pick();
+}
+
+// Keeps kWantedRows when they fit; else prints why and takes the largest
+// number of rows (a multiple of kRowStep) whose paste and Num fit.
+void choose_rows() {
+  const int rc = paste_and_convert(kWantedRows);
+  if (rc == 0) return;
+  const int pages = vm_pages_in_use();
+  int fits = 0;
+  int fails = kWantedRows;
+  while (fails - fits > kRowStep) {
+    const int mid = (fits + fails) / 2 / kRowStep * kRowStep;
+    (paste_and_convert(mid) == 0 ? fits : fails) = mid;
+  }
+  if (fits == 0) std::abort();
+  paste_and_convert(fits);
+  std::fprintf(stderr,
+               "%d x %d cells do not fit in the vmem store: code %d%s with %d of 1007 pages in "
+               "use. Timing the largest pick that fits: %d x %d (%d pages in use after Num).\n",
+               kColumns, kWantedRows, rc, rc == kErrVmemFull ? " (Virtual memory full)" : "", pages,
+               kColumns, fits, vm_pages_in_use());
+  rows = fits;
+}
+
+void set_up_once() {
+  if (!scratch_dir.empty()) return;
+  char dir[] = "/tmp/trawlex-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) std::abort();
+  scratch_dir = dir;
+  report_path = scratch_dir + "/report.prn";
+  csv_path = scratch_dir + "/out.csv";
+  write_report();
+  if (bf_init() == 0) std::abort();
+  choose_rows();
 }
 
 // Wall-clock time of the timed parts, which is what the rates use (awk runs
@@ -117,14 +182,14 @@ class StepTimer {
 void report_rate(benchmark::State& state, const StepTimer& timer) {
   if (timer.total() <= 0) return;
   state.counters["cells/s"] =
-      static_cast<double>(kCells) * static_cast<double>(state.iterations()) / timer.total();
+      static_cast<double>(cells()) * static_cast<double>(state.iterations()) / timer.total();
+  state.counters["rows"] = rows;
 }
 
-// A fresh grid holding the pasted pick.
+// A fresh store whose grid holds the pasted pick.
 void paste_pick_into_grid() {
-  if (!grid_clear_all()) std::abort();
-  const ReportPick pick{0, 0, kColumns * kColumnWidth - 1, kRows - 1, 0};
-  const int rc = run_protected([&] { paste_cut_into_grid(pick, false); });
+  fresh_store();
+  const int rc = paste_rows(rows);
   if (rc != 0) {
     std::fprintf(stderr, "paste failed: %d, pages %d\n", rc, vm_pages_in_use());
     std::abort();
@@ -135,8 +200,9 @@ void BM_Paste(benchmark::State& state) {
   set_up_once();
   StepTimer timer;
   for (auto _ : state) {
+    fresh_store();
     timer.start();
-    paste_pick_into_grid();
+    if (paste_rows(rows) != 0) std::abort();
     timer.stop(state);
   }
   report_rate(state, timer);
@@ -149,7 +215,7 @@ void BM_NumUS(benchmark::State& state) {
   for (auto _ : state) {
     paste_pick_into_grid();
     timer.start();
-    if (run_protected([] { convert_pick_to_numbers(Notation::US); }) != 0) std::abort();
+    if (convert_pick() != 0) std::abort();
     timer.stop(state);
   }
   report_rate(state, timer);
@@ -159,7 +225,7 @@ BENCHMARK(BM_NumUS)->Unit(benchmark::kMillisecond)->UseManualTime();
 void BM_WriteCsv(benchmark::State& state) {
   set_up_once();
   paste_pick_into_grid();
-  if (run_protected([] { convert_pick_to_numbers(Notation::US); }) != 0) std::abort();
+  if (convert_pick() != 0) std::abort();
   StepTimer timer;
   for (auto _ : state) {
     timer.start();
@@ -180,11 +246,11 @@ void BM_WriteCsv(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// awk cutting the same 20 fields out of the same report (the process start
-// included, as a user would run it).
+// awk cutting the same 20 fields out of the same lines of the report (the
+// process start included, as a user would run it).
 void BM_AwkCut(benchmark::State& state) {
   set_up_once();
-  std::string program = "awk '{ print ";
+  std::string program = "awk 'NR > " + std::to_string(rows) + " { exit } { print ";
   for (int c = 0; c < kColumns; ++c) {
     if (c > 0) program += " \",\" ";
     program += "substr($0, " + std::to_string(c * kColumnWidth + 1) + ", " +

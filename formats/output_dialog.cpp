@@ -96,10 +96,9 @@ bool ask_dbase_version(int* version) {
 }
 
 // The question about an existing file. False when the output is cancelled.
+// A file this user may not read still exists: it is asked about too.
 bool ask_existing(const std::string& name, int format, char* mode) {
-  const int fd = ::open(name.c_str(), O_RDONLY);
-  if (fd < 0) return true;
-  ::close(fd);
+  if (::access(name.c_str(), F_OK) != 0) return true;
   char text[kMessageWidth + 1];
   if (format == kFormatDbf) {
     show(text, fmt_print(text, sizeof text, "%p exists: (A)ppend,(R)eplace,(C)reate: ", name));

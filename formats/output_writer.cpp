@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
-#include <cstdlib>
 #include <memory>
 
 #include "core/error_trap.hpp"
@@ -51,7 +50,10 @@ const char* format_name(int format) {
 }
 
 OutputSink::OutputSink(int fd, char* line_buffer, char* conversion_buffer, long cells_total)
-    : fd_(fd), line_(line_buffer), conversion_(conversion_buffer), total_(cells_total) {}
+    : fd_(fd),
+      line_(line_buffer),
+      conversion_(conversion_buffer),
+      progress_(progress_start("%i%% written", cells_total)) {}
 
 bool OutputSink::put(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -82,16 +84,7 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
-void OutputSink::cell_done() {
-  ++done_;
-  if (total_ <= 0) return;
-  const int percent = static_cast<int>(static_cast<int32_t>(done_ * 100 / total_));
-  if (percent == shown_) return;
-  shown_ = percent;
-  char text[16];
-  const int n = fmt_print(text, sizeof text, "%i%% written", percent);
-  message_append(std::string_view(text, static_cast<size_t>(n)));
-}
+void OutputSink::cell_done() { progress_update(progress_, ++done_); }
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);

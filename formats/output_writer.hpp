@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/message_line.hpp"
+
 // Writer results.
 enum : int {
   kWriteDone = 0,
@@ -71,9 +73,8 @@ class OutputSink {
   char* conversion_;
   int used_ = 0;
   bool failed_ = false;
-  long total_;
+  Progress progress_;
   long done_ = 0;
-  int shown_ = -1;
 };
 
 // How a writer cleans a cell's text.

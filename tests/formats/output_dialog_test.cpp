@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -14,9 +15,9 @@ using ::testing::HasSubstr;
 class OutputDialog : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Two columns (at 0, width 9, and at 9, width 5), four lines with the
-    // empty last one.
-    dir_.write("small.prn", "alpha    1.234\r\nbeta\r\ngamma    5.678\r\n");
+    // Two columns (at 0, width 9, and at 9, width 5), three lines (the
+    // last without a line end).
+    dir_.write("small.prn", "alpha    1.234\r\nbeta\r\ngamma    5.678");
   }
   // All of the report pasted, then `keys` in the Paste Area.
   TrawlexResult run(const std::string& keys) {
@@ -35,8 +36,12 @@ TEST_F(OutputDialog, ExistingFileIsReplacedOnlyOnYes) {
   run("<F3><F7>old.csv<Enter>n<Enter>");
   EXPECT_EQ(dir_.read("old.csv"), "keep");
   run("<F3><F7>old.csv<Enter>y<Enter>");
-  EXPECT_EQ(dir_.read("old.csv"),
-            "\"alpha\",1.234\r\n\"beta\",\"\"\r\n\"gamma\",5.678\r\n\"\",\"\"\r\n\x1a");
+  EXPECT_EQ(dir_.read("old.csv"), "\"alpha\",1.234\r\n\"beta\",\"\"\r\n\"gamma\",5.678\r\n\x1a");
+  // A file that may be written but not read exists all the same.
+  dir_.write("locked.csv", "keep");
+  ASSERT_EQ(chmod(dir_.file("locked.csv").c_str(), 0200), 0);
+  r = run("<F3><F7>locked.csv<Enter>");
+  EXPECT_THAT(r.line(0), HasSubstr("locked.csv exists: replace (Y/N)?"));
 }
 
 TEST_F(OutputDialog, EscAtALaterQuestionLeavesTheOldFile) {
@@ -54,15 +59,14 @@ TEST_F(OutputDialog, RecordLengthAnswers) {
   // 0 is refused and asked again; a negative answer keeps the default.
   r = run("<F3><F2>out.fxl<Enter>0<Enter><Enter>-5<Enter>");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to 0"));
-  EXPECT_EQ(dir_.read("out.fxl").size(), 4u * 14 + 1);
+  EXPECT_EQ(dir_.read("out.fxl").size(), 3u * 14 + 1);
   run("<F3><F2>out.fxl<Enter>y  6<Enter>");
-  EXPECT_EQ(dir_.read("out.fxl"), std::string("alpha beta  gamma       \x1a"));
+  EXPECT_EQ(dir_.read("out.fxl"), std::string("alpha beta  gamma \x1a"));
 }
 
 TEST_F(OutputDialog, DelimiterIsTheFirstCharacterTyped) {
   run("<F3><F7>semi.csv<Enter>; x<Enter>");
-  EXPECT_EQ(dir_.read("semi.csv"),
-            "\"alpha\";1.234\r\n\"beta\";\"\"\r\n\"gamma\";5.678\r\n\"\";\"\"\r\n\x1a");
+  EXPECT_EQ(dir_.read("semi.csv"), "\"alpha\";1.234\r\n\"beta\";\"\"\r\n\"gamma\";5.678\r\n\x1a");
 }
 
 TEST(OutputWithoutPick, IsRefused) {

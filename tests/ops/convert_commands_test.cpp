@@ -15,9 +15,10 @@ using ::testing::HasSubstr;
 class Convert : public ::testing::Test {
  protected:
   void SetUp() override {
-    // Columns at 0 and 9; the second holds 1.234, nothing, 5.678 and, on
-    // the empty last line after the final line end, nothing.
-    dir_.write("small.prn", "alpha    1.234\r\nbeta\r\ngamma    5.678\r\n");
+    // Columns at 0 and 9; the second holds 1.234, nothing and 5.678. (The
+    // last line has no line end, so the file has three lines however an
+    // empty end after a final line end is counted.)
+    dir_.write("small.prn", "alpha    1.234\r\nbeta\r\ngamma    5.678");
   }
 
   // Opens the report, picks the number column, pastes it, then `keys`.
@@ -37,24 +38,40 @@ TEST_F(Convert, AutoAsksWhenTheNotationIsAmbiguous) {
   const TrawlexResult r = run("<F5><F7>a");
   EXPECT_THAT(r.line(0), HasSubstr("Inconsistent format - U(S), E(uropean), M(etric):"));
   run("<F5><F7>ae<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1234\r\n0\r\n5678\r\n0\r\n\x1a")
+  EXPECT_EQ(dir_.read("out.csv"), "1234\r\n0\r\n5678\r\n\x1a")
       << "European: the dot groups thousands; an empty cell becomes 0";
 }
 
 TEST_F(Convert, NumInUsNotation) {
   run("<F5><F7>u<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n0\r\n\x1a");
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n\x1a");
 }
 
 TEST_F(Convert, TxtQuotesEveryPickedCellOnce) {
   run("<F5><F9>y<F9>y<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "\"1.234\"\r\n\"\"\r\n\"5.678\"\r\n\"\"\r\n\x1a")
+  EXPECT_EQ(dir_.read("out.csv"), "\"1.234\"\r\n\"\"\r\n\"5.678\"\r\n\x1a")
       << "numbers become texts, an empty cell two quotes, and a second Txt changes nothing";
 }
 
 TEST_F(Convert, TxtAnsweredNoChangesNothing) {
   run("<F5><F9>n<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n\"\"\r\n5.678\r\n\"\"\r\n\x1a");
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n\"\"\r\n5.678\r\n\x1a");
+}
+
+TEST_F(Convert, PromptsAskUntilAnAnswerCounts) {
+  struct Case {
+    const char* keys;
+    const char* shown;
+  } const cases[] = {
+      {"<F5><F7>", "Convert (U)S,(E)uropean,(M)etric,(A)uto NUMBERS:"},
+      {"<F5><F7>x5", "Convert (U)S,(E)uropean,(M)etric,(A)uto NUMBERS:"},
+      {"<F5><F7>ax", "Inconsistent format - U(S), E(uropean), M(etric):"},
+      {"<F5><F9>", "Convert the picked cell(s) to TEXT? (Y/N)"},
+  };
+  for (const Case& c : cases) EXPECT_THAT(run(c.keys).line(0), HasSubstr(c.shown)) << c.keys;
+  // Upper-case answers count too.
+  run("<F5><F7>U<Esc>" + write_csv());
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n\x1a");
 }
 
 TEST(ConvertWithoutPick, NumAndTxtNeedAPick) {

@@ -170,6 +170,19 @@ TEST_F(Grid, ColumnAtCountsTheSeparatorAndStopsAfterZZ) {
   for (const Case& c : cases) EXPECT_EQ(grid_column_at(c.x), c.column) << "x = " << c.x;
 }
 
+TEST_F(Grid, PositionsOfSevenHundredWideColumnsGoBeyond16Bits) {
+  run([&] {
+    grid_write_cell(kGridColumns - 1, 0, "last");
+    for (int k = 0; k < kGridColumns; ++k) grid_set_column(k, 0, kColumnWidthMax, k == 701 ? 1 : 0);
+    grid_layout();
+  });
+  EXPECT_EQ(grid_column(701).start, 701 * 2001);
+  EXPECT_EQ(grid_extent().width, 702 * 2001 - 1);
+  EXPECT_EQ(grid_column_at(701 * 2001 + 1999), 701);
+  EXPECT_EQ(grid_column_at(40000), 19);
+  check();
+}
+
 TEST_F(Grid, FitWidthsTakesTheLongestCell) {
   run([&] {
     grid_write_cell(0, 0, "abc");

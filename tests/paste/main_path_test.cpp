@@ -9,24 +9,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/harness/harness.hpp"
+#include "tests/paste/sample_report_fixture.hpp"
 
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-std::string sample_report() {
-  std::ifstream f(std::string(TRAWLEX_SOURCE_DIR) + "/examples/sales.prn", std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 // The lines of the report's first page (up to its form feed), without
 // their line ends.
@@ -85,14 +78,9 @@ struct CsvCell {
 using CsvRows = std::vector<std::vector<CsvCell>>;
 
 // A reader of the common CSV rules: "," between fields, double quotes
-// around a field, a doubled quote inside one, rows ended by "\r\n". The
-// final 0x1A of the file is checked and dropped.
-CsvRows parse_csv(const std::string& bytes) {
+// around a field, a doubled quote inside one, rows ended by `row_end`.
+CsvRows parse_csv_rows(const std::string& text, const std::string& row_end) {
   CsvRows rows;
-  EXPECT_FALSE(bytes.empty());
-  if (bytes.empty()) return rows;
-  EXPECT_EQ(bytes.back(), '\x1a') << "every output file ends with 0x1A";
-  const std::string text = bytes.substr(0, bytes.size() - 1);
   size_t i = 0;
   std::vector<CsvCell> row;
   while (i < text.size()) {
@@ -120,13 +108,21 @@ CsvRows parse_csv(const std::string& bytes) {
     if (i < text.size() && text[i] == ',') {
       ++i;
     } else {
-      EXPECT_EQ(text.compare(i, 2, "\r\n"), 0) << "rows end with CR LF, at byte " << i;
-      i += 2;
+      EXPECT_EQ(text.compare(i, row_end.size(), row_end), 0) << "a row ends at byte " << i;
+      i += row_end.size();
       rows.push_back(row);
       row.clear();
     }
   }
   return rows;
+}
+
+// A file written by Trawlex: rows ended by CR LF, then the final 0x1A.
+CsvRows parse_csv(const std::string& bytes) {
+  EXPECT_FALSE(bytes.empty());
+  if (bytes.empty()) return {};
+  EXPECT_EQ(bytes.back(), '\x1a') << "every output file ends with 0x1A";
+  return parse_csv_rows(bytes.substr(0, bytes.size() - 1), "\r\n");
 }
 
 // Marker positions of the sample's first page (the columns the program
@@ -144,19 +140,7 @@ std::string open_pick_paste_convert() {
          "<F5><F7>u<Esc>";
 }
 
-class MainPath : public ::testing::Test {
- protected:
-  void SetUp() override { dir_.write("sales.prn", sample_report()); }
-
-  TrawlexResult run(const std::string& keys) {
-    TrawlexRun r;
-    r.cwd = dir_.path();
-    r.keys = keys;
-    return run_trawlex(r);
-  }
-
-  ScratchDir dir_;
-};
+using MainPath = SampleReportTest;
 
 TEST_F(MainPath, OverviewStepsWriteTheCsvOfTheConvertedColumns) {
   const TrawlexResult r = run(open_pick_paste_convert() + "<F3><F7>out.csv<Enter><Enter>");
@@ -222,41 +206,53 @@ TEST_F(MainPath, FlatAndFixedLengthFiles) {
   EXPECT_FALSE(std::getline(lines, row)) << "no row after the last";
 }
 
-// The CSV opens in a real spreadsheet program with the same cells.
+// The CSV opens in a real spreadsheet program with the same cells: the
+// numbers as numbers, the texts (commas and double quotes in them) as texts.
+bool have_spreadsheet() { return std::system("command -v ssconvert >/dev/null 2>&1") == 0; }
+
+// The cells of `name` as the spreadsheet reads them, written back as CSV by
+// the spreadsheet itself ("\n" line ends; the final 0x1A becomes a row of
+// its own, which is dropped).
+CsvRows spreadsheet_cells(const ScratchDir& dir, const std::string& name) {
+  const std::string command = "cd " + dir.path() +
+                              " && ssconvert --import-type=Gnumeric_stf:stf_csvtab " + name +
+                              " back.csv >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::string back = dir.read("back.csv");
+  const size_t eof_row = back.find("\x1a");
+  if (eof_row != std::string::npos) back.erase(eof_row);
+  return parse_csv_rows(back, "\n");
+}
+
 TEST_F(MainPath, CsvOpensInASpreadsheet) {
-  if (std::system("command -v ssconvert >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "ssconvert (Debian package gnumeric) is not installed";
-  }
+  if (!have_spreadsheet()) GTEST_SKIP() << "ssconvert (Debian package gnumeric) is not installed";
   const TrawlexResult r = run(open_pick_paste_convert() + "<F3><F7>out.csv<Enter><Enter>");
   ASSERT_FALSE(r.timed_out);
   const CsvRows ours = parse_csv(dir_.read("out.csv"));
-  const std::string command = "cd " + dir_.path() +
-                              " && ssconvert --import-type=Gnumeric_stf:stf_csvtab out.csv"
-                              " back.csv >/dev/null 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  std::string back = dir_.read("back.csv");
-  // The spreadsheet writes "\n" line ends and keeps the final 0x1A as a
-  // row of its own; compare the cells.
-  std::vector<std::vector<std::string>> theirs;
-  std::istringstream in(back);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("\x1a", 0) == 0) continue;
-    std::vector<std::string> cells;
-    std::stringstream fields(line);
-    std::string f;
-    while (std::getline(fields, f, ',')) cells.push_back(f);
-    if (!line.empty() && line.back() == ',') cells.push_back("");
-    theirs.push_back(cells);
-  }
+  const CsvRows theirs = spreadsheet_cells(dir_, "out.csv");
   ASSERT_EQ(theirs.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i) {
     ASSERT_EQ(theirs[i].size(), ours[i].size()) << "row " << i;
     for (size_t k = 0; k < ours[i].size(); ++k) {
-      EXPECT_DOUBLE_EQ(std::stod(theirs[i][k]), std::stod(ours[i][k].text))
+      EXPECT_DOUBLE_EQ(std::stod(theirs[i][k].text), std::stod(ours[i][k].text))
           << "row " << i << " column " << k;
     }
+  }
+
+  // Texts with the delimiter and double quotes in them, pasted as they are.
+  dir_.write("names.prn",
+             "ITEM                  QTY\r\n"
+             "ACME, INC.             12\r\n"
+             "SAY \"HI\" LTD          3.5\r\n"
+             "NONE");
+  run("<F3><F1>names.prn<Enter><Enter><Esc><F8><F1><F3><F7>names.csv<Enter><Enter>");
+  const CsvRows texts = spreadsheet_cells(dir_, "names.csv");
+  const std::vector<std::vector<std::string>> expected = {
+      {"ITEM", "QTY"}, {"ACME, INC.", "12"}, {"SAY \"HI\" LTD", "3.5"}, {"NONE", ""}};
+  ASSERT_EQ(texts.size(), expected.size()) << dir_.read("back.csv");
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(texts[i].size(), 2u) << "row " << i;
+    for (size_t k = 0; k < 2; ++k) EXPECT_EQ(texts[i][k].text, expected[i][k]) << i << "," << k;
   }
 }
 
@@ -272,7 +268,7 @@ TEST_F(MainPath, FullDiskIsReportedAndTheGridStaysIntact) {
 
 // ---- Pst's questions and limits ----
 
-class PasteEdges : public MainPath {};
+using PasteEdges = SampleReportTest;
 
 // Col on QTY alone, Pst, back with Rpt, Col on QTY again, Pst with the
 // direction answer, then All and Out Csv of the whole Paste Area.

@@ -48,6 +48,58 @@ TEST(PasteArea, EmptyGridInTheInitialView) {
   EXPECT_THAT(area_part(r, 24), StartsWith("22  "));
 }
 
+// The view scrolls when a select finds the cursor beyond a margin (the
+// initial view's are positions 7 and 60, rows 5 and 16), centred on it.
+TEST(PasteArea, ViewRecentresBeyondAMarginAndSnapsToTheGridsEnd) {
+  // Position 61: the view starts at 61 - 33 + 1 = 29, C's separator.
+  TrawlexResult r = run("<F1><Right*61><Enter>");
+  const std::string from_29 = "    │    D    │    E    │";
+  EXPECT_THAT(area_part(r, 2), StartsWith(from_29));
+  EXPECT_THAT(r.line(0), HasSubstr("Col:G    Line:1"));
+  // Back at 60 the cursor is inside the margins of the new view.
+  r = run("<F1><Right*61><Enter><Left><Enter>");
+  EXPECT_THAT(area_part(r, 2), StartsWith(from_29));
+  // Row 17 (beyond the bottom margin): the view starts at row 17 - 10 + 1.
+  r = run("<F1><Down*17><Enter>");
+  EXPECT_THAT(area_part(r, 3), StartsWith("9   "));
+  EXPECT_THAT(area_part(r, 24), StartsWith("30  "));
+  // End of an empty grid: column ZZ, row 9998, the view snapped to the
+  // grid's last position and row.
+  r = run("<F1><End>");
+  EXPECT_THAT(r.line(0), HasSubstr("Col:ZZ   Line:9999"));
+  EXPECT_THAT(area_part(r, 2), EndsWith("│    ZZ"));
+  EXPECT_THAT(area_part(r, 3), StartsWith("9978"));
+  EXPECT_THAT(area_part(r, 24), StartsWith("9999"));
+}
+
+// The message line shows "[W%i] %b" for the cell under the cursor; the Rpt
+// key goes back to the Report Area where its cursor was, and Pst without a
+// pick comes back to the Paste Area's.
+TEST(PasteArea, StatusShowsTheCursorsColumnWidthAndCell) {
+  ScratchDir dir;
+  dir.write("small.prn", "alpha    1.234\r\nbeta\r\ngamma    5.678");
+  TrawlexRun run_keys;
+  run_keys.cwd = dir.path();
+  auto run_in_dir = [&](const std::string& keys) {
+    run_keys.keys = "<F3><F1>small.prn<Enter><Enter><Esc><Right*9><F8><F1>" + keys;
+    return run_trawlex(run_keys);
+  };
+  // A is 9 wide (positions 0..8, its separator 9), B 5 wide.
+  EXPECT_THAT(run_in_dir("<Left><Right*9>").line(0), HasSubstr("[W9] alpha"));
+  EXPECT_THAT(run_in_dir("<Right*10>").line(0), HasSubstr("[W5] 1.234"));
+  EXPECT_THAT(run_in_dir("<Right*10><Down>").line(0), HasSubstr("[W5]  "));
+  const TrawlexResult back = run_in_dir("<F1>");
+  EXPECT_THAT(back.line(2), StartsWith("Report"));
+  EXPECT_THAT(back.line(0), HasSubstr("small.prn (flat:66), Page 1"));
+  EXPECT_THAT(back.line(0), HasSubstr("Col:10   Line:1"));
+  // Pst without a Report Area pick (All pressed twice) goes back to where
+  // the cursor was when the Paste Area was left.
+  const TrawlexResult again = run_in_dir("<Right*10><Down*2><F1><F8><F8><F1>");
+  EXPECT_THAT(again.line(2), StartsWith(" Paste"));
+  EXPECT_THAT(again.line(0), HasSubstr("[W5] 5.678"));
+  EXPECT_THAT(again.line(0), HasSubstr("Col:B    Line:3"));
+}
+
 TEST(WidthCommand, SetsWidensAndFits) {
   // Up from row 1 puts the cursor on the ruler; Enter selects it.
   TrawlexResult r = run("<F1><Up><Enter>");

@@ -80,4 +80,14 @@ TEST_F(PasteDraw, TargetOutlineWinsOverThePick) {
   EXPECT_EQ(attrs(0, 8, 1, normal_), "HHHHHHHHH") << "A2 keeps the pick highlight";
 }
 
+TEST_F(PasteDraw, RulerNamesAreCentredAndAOneWideTwoLetterColumnHasNone) {
+  // A .. AA one position wide (starts 0, 2, .. 52), AB nine wide from 54.
+  for (int k = 0; k <= 26; ++k) grid_set_column(k, 0, 1, grid_column(k).rows);
+  grid_layout();
+  paste_draw_view();
+  std::string one_wide;
+  for (char c = 'A'; c <= 'Z'; ++c) one_wide += std::string(1, c) + "\xb3";
+  EXPECT_EQ(row(2).substr(kPasteScreenLeft), one_wide + " \xb3    AB   \xb3 AC ");
+}
+
 }  // namespace

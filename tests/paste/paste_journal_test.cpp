@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "macro/journal.hpp"
-#include "paste/grid.hpp"
-#include "paste/paste_commands.hpp"
 #include "paste/paste_transfer.hpp"
-#include "tests/report/report_fixture.hpp"
+#include "tests/paste/paste_fixture.hpp"
 
 namespace {
 
@@ -19,27 +18,17 @@ std::vector<std::string>& journal() {
   return lines;
 }
 
-class PasteJournal : public ReportTest {
+class PasteJournal : public PasteTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
-    ASSERT_TRUE(grid_clear_all());
-    paste_install_commands();
-    paste_pick = PastePick{};
+    PasteTest::SetUp();
     journal().clear();
     journal_set_sink([](JournalKind, std::string_view text) { journal().emplace_back(text); });
     journal_set_report_reference(0, 0);
   }
   void TearDown() override {
     journal_set_sink(nullptr);
-    grid_reset_for_test();
-    ReportTest::TearDown();
-  }
-
-  static std::string cell(int column, int row) {
-    std::string text;
-    EXPECT_EQ(run_protected([&] { text = std::string(grid_read_cell(column, row).view()); }), 0);
-    return text;
+    PasteTest::TearDown();
   }
 };
 
@@ -66,6 +55,32 @@ TEST_F(PasteJournal, PasteCutsAtTheMarkersAndJournalsThem) {
   EXPECT_EQ(paste_pick.last_row, 1);
   EXPECT_EQ(journal(), (std::vector<std::string>{"Cmark\t1 6 11 ", "Pst\t0 0 11 1 R"}))
       << "coordinates count from the reference point";
+  EXPECT_EQ(grid_check(), nullptr);
+}
+
+TEST_F(PasteJournal, LongPicksArePastedInBatchesInOrder) {
+  // One page (page length 0) of 150 lines of 910 characters: more than one
+  // batch of line copies.
+  std::string text;
+  char line[16];
+  for (int i = 0; i < 150; ++i) {
+    std::snprintf(line, sizeof line, "L%04d", i);
+    text += line + std::string(900, ' ');
+    std::snprintf(line, sizeof line, "R%04d", i);
+    text += std::string(line) + "\r\n";
+  }
+  ASSERT_EQ(open_bytes(text, kFormatFlat, 0), 0);
+  ASSERT_EQ(markers(), (std::vector<int>{0, 905}));
+  report_pick = ReportPick{0, 0, 909, 149, 0};
+  ASSERT_EQ(run_protected([] { paste_from_report(); }), 0);
+  for (int r = 0; r < 150; ++r) {
+    std::snprintf(line, sizeof line, "L%04d", r);
+    ASSERT_EQ(cell(0, r), line) << "row " << r;
+    std::snprintf(line, sizeof line, "R%04d", r);
+    ASSERT_EQ(cell(1, r), line) << "row " << r;
+  }
+  EXPECT_EQ(grid_extent().rows, 150);
+  EXPECT_EQ(grid_column(0).width, 905);
   EXPECT_EQ(grid_check(), nullptr);
 }
 

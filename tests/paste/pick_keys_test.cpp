@@ -4,50 +4,34 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/harness/harness.hpp"
+#include "tests/paste/sample_report_fixture.hpp"
 
 namespace {
 
 using ::testing::HasSubstr;
 
-class PasteAreaKeys : public ::testing::Test {
+class PasteAreaKeys : public SampleReportTest {
  protected:
-  void SetUp() override {
-    std::ifstream f(std::string(TRAWLEX_SOURCE_DIR) + "/examples/sales.prn", std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    dir_.write("sales.prn", s.str());
-  }
-
   // The sample's QTY and UNIT PRICE columns pasted (65 rows, A and B) and
   // converted; the Paste Area's Col key is pressed, the cursor on A1.
   TrawlexResult run_after_paste(const std::string& keys) {
-    TrawlexRun r;
-    r.cwd = dir_.path();
-    r.keys =
+    return run(
         "<F3><F1>sales.prn<Enter><Enter><Esc>"
         "<Right*55><F2><Enter><Right*6><S-Right*12><F1><F5><F7>u<Esc>" +
-        keys;
-    return run_trawlex(r);
+        keys);
   }
-  TrawlexResult run(const std::string& keys) {
-    TrawlexRun r;
-    r.cwd = dir_.path();
-    r.keys = keys;
-    return run_trawlex(r);
-  }
-
-  ScratchDir dir_;
 };
 
 constexpr const char* kShowPick = "<F3><F7>";
 
 TEST_F(PasteAreaKeys, PastedBlockIsThePick) {
   EXPECT_THAT(run_after_paste(kShowPick).line(0), HasSubstr("Save  A1: B65 to"));
+  // It can be stretched at once: the cursor stands on its top edge.
+  EXPECT_THAT(run_after_paste(std::string("<S-Down>") + kShowPick).line(0),
+              HasSubstr("Save  A2: B65 to"));
 }
 
 TEST_F(PasteAreaKeys, AllOnAnEmptyPasteAreaCoversNothing) {
