@@ -1,6 +1,4 @@
 #pragma once
-struct ReportPick;
-
 // Pst: copies the Report Area pick into the Paste Area and enters it.
 //
 // The pick is cut into a block of K columns (at the page's column markers;
@@ -9,6 +7,8 @@ struct ReportPick;
 // rows, becomes the Paste Area pick, and the Paste Area becomes current. Texts
 // are copied as they stand; trailing blanks go (the grid's rule), leading
 // blanks stay.
+
+struct ReportPick;
 
 // The Pst command. Returns 1 when the Paste Area was entered, 0 when Pst was
 // cancelled (Enter or Esc at the direction question) or refused (the block
