@@ -27,31 +27,14 @@ uint32_t file_size_of(const std::string& name) {
   return st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
 }
 
-void show_reading(const PageScan& s) {
+// Shows "Reading NAME page N..." and starts its "%i%% read" figure: lines
+// of the page when pages have a length, bytes of the file otherwise.
+void show_reading(PageScan& s) {
   char text[kMessageWidth + 1];
   const int n = fmt_print(text, kMessageWidth, "Reading %p page %i...", s.rd.name, s.page + 1);
   message_show(std::string_view(text, n));
-}
-
-// Appends "%i%% read" when the whole percentage changed.
-void show_percent(PageScan& s, int percent) {
-  percent = std::clamp(percent, 0, 100);
-  if (percent == s.percent) return;
-  s.percent = percent;
-  char text[16];
-  const int n = fmt_print(text, sizeof text, "%i%% read", percent);
-  message_append(std::string_view(text, n));
-}
-
-void update_percent(PageScan& s, uint32_t offset) {
-  int64_t percent;
-  if (s.rd.page_length != 0) {
-    const int length = s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
-    percent = static_cast<int64_t>(s.lines) * 100 / length;
-  } else {
-    percent = s.file_size == 0 ? 100 : static_cast<int64_t>(offset) * 100 / s.file_size;
-  }
-  show_percent(s, static_cast<int>(std::min<int64_t>(percent, 100)));
+  const int length = s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
+  s.progress = progress_start("%i%% read", s.rd.page_length != 0 ? length : s.file_size);
 }
 
 }  // namespace
@@ -94,7 +77,7 @@ void scan_line(PageScan& s, uint32_t next, int length) {
   if (s.page >= s.rd.pages_known) index_put(s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
-  update_percent(s, next);
+  progress_update(s.progress, s.rd.page_length != 0 ? s.lines : next);
 }
 
 bool scan_page_full(const PageScan& s) {
@@ -123,7 +106,6 @@ void scan_page_end(PageScan& s, uint32_t next) {
   ++s.page;
   s.lines = 0;
   s.width = 0;
-  s.percent = -1;
   show_reading(s);
 }
 
@@ -152,7 +134,7 @@ void scan_end_of_file(PageScan& s, uint32_t eof) {
 }
 
 bool scan_finish(PageScan& s) {
-  show_percent(s, 100);
+  progress_update(s.progress, s.progress.total);
   s.pi.page = static_cast<int16_t>(s.page);
   s.pi.width = static_cast<int16_t>(s.width);
   s.pi.lines = static_cast<int16_t>(s.lines);

@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "report/report_file.hpp"
+#include "ui/message_line.hpp"
 
 struct PageScan {
   ReportDescriptor rd;  // working copies, stored back by scan_finish
@@ -34,7 +35,7 @@ struct PageScan {
   int width = 0;           // widest line of that page so far
   uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
   uint32_t file_size = 0;  // for the percentage of one-page files
-  int percent = -1;        // last percentage shown
+  Progress progress;       // the "%i%% read" figure of the page being read
   bool done = false;       // the requested page ended, or the file did
   bool exists = false;     // result of the scan
 };
