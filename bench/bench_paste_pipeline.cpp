@@ -11,8 +11,7 @@
 // the benchmark tries 20 x 5,000 and, when the store runs full, prints why
 // and times the largest number of rows (in steps of 100) that fits; the
 // "rows" counter says which size was timed. Every step starts from a fresh
-// store: near the limit, repeated pastes and clears scatter the free bytes
-// over all 1007 pages until a 2000-byte index node finds no page for itself.
+// store, so each measures its own work on the same starting state.
 //
 //   build/bench/bench_paste_pipeline
 

@@ -14,13 +14,18 @@
 //                       grows downwards from 2022
 //   2024          14    not used
 //   2038          2     number of records in the page
-//   2040          2     number of slots (highest slot number in use)
+//   2040          2     number of slots: the highest slot number in use
 //   2042          2     first free slot (0 = none)
 //   2044          2     top: first byte after the record area
 //   2046          2     free bytes (2024 in an empty page)
 //
 // Slot entry: the page offset of its record; 0xFFF0, a slot in use without
 // bytes; 0xF000 + n, a free slot whose next free slot is n (0 ends the list).
+// The highest slot is never a free one: freeing it lowers the slot count past
+// every free slot at the end of the directory, takes those off the free-slot
+// list and gives their entries' 2 bytes each back to the free bytes. So a
+// page emptied of many small records can take a large one again. Slots in
+// use keep their numbers.
 // Record: a header word (data length in the low 12 bits, high 4 bits zero)
 // followed by the data. Footprint: length rounded up to even, plus 2, at
 // least 6, at most 2020. A freed record keeps its header in place until the
@@ -44,7 +49,7 @@
 //   V3  Every slot entry is a record start found by that walk, 0xFFF0 or
 //       0xF000 + n; no two slots name the same record.
 //   V4  The free-slot list runs through free slots only, without a cycle,
-//       and holds every free slot.
+//       and holds every free slot; the highest slot is not free.
 //   V5  free bytes = 2024 - 2 * slots - the footprints of the records that
 //       slots name.
 //   V6  The record count is the number of slots that name a record.
@@ -333,6 +338,37 @@ void compact(uint8_t* pg) {
   wr16(pg, kOffFirstFree, first);
 }
 
+bool is_free_slot(uint16_t entry) { return entry >= kSlotFree && entry != kSlotNoBytes; }
+
+// Lowers the slot count past every free slot at the end of the slot
+// directory, taking them off the free-slot list; each gives its 2-byte entry
+// back to the page's free bytes. Slots in use, with or without bytes, keep
+// their numbers, so every VmPtr into the page stays valid.
+void trim_slots(uint8_t* pg) {
+  const int slots = rd16(pg, kOffSlots);
+  int kept = slots;
+  while (kept > 0 && is_free_slot(rd16(pg, slot_off(kept)))) --kept;
+  if (kept == slots) return;
+  // The list keeps its order without the slots above `kept`.
+  int prev = 0;
+  int s = rd16(pg, kOffFirstFree);
+  for (int guard = 0; s != 0; ++guard) {
+    const uint16_t e = rd16(pg, slot_off(s));
+    if (s > slots || guard > slots || !is_free_slot(e)) raise_error(kErrVmCompaction);
+    const int next = e - kSlotFree;
+    if (s <= kept) {
+      prev = s;
+    } else if (prev == 0) {
+      wr16(pg, kOffFirstFree, next);
+    } else {
+      wr16(pg, slot_off(prev), kSlotFree + next);
+    }
+    s = next;
+  }
+  wr16(pg, kOffSlots, kept);
+  wr16(pg, kOffFree, rd16(pg, kOffFree) + 2 * (slots - kept));
+}
+
 // Makes room for k bytes at the top of the record area.
 void make_room(uint8_t* pg, int k) {
   if (rd16(pg, kOffTop) + k < kRecordAreaEnd - 2 * rd16(pg, kOffSlots)) return;
@@ -417,6 +453,8 @@ std::string check_page_bytes(int page, const uint8_t* pg) {
   }
   if (listed != free_slots)
     return say("V4 page %i: %i free slots, %i on the list", page, free_slots, listed);
+  if (slots > 0 && is_free_slot(rd16(pg, slot_off(slots))))
+    return say("V4 page %i: the highest slot %i is free", page, slots);
   if (free_bytes != kRecordAreaEnd - 2 * slots - used)
     return say("V5 page %i: free bytes %i, counted %i", page, free_bytes,
                kRecordAreaEnd - 2 * slots - used);
@@ -666,6 +704,7 @@ void vm_free(VmPtr record) {
   if (had_bytes) wr16(pg, kOffRecords, rd16(pg, kOffRecords) - 1);
   wr16(pg, slot_off(r.slot), kSlotFree + rd16(pg, kOffFirstFree));
   wr16(pg, kOffFirstFree, r.slot);
+  if (r.slot == rd16(pg, kOffSlots)) trim_slots(pg);
   frame_at(r.frame).dirty = true;
   set_dir_entry(static_cast<int>(record >> 9), rd16(pg, kOffFree), r.frame);
 }

@@ -16,7 +16,8 @@
 //   -4 no near memory, -101 every frame pinned, -102 a VmPtr naming slot 0,
 //   a slot beyond the page's slots or a free slot, -105 a page chosen for a
 //   record has too few free bytes, -107 compaction found the free-byte count
-//   wrong, -108 "Virtual memory full", -109 a VmPtr naming a page not in use.
+//   wrong or a page's free-slot list broken, -108 "Virtual memory full",
+//   -109 a VmPtr naming a page not in use.
 // -108 and -109 are raised before anything changes. Every failure leaves the
 // store consistent (vm_check passes), except that -107 reports a page found
 // damaged.
@@ -88,7 +89,10 @@ bool vm_is_open();
 void vm_dirty(VmPtr record);
 
 // Frees the record and its slot; 0 does nothing. The VmPtr must not be used
-// again (it may be handed out anew).
+// again (it may be handed out anew). Freeing a page's highest slot gives
+// back every free slot at the end of its slot directory: the slot count
+// falls to the highest slot still in use, and each slot given back returns
+// its 2-byte entry to the page's free bytes.
 void vm_free(VmPtr record);
 
 // Pins the frame holding the record and returns its previous pin mark (0 for

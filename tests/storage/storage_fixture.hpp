@@ -111,6 +111,25 @@ class StoreTest : public ::testing::Test {
 
   void forget_index(int handle) { std::erase(handles_, handle); }
 
+  // A page's trailer word (2038 records, 2040 slots, 2042 first free slot,
+  // 2044 top, 2046 free bytes).
+  int trailer(int page, int offset) {
+    int v = -1;
+    raised([&] { v = le16(vm_page_bytes(page), offset); });
+    return v;
+  }
+  // The page's entry in the directory: free bytes and frame.
+  int dir_free(int page) {
+    int v = -1;
+    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) & 0x0FFF; });
+    return v;
+  }
+  int dir_frame(int page) {
+    int v = -1;
+    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) >> 12; });
+    return v;
+  }
+
   // Every check the structures have; empty when all hold.
   std::string full_check() {
     std::string e = vm_check();

@@ -34,24 +34,6 @@ class VmemTest : public StoreTest {
               0);
     return s;
   }
-  // A page's trailer word (2038 records, 2040 slots, 2042 first free slot,
-  // 2044 top, 2046 free bytes).
-  int trailer(int page, int offset) {
-    int v = -1;
-    raised([&] { v = le16(vm_page_bytes(page), offset); });
-    return v;
-  }
-  // The page's entry in the directory: free bytes and frame.
-  int dir_free(int page) {
-    int v = -1;
-    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) & 0x0FFF; });
-    return v;
-  }
-  int dir_frame(int page) {
-    int v = -1;
-    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) >> 12; });
-    return v;
-  }
   // Records of kVmMaxRecord bytes fill one page each; returns their VmPtrs.
   std::vector<VmPtr> one_per_page(int pages) {
     std::vector<VmPtr> out;
@@ -132,10 +114,12 @@ TEST_F(VmemTest, PageOneNeverReceivesRecords) {
 }
 
 TEST_F(VmemTest, FreedSlotsAreReusedMostRecentFirst) {
-  VmPtr a = alloc(10), b = alloc(10), c = alloc(10);
+  // d keeps the highest slot in use, so b's and c's slots stay on the list.
+  VmPtr a = alloc(10), b = alloc(10), c = alloc(10), d = alloc(10);
   ASSERT_EQ(a, 2u);
   ASSERT_EQ(b, 3u);
   ASSERT_EQ(c, 4u);
+  ASSERT_EQ(d, 5u);
   raised([&] {
     vm_free(b);
     vm_free(c);
@@ -143,15 +127,16 @@ TEST_F(VmemTest, FreedSlotsAreReusedMostRecentFirst) {
   EXPECT_EQ(trailer(0, 2042), 4);  // the list starts at the slot freed last
   EXPECT_EQ(alloc(3), 4u);
   EXPECT_EQ(alloc(3), 3u);
-  EXPECT_EQ(alloc(3), 5u);      // list empty: a new slot
+  EXPECT_EQ(alloc(3), 6u);      // list empty: a new slot
   raised([&] { vm_free(0); });  // 0 does nothing
   EXPECT_EQ(vm_check(), "");
 }
 
 TEST_F(VmemTest, CompactionKeepsEveryVmPtrAndItsBytes) {
   // Page 0 is filled first so that page 2 takes the rest: one record of
-  // 400 bytes and twenty of 60, of which every other one is freed. The holes
-  // then hold more than the room left at the top.
+  // 400 bytes and twenty of 60, of which every other one is freed (the last
+  // stays, so the slot count stays too). The holes then hold more than the
+  // room left at the top.
   (void)alloc(2000);
   std::map<VmPtr, std::string> kept;
   std::vector<int> freed_slots;
@@ -165,7 +150,7 @@ TEST_F(VmemTest, CompactionKeepsEveryVmPtrAndItsBytes) {
     ASSERT_EQ(twenty.back() >> 9, 2u);
     kept[twenty.back()] = text;
   }
-  for (int i = 1; i < 20; i += 2) {
+  for (int i = 0; i < 20; i += 2) {
     raised([&] { vm_free(twenty[i]); });
     kept.erase(twenty[i]);
     freed_slots.push_back(static_cast<int>(twenty[i] & 511));
@@ -410,6 +395,7 @@ TEST_F(VmemTest, CheckNamesTheFirstBrokenRule) {
       {"two slots naming one record", 2024 - 2 * 2, 0, "V3"},
       {"free list through a used slot", 2042, 1, "V4"},
       {"free slot left off the list", 2042, 0, "V4"},
+      {"highest slot free", 2040, 3, "V4"},
       {"free bytes", 2046, 100, "V5"},
       {"record count", 2038, 9, "V6"},
   };
