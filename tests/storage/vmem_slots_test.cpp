@@ -228,7 +228,8 @@ TEST_F(SlotsTest, PasteAndClearCyclesNearCapacityKeepFitting) {
     // has all its bytes again.
     const std::set<int> kept = index_pages(header);
     for (int p = 2; p < vm_pages_in_use(); ++p) {
-      if (!kept.count(p)) ASSERT_EQ(dir_free(p), kEmptyPageFree) << "page " << p;
+      if (kept.count(p)) continue;
+      ASSERT_EQ(dir_free(p), kEmptyPageFree) << "page " << p;
     }
   }
 }
