@@ -52,12 +52,12 @@ int csv_layout_line(std::string_view line, char delimiter, const uint16_t* width
   csv_split_fields(line, delimiter, [&](int j, const CsvField& f) {
     if (j >= width_count || written >= out_size) return;
     const int width = (width_word[j] & 0x7FFF) - 1;
-    const int text = static_cast<int>(f.text.size());
+    const int text = f.length();
     const int fill = std::max(width - text, 0);
     if (!f.quoted) {
       for (int k = 0; k < fill; ++k) put(' ');
     }
-    for (const char c : f.text) put(c);
+    f.each(put);
     if (f.quoted) {
       for (int k = 0; k < fill; ++k) put(' ');
     }
@@ -69,7 +69,7 @@ int csv_layout_line(std::string_view line, char delimiter, const uint16_t* width
 void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_word) {
   csv_split_fields(line, delimiter, [&](int j, const CsvField& f) {
     if (j >= kCsvMaxFields) return;
-    const int wanted = std::min(static_cast<int>(f.text.size()) + 1, 0x7FFF);
+    const int wanted = std::min(f.length() + 1, 0x7FFF);
     const int width = std::max<int>(width_word[j] & 0x7FFF, wanted);
     width_word[j] = static_cast<uint16_t>((width_word[j] & 0x8000) | width);
   });

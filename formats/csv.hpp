@@ -23,10 +23,26 @@
 inline constexpr int kCsvMaxFields = 2000;
 inline constexpr int kCsvLineMax = 2000;
 
-// One field of a line: the text without its quotes.
+// One field of a line: the text between its quotes as it stands in the
+// line. Inside a quoted field a doubled quote character stands for one;
+// each() and length() give the field's text with the pairs made single.
 struct CsvField {
   std::string_view text;
   bool quoted = false;
+  char quote = 0;
+
+  template <class Put>
+  void each(Put&& put) const {
+    for (size_t k = 0; k < text.size(); ++k) {
+      put(text[k]);
+      if (quoted && text[k] == quote && k + 1 < text.size() && text[k + 1] == quote) ++k;
+    }
+  }
+  int length() const {
+    int n = 0;
+    each([&n](char) { ++n; });
+    return n;
+  }
 };
 
 // Splits one line into its fields and calls field(index, CsvField) for each,
@@ -35,7 +51,10 @@ struct CsvField {
 // carriage return before the line end is not part of the last field.
 // A quote opens a field only as the line's first character or right after a
 // delimiter, and only the same character closes it, when followed by the
-// delimiter or the line end; inside, it is text (so "a""b" gives a""b).
+// delimiter or the line end. Inside, the quote character doubled is one quote
+// of text, as other programs (and Trawlex's writer) write it: "a""b" gives
+// a"b and "x"",y" is the one field x",y; a single one not followed by the
+// delimiter or the line end is text too.
 // Returns the number of fields.
 template <class FieldFn>
 int csv_split_fields(std::string_view line, char delimiter, FieldFn&& field);
@@ -84,6 +103,7 @@ int csv_split_fields(std::string_view line, char delimiter, FieldFn&& field) {
     if (i < end && (line[i] == '"' || line[i] == '\'')) {
       quote = line[i];
       f.quoted = true;
+      f.quote = quote;
       start = ++i;
     }
     size_t stop = end;  // where the field's text ends
@@ -91,6 +111,11 @@ int csv_split_fields(std::string_view line, char delimiter, FieldFn&& field) {
     for (; i < end; ++i) {
       const char c = line[i];
       if (quote != 0 && c == quote) {
+        // A doubled quote is one quote of text.
+        if (i + 1 < end && line[i + 1] == quote) {
+          ++i;
+          continue;
+        }
         // The closing quote only before a delimiter or the line end; else
         // it is text and the walk stays inside the quotes.
         if (i + 1 >= end || line[i + 1] == delimiter || line[i + 1] == '\r') {
