@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/error_trap.hpp"
 #include "macro/journal.hpp"
 #include "paste/area_cursor.hpp"
 #include "paste/grid.hpp"
@@ -244,31 +245,10 @@ bool user_stops(std::string_view pattern, bool forward) {
   return false;
 }
 
-SearchResult search(std::string_view pattern, bool forward) {
-  if (report_descriptor.handle < 0 || page_info.page < 0) return SearchResult::Nothing;
-  if (end_known_on_last_page() && area_cursor.y >= report_descriptor.last_page_lines) {
-    return SearchResult::Nothing;
-  }
-  int column;
-  int line;
-  int screen_column = 0;
-  int screen_row = 0;
-  cursor_get(&screen_column, &screen_row, nullptr);
-  if (screen_column >= kReportScreenLeft && screen_row >= kReportScreenTop) {
-    column = area_cursor.x;
-    line = area_cursor.y;
-  } else if (forward) {
-    column = report_view.first_column - 1;
-    line = report_view.first_line;
-  } else {
-    column = report_view.last_column + 1;
-    line = report_view.last_line;
-  }
-  show_searching(pattern, forward);
-
-  const int start_page = page_info.page;
-  int page = start_page;
-  int from = forward ? column + 1 : column - 1;
+// Walks the lines from (page, line), the first candidate at `from`, through
+// the following (or preceding) pages.
+SearchResult search_pages(std::string_view pattern, bool forward, int start_page, int page,
+                          int line, int from) {
   for (;;) {
     while (line >= 0 && line < page_info.lines) {
       const std::string_view text = fetch_line(page, line, 0, kLineMax - 1);
@@ -293,6 +273,44 @@ SearchResult search(std::string_view pattern, bool forward) {
     line = forward ? 0 : page_info.lines - 1;
     from = forward ? 0 : kLineMax;
   }
+}
+
+SearchResult search(std::string_view pattern, bool forward) {
+  if (report_descriptor.handle < 0 || page_info.page < 0) return SearchResult::Nothing;
+  if (end_known_on_last_page() && area_cursor.y >= report_descriptor.last_page_lines) {
+    return SearchResult::Nothing;
+  }
+  int column;
+  int line;
+  int screen_column = 0;
+  int screen_row = 0;
+  cursor_get(&screen_column, &screen_row, nullptr);
+  if (screen_column >= kReportScreenLeft && screen_row >= kReportScreenTop) {
+    column = area_cursor.x;
+    line = area_cursor.y;
+  } else if (forward) {
+    column = report_view.first_column - 1;
+    line = report_view.first_line;
+  } else {
+    column = report_view.last_column + 1;
+    line = report_view.last_line;
+  }
+  show_searching(pattern, forward);
+
+  const int start_page = page_info.page;
+  const int from = forward ? column + 1 : column - 1;
+  SearchResult result = SearchResult::NotFound;
+  // A failure while a later page is read (the index full, a bad seek) must
+  // not leave that page current under the drawing of the first one.
+  const int rc = run_protected([&] {
+    result = search_pages(pattern, forward, start_page, start_page, line, from);
+    return 0;
+  });
+  if (rc < 0) {
+    if (page_info.page != start_page) (void)load_page(start_page);
+    raise_error(rc);
+  }
+  return result;
 }
 
 }  // namespace

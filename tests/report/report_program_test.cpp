@@ -106,6 +106,13 @@ TEST(ReportProgram, ArrowsScrollTheViewPastItsMargins) {
   r = run_in(dir, {"r.prn"}, "<Down*30><Up*40>x");
   EXPECT_THAT(r.line(2), HasSubstr("line 1."));
   EXPECT_THAT(r.line(0), HasSubstr("Set column(s)"));  // on the ruler
+  // A select that scrolls (Shift+Down past the margin, "+" with a digit)
+  // shows the status and position at once, with no key after it.
+  r = run_in(dir, {"r.prn"}, "<Down*17><S-Down>");
+  EXPECT_THAT(r.line(0), HasSubstr("r.prn (flat:66), Page 1"));
+  EXPECT_THAT(r.line(0), HasSubstr("Line:19"));
+  r = run_in(dir, {"r.prn"}, "+2+2");
+  EXPECT_THAT(r.line(0), HasSubstr("Line:23"));
   r = run_in(dir, {"r.prn"}, "<Right*100>x");
   EXPECT_THAT(r.line(0), HasSubstr("Col:101"));
   EXPECT_THAT(r.line(2), HasSubstr(".|"));
@@ -141,6 +148,17 @@ TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
   EXPECT_THAT(r.line(2), HasSubstr("alpha beta"));
 }
 
+TEST(ReportProgram, FndStoppedByAFullIndexLeavesTheFirstPageCurrent) {
+  ScratchDir dir;
+  // More lines than the line index can hold: the search fails on a late page.
+  std::string many;
+  for (int k = 0; k < 200000; ++k) many += "x\n";
+  dir.write("big.prn", many);
+  const TrawlexResult r = run_in(dir, {"big.prn"}, "<F5>zzzz<Right>xx");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 1 "));
+}
+
 TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
   ScratchDir dir;
   dir.write("first.prn", "first file\r\n");
@@ -162,6 +180,12 @@ TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
   ASSERT_NE(first, std::string::npos);
   EXPECT_NE(r.stderr_text.find(refusal, first + 1), std::string::npos);
   EXPECT_THAT(r.line(2), HasSubstr("first file"));
+  // A listed name holding blanks is picked and opened whole, from any of
+  // its characters.
+  dir.write("sales q4.prn", "fourth quarter\r\n");
+  r = run_in(dir, {"first.prn"}, "<F3><F1>sales*<Enter><Right*7><Enter><Enter>x");
+  EXPECT_THAT(r.line(0), HasSubstr("sales q4.prn (flat:66), Page 1"));
+  EXPECT_THAT(r.line(2), HasSubstr("fourth quarter"));
   // A name with nothing to list.
   r = run_in(dir, {"first.prn"}, "<F3><F1>nothing<Enter>x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: File nothing not found"));
