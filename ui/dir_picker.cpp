@@ -25,6 +25,12 @@ struct PickerState {
   int format = 0;       // format of the pending input command
   int last_select = 1;  // select value of the previous event the hook saw
   AreaCursor cursor;    // the Report Area cursor before the listing
+  // The listed names and their layout: names[c * rows + r] starts at
+  // position c * cell of line r + 2. A name is picked whole, so that one
+  // holding blanks opens as listed.
+  std::vector<std::string> names;
+  int rows = 0;
+  int cell = kDirCellWidth;
 };
 PickerState picker;
 
@@ -44,13 +50,27 @@ void redraw_line(int line) {
   if (line >= 0) draw_report(report_view.first_column, line, report_view.last_column, line);
 }
 
+// The listed name under the cursor (its index), or -1: the cursor must lie
+// on one of the name's characters.
+int name_at_cursor() {
+  const int r = area_cursor.y - 2;
+  if (r < 0 || r >= picker.rows || area_cursor.x < 0) return -1;
+  const int c = area_cursor.x / picker.cell;
+  const int k = c * picker.rows + r;
+  if (k >= static_cast<int>(picker.names.size())) return -1;
+  const int offset = area_cursor.x - c * picker.cell;
+  return offset < static_cast<int>(picker.names[k].size()) ? k : -1;
+}
+
 // Keeps the name under the cursor picked; line 0, the heading, never is.
 void track_word() {
   ReportPick fresh;
-  WordSpan word;
-  if (area_cursor.y >= 1 && word_at(area_cursor.x, area_cursor.y, &word)) {
-    fresh.left = static_cast<int16_t>(word.start);
-    fresh.right = static_cast<int16_t>(word.start + word.length - 1);
+  const int k = name_at_cursor();
+  if (k >= 0) {
+    const int start = area_cursor.x - area_cursor.x % picker.cell;
+    const int length = static_cast<int>(picker.names[k].size());
+    fresh.left = static_cast<int16_t>(start);
+    fresh.right = static_cast<int16_t>(std::min(start + length, kLineMax) - 1);
     fresh.top = fresh.bottom = static_cast<int16_t>(area_cursor.y);
   }
   const ReportPick old = report_pick;
@@ -62,12 +82,12 @@ void track_word() {
 
 // DO-IT on the listing: open the picked name in the remembered format.
 void choose() {
-  if (!report_pick.exists()) {
+  const int k = name_at_cursor();
+  if (!report_pick.exists() || k < 0) {
     message_alert("File not found");
     return;
   }
-  const std::string_view word = fetch_line(0, report_pick.top, report_pick.left, report_pick.right);
-  const std::string path = picker.prefix + std::string(word);
+  const std::string path = picker.prefix + picker.names[k];
   const int file = report_file_open(path);
   if (file < 0) {
     alert_with("File %b not found", path);
@@ -198,6 +218,9 @@ int dir_pick(std::string_view text, int format) {
     }
     memory_page_put(r + 2, line);
   }
+  picker.names = std::move(names);
+  picker.rows = rows;
+  picker.cell = cell;
 
   const int width = std::min(columns * cell, kLineMax);
   page_info.page = 0;
@@ -232,6 +255,7 @@ void dir_mode_off() {
   escape_remove(dir_leave);
   area_flags &= static_cast<uint16_t>(~kAreaPicker);
   restore_report_state(ReportStateSlot::Picker);
+  picker.names.clear();
   area_cursor = picker.cursor;
   area_cursor_place();
   WindowItem* key = menu_item(input_item_of(picker.format));
