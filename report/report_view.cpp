@@ -152,10 +152,10 @@ bool word_at(int column, int line, WordSpan* word) {
 void report_window_draw(Window*) { draw_report_view(); }
 
 void report_item_handler(int select, Window* window, WindowItem* item) {
-  if (select == 1 && item->last_select != 1) {
-    area_make_visible(area_cursor.x, area_cursor.y);
-    return;
-  }
+  // A scroll (here or by the key that moved the cursor) clears the message
+  // line, which leaves the item not current: a select makes it current
+  // again too, so that the status and the position show at once.
+  if (select == 1 && item->last_select != 1) area_make_visible(area_cursor.x, area_cursor.y);
   if ((item->state & kItemCurrent) == 0) item_make_current(window, item);
 }
 
