@@ -6,7 +6,8 @@
 //  2. hide_count <= 0; the cursor is really hidden exactly when it is < 0.
 //  3. ptr_* and buttons_down are the pointer as the reports read so far
 //     give it; last_* the state mouse_poll last reported (or a drain
-//     settled). A difference is a change still to be reported.
+//     settled, or a confinement took as seen). A difference is a change
+//     still to be reported.
 
 #include "screen/mouse.hpp"
 
@@ -146,10 +147,19 @@ void cursor_get(int* column, int* row, int* buttons) {
 void cursor_confine(int column1, int row1, int column2, int row2) {
   if (column1 > column2) std::swap(column1, column2);
   if (row1 > row2) std::swap(row1, row2);
+  // The real pointer cannot be moved into the new rectangle, so its place
+  // clamped there is no change of its own; only a later report is. (Else
+  // the cursor would jump to a resting pointer after every prompt.) A
+  // change not yet reported stays one.
+  const bool pending = pointer_changed();
   confine_left = clamp(column1, 0, kScreenColumns - 1);
   confine_right = clamp(column2, 0, kScreenColumns - 1);
   confine_top = clamp(row1, 0, kScreenRows - 1);
   confine_bottom = clamp(row2, 0, kScreenRows - 1);
+  if (!pending && ptr_column >= 0) {
+    last_column = ptr_clamped_column();
+    last_row = ptr_clamped_row();
+  }
   cursor_set(pos_column, pos_row);
 }
 

@@ -385,15 +385,40 @@ TEST_F(KeyTranslation, MouseEvents) {
   EXPECT_EQ(e.select, 1);
   e = next();
   EXPECT_EQ(e.select, 0);
-  // A confined cursor stays in its cell whatever the pointer does.
+  // A confined cursor stays in its cell whatever the pointer does: a click
+  // far away is an event there, a motion none.
   cursor_confine(40, 0, 40, 0);
-  e = next("\x1b[<35;70;20M");
+  e = next("\x1b[<0;70;20M");
   EXPECT_EQ(e.happened, 1);
   EXPECT_EQ(e.column, 40);
   EXPECT_EQ(e.row, 0);
+  EXPECT_EQ(e.select, 1);
+  e = next("\x1b[<0;70;20m");
+  EXPECT_EQ(e.column, 40);
+  EXPECT_EQ(e.select, 0);
   e = next("\x1b[<35;10;2M");
   EXPECT_EQ(e.happened, 0);
   cursor_confine(0, 0, 79, 24);
+}
+
+TEST_F(KeyTranslation, RestingPointerIsNoChangeAfterAConfinement) {
+  ASSERT_EQ(mouse_present, 1);
+  EXPECT_EQ(next("\x1b[<35;30;10M").happened, 1);  // the pointer rests at 29,9
+  cursor_set(8, 2);                                  // keys moved the cursor
+  // A prompt confines the cursor to its cell and afterwards puts it back.
+  cursor_confine(40, 0, 40, 0);
+  EXPECT_EQ(next().happened, 0);
+  cursor_confine(0, 0, 79, 24);
+  cursor_set(8, 2);
+  EXPECT_EQ(next().happened, 0);
+  int c, r, b;
+  cursor_get(&c, &r, &b);
+  EXPECT_EQ(c, 8);
+  EXPECT_EQ(r, 2);
+  // The pointer moving again is a change as ever.
+  const Event e = next("\x1b[<35;31;10M");
+  EXPECT_EQ(e.happened, 1);
+  EXPECT_EQ(e.column, 30);
 }
 
 }  // namespace
