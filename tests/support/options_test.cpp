@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,8 +24,10 @@ struct OptionRun {
 
   std::string unmatched = "-";  // "-" when parsing ended normally
   std::vector<std::string> rest;
+  // The argument texts, kept for as long as h and t point into them.
+  std::vector<std::string> args;
 
-  explicit OptionRun(std::vector<std::string> args) {
+  explicit OptionRun(std::vector<std::string> given) : args(std::move(given)) {
     args.insert(args.begin(), "trawlex");
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
