@@ -95,9 +95,25 @@ pane_line() { T capture-pane -p -t "$1" | sed -n "$(($2 + 1))p"; }
 # pane_line_sgr NAME ROW: the same with tmux's colour sequences.
 pane_line_sgr() { T capture-pane -e -p -t "$1" | sed -n "$(($2 + 1))p"; }
 
-# same_as_dump NAME: the pane (captured now) against the program's dump
-# after SIGTERM, cell for cell (trailing blanks aside).
+# settle NAME: until the pane has stopped changing (two captures 0.2 s
+# apart are equal; 10 s at most), so that a check sees the program's whole
+# reaction to the last keys and not a frame in the middle of it.
+settle() {
+  i=0
+  T capture-pane -p -t "$1" > "$WORK/$1/settle.a"
+  while [ $i -lt 50 ]; do
+    sleep 0.2
+    T capture-pane -p -t "$1" > "$WORK/$1/settle.b"
+    cmp -s "$WORK/$1/settle.a" "$WORK/$1/settle.b" && return 0
+    mv "$WORK/$1/settle.b" "$WORK/$1/settle.a"
+    i=$((i + 1))
+  done
+}
+
+# same_as_dump NAME: the pane, once it has settled, against the program's
+# dump after SIGTERM, cell for cell (trailing blanks aside).
 same_as_dump() {
+  settle "$1"
   T capture-pane -p -t "$1" | sed 's/ *$//' > "$WORK/$1/pane"
   kill -TERM "$(cat "$WORK/$1/pid")"
   wait_end "$1" || return 1
