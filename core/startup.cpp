@@ -59,7 +59,8 @@ void install_signal_handlers() {
   struct sigaction sa {};
   sa.sa_handler = on_terminating_signal;
   sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &sa, nullptr);
+  // SIGPIPE: a batch run whose log reader went away (trawlex ... 2>&1 | head).
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
 }
 
 // Applies the display, output and format options to the settings and to the

@@ -131,9 +131,10 @@ TEST(Startup, ScratchFilesAreRemovedWhateverTheEnding) {
 }
 
 // Killed by a terminating signal while it waits for a key: the scratch
-// files go too, and the signal is what ends the process.
+// files go too, and the signal is what ends the process. (SIGPIPE comes
+// when a batch run's standard error is a pipe whose reader has gone.)
 TEST(Startup, ScratchFilesAreRemovedWhenKilled) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
     SCOPED_TRACE(sig);
     ScratchDir tmp;
     int to_child[2];
