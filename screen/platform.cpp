@@ -3,6 +3,7 @@
 #include "screen/platform.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -86,8 +87,15 @@ ChildResult run_child(const char* command) {
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
 
+  // Headless, standard input is the script of keys: the rest of it stays
+  // this program's and is never run as the shell's commands.
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (headless()) posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
   pid_t pid = 0;
-  int rc = posix_spawnp(&pid, shell.c_str(), nullptr, &attr, argv, environ);
+  int rc = posix_spawnp(&pid, shell.c_str(), &files, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&files);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) {
     result.start = rc == ENOENT || rc == ENOTDIR  ? ChildStart::NotFound

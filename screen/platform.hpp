@@ -56,7 +56,8 @@ std::string command_interpreter();
 
 // Runs the command interpreter and waits for it: an interactive one when
 // `command` is null, else the interpreter with "-c" and the command. The
-// child gets the program's standard streams and default signal handling;
+// child gets the program's standard streams (headless, standard input is
+// /dev/null instead: the keys are this program's) and default signal handling;
 // while it runs, SIGINT and SIGQUIT are ignored here (as system() does).
 // Requires: the caller has given the terminal back first (leave_screen).
 ChildResult run_child(const char* command);

@@ -321,6 +321,19 @@ TEST(Program, ShellRunsAndTheScreenComesBack) {
   expect_screen(r, first_screen());
 }
 
+// Headless, the keys after Ctrl+S are still the program's, however long the
+// script: the shell reads nothing of it (and runs none of it).
+TEST(Program, ShellReadsNothingOfAHeadlessKeyScript) {
+  ScratchDir dir;
+  dir.write("shell.sh", "#!/bin/sh\ncat > \"$TMPDIR/shell-stdin\"\n");
+  chmod(dir.file("shell.sh").c_str(), 0755);
+  const std::string keys = "<C-s>" + std::string(20000, ' ') + "<F9>y";
+  const TrawlexResult r = run_keys(keys, dir, {{"COMSPEC", dir.file("shell.sh")}});
+  EXPECT_EQ(r.status, 0) << r.stderr_text;
+  ASSERT_TRUE(dir.exists("shell-stdin"));
+  EXPECT_EQ(dir.read("shell-stdin").size(), 0u);
+}
+
 TEST(Program, ShellThatDoesNotExistIsAlertedAfterTheRedraw) {
   ScratchDir dir;
   const TrawlexResult r = run_keys("<C-s>", dir, {{"COMSPEC", dir.file("no-such-shell")}});
