@@ -35,6 +35,12 @@ std::deque<InputToken> tokens;
 bool input_ended = false;  // standard input gave end of file
 
 constexpr int kWaitMs = 100;
+
+// The button bits of the mouse as the events of read_event last gave them.
+// A release read elsewhere (a prompt waiting for a click, a drain) still
+// reaches the dispatcher as select 0: without it the next press on the
+// same item would come with the same select and not count as fresh.
+int event_buttons = 0;
 constexpr int64_t kMacroFlushMs = 40;
 
 void take_tokens() {
@@ -475,6 +481,7 @@ void keyboard_init() {
   if (first || term_capturing()) {
     decoder.reset();
     tokens.clear();
+    event_buttons = 0;
   } else if (!headless() && !decoder.finished()) {
     // After a child process: keys already read stay queued; only half a
     // sequence from before it is dropped. Headless input loses nothing, so
@@ -526,11 +533,14 @@ void input_wait() {
 
 int read_event(int* column, int* row, int* select) {
   int event = 0;
-  if (select_pending) {
+  int held = 0;
+  cursor_get(nullptr, nullptr, &held);
+  if (select_pending || (event_buttons != 0 && held == 0)) {
     *select = 0;
     event = 1;
     select_pending = 0;
   }
+  event_buttons = held;
   int mc, mr, mb;
   if (mouse_poll(&mc, &mr, &mb)) {
     *column = mc;
@@ -538,6 +548,7 @@ int read_event(int* column, int* row, int* select) {
     *select = mb;
     event = 1;
     select_pending = 0;
+    event_buttons = mb;
   }
   typed_char = 0;
   // The key, unless a mouse report came before it: input keeps its order.

@@ -8,9 +8,13 @@
 //     give it; last_* the state mouse_poll last reported (or a drain
 //     settled, or a confinement took as seen). A difference is a change
 //     still to be reported.
+//  4. deferred holds, oldest first, the reports a key reader passed over
+//     that could not go into ptr_* without hiding a button change still
+//     to be reported (the release of a click whose press is unreported).
 
 #include "screen/mouse.hpp"
 
+#include <deque>
 #include <utility>
 
 #include "core/settings.hpp"
@@ -36,6 +40,9 @@ int hide_count = 0;
 int ptr_column = -1, ptr_row = -1;
 int buttons_down = 0;
 int last_column = -1, last_row = -1, last_buttons = 0;
+std::deque<InputToken> deferred;
+// Beyond this many deferred reports the oldest is merged after all.
+constexpr size_t kMaxDeferred = 64;
 
 int clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
@@ -75,6 +82,41 @@ bool pointer_changed() {
          buttons_down != last_buttons;
 }
 
+// The button bits after `t`.
+int buttons_after(const InputToken& t) {
+  int bit = t.button == 0 ? 1 : t.button == 2 ? 2 : 0;
+  int buttons = buttons_down;
+  if (t.press) buttons |= bit;
+  // The X10 form does not say which button went up.
+  if (t.release) buttons = t.button == 3 ? 0 : buttons & ~bit;
+  return buttons;
+}
+
+void apply(const InputToken& t) {
+  if (t.wheel) return;
+  buttons_down = buttons_after(t);
+  ptr_column = t.column;
+  ptr_row = t.row;
+}
+
+// Merges the deferred reports until one makes a change to report.
+void apply_deferred() {
+  while (!deferred.empty() && !pointer_changed()) {
+    apply(deferred.front());
+    deferred.pop_front();
+  }
+}
+
+// The pointer's state becomes the reported one, and the cursor's place.
+void take_as_reported() {
+  last_column = ptr_clamped_column();
+  last_row = ptr_clamped_row();
+  last_buttons = buttons_down;
+  pos_column = last_column;
+  pos_row = last_row;
+  if (dos_console()) ansi_goto(pos_column, pos_row);
+}
+
 }  // namespace
 
 void mouse_init() {
@@ -92,12 +134,13 @@ int mouse_poll(int* column, int* row, int* buttons) {
   input_pump();
   // One report at a time, so that a press and a release read together are
   // two changes, not none.
+  apply_deferred();
   InputToken t;
   while (!pointer_changed()) {
     if (!input_take_mouse(&t)) return 0;
-    mouse_absorb(t);
+    apply(t);
   }
-  mouse_settle();
+  take_as_reported();
   *column = last_column;
   *row = last_row;
   *buttons = last_buttons;
@@ -106,24 +149,22 @@ int mouse_poll(int* column, int* row, int* buttons) {
 
 void mouse_absorb(const InputToken& t) {
   if (t.wheel) return;
-  int bit = t.button == 0 ? 1 : t.button == 2 ? 2 : 0;
-  if (t.press) buttons_down |= bit;
-  if (t.release) {
-    // The X10 form does not say which button went up.
-    buttons_down = t.button == 3 ? 0 : buttons_down & ~bit;
+  const bool hides_change = buttons_down != last_buttons && buttons_after(t) != buttons_down;
+  if (!hides_change && deferred.empty()) {
+    apply(t);
+    return;
   }
-  ptr_column = t.column;
-  ptr_row = t.row;
+  if (deferred.size() == kMaxDeferred) {
+    apply(deferred.front());
+    deferred.pop_front();
+  }
+  deferred.push_back(t);
 }
 
 void mouse_settle() {
-  if (!pointer_changed()) return;
-  last_column = ptr_clamped_column();
-  last_row = ptr_clamped_row();
-  last_buttons = buttons_down;
-  pos_column = last_column;
-  pos_row = last_row;
-  if (dos_console()) ansi_goto(pos_column, pos_row);
+  for (const InputToken& t : deferred) apply(t);
+  deferred.clear();
+  if (pointer_changed()) take_as_reported();
 }
 
 void cursor_set(int column, int row) {
@@ -151,7 +192,7 @@ void cursor_confine(int column1, int row1, int column2, int row2) {
   // clamped there is no change of its own; only a later report is. (Else
   // the cursor would jump to a resting pointer after every prompt.) A
   // change not yet reported stays one.
-  const bool pending = pointer_changed();
+  const bool pending = pointer_changed() || !deferred.empty();
   confine_left = clamp(column1, 0, kScreenColumns - 1);
   confine_right = clamp(column2, 0, kScreenColumns - 1);
   confine_top = clamp(row1, 0, kScreenRows - 1);
@@ -206,4 +247,5 @@ void cursor_reset_for_test() {
   ptr_column = ptr_row = -1;
   last_column = last_row = -1;
   last_buttons = buttons_down = 0;
+  deferred.clear();
 }

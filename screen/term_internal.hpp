@@ -65,7 +65,8 @@ bool input_take_mouse(InputToken* out);
 
 // The mouse side (mouse.cpp): a report read past by a key reader goes into
 // the pointer's state without being reported (mouse_poll reports the change
-// later); mouse_settle makes the pointer's state the reported one (after a
-// drain, no change is left to report).
+// later), or waits its turn when it would hide a button change not yet
+// reported (a click's release); mouse_settle makes the pointer's state the
+// reported one (after a drain, no change is left to report).
 void mouse_absorb(const InputToken& report);
 void mouse_settle();

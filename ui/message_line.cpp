@@ -61,20 +61,23 @@ struct Input {
   int buttons = 0;  // button bits of a mouse change with a button down
 };
 
+// A mouse change with a button down, taken as the answer to a wait.
+bool take_click(int* buttons) {
+  int column = 0;
+  int row = 0;
+  return mouse_poll(&column, &row, buttons) != 0 && *buttons != 0;
+}
+
 // Polls until a key arrives or a mouse poll reports a change with a button
-// down.
+// down. The mouse goes first, as in read_event, so that a click in front of
+// a key answers first; an executing macro's keys go first (it always has
+// one), so that the mouse does not answer for it.
 Input wait_input() {
   for (;;) {
     Input in;
+    if (!macro_executing() && take_click(&in.buttons)) return in;
     if (key_read(&in.key) != 0) return in;
-    int column = 0;
-    int row = 0;
-    int buttons = 0;
-    if (mouse_poll(&column, &row, &buttons) != 0 && buttons != 0) {
-      in.key = 0;
-      in.buttons = buttons;
-      return in;
-    }
+    if (take_click(&in.buttons)) return in;
     input_wait();
   }
 }

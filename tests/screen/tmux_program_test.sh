@@ -51,6 +51,22 @@ wait_for view "Xit"
 same_as_dump view
 restored view
 
+# ---- a click that opened a prompt, then the prompt: the next click counts ----
+# The release comes while the prompt waits; the dispatcher must still see
+# the button go up, or every second click on the ruler would be lost.
+tmux_start click "$BIN" "$SRC/examples/sales.prn"
+wait_for click "Xit" || finish
+T send-keys -t click F1
+wait_for click "Rpt"
+T send-keys -t click -l "${ESC}[<35;41;3M"
+for round in 1 2; do
+  T send-keys -t click -l "${ESC}[<0;41;3M${ESC}[<0;41;3m"
+  wait_for click "Set width of column" || break
+  T send-keys -t click Escape
+  wait_gone click "Set width of column"
+done
+same_as_dump click
+
 # ---- the DOS method's console sequences show the same screen ----
 tmux_start dos "$BIN" -dos "$SRC/examples/sales.prn"
 wait_for dos "Xit" || finish

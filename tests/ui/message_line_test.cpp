@@ -146,6 +146,21 @@ TEST_F(MessageLine, YesNoByMouse) {
   EXPECT_EQ(ask_yes_no(20, 0), 0);
 }
 
+// A quick click reaches the program as a press and a release in one read:
+// it answers like a held button, and so does a click in front of a key.
+TEST_F(MessageLine, ClickWithPressAndReleaseTogetherAnswers) {
+  mouse(10, 10, 2);
+  mouse(10, 10, 2, true);
+  EXPECT_EQ(ask_yes_no(20, 0), 1);
+  type(mouse_report(11, 10, 0) + mouse_report(11, 10, 0, true) + "y");
+  EXPECT_EQ(ask_yes_no(20, 0), 0);
+  type("ok" + mouse_report(12, 10, 0) + mouse_report(12, 10, 0, true));
+  char buffer[8];
+  EXPECT_EQ(read_line(buffer, 8, 10, 20, 5, 7), 3);
+  type_later(mouse_report(13, 10, 2) + mouse_report(13, 10, 2, true));
+  EXPECT_EQ(wait_key(), 'y');
+}
+
 TEST_F(MessageLine, WaitKeyMapsButtonsToYAndN) {
   type("typed ahead");
   type_later(mouse_report(5, 5, 2));
