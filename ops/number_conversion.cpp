@@ -103,13 +103,21 @@ Recognised number_recognise(std::string_view text, char* out, int out_size, Nota
   uint8_t code = kNumberText;
   bool junk = false;
 
-  // Leading trim: stop where a number can start.
+  // Leading trim: stop where a number can start. Leading zeros are extra
+  // characters, but a zero followed by a point, a comma, an exponent or no
+  // further digit starts the number ("0", "0.5", "0%", "0-", "0CR", "0E3").
   size_t b = 0;
   const size_t n = text.size();
+  const auto zero_starts = [&](size_t at) {
+    if (at + 1 == n) return true;
+    const char next = text[at + 1];
+    if (next == '.' || next == ',' || next == 'e' || next == 'E') return true;
+    return std::none_of(text.begin() + static_cast<std::ptrdiff_t>(at) + 1, text.end(), is_digit);
+  };
   for (; b < n; ++b) {
     const char c = text[b];
     if (is_digit(c) && c != '0') break;
-    if (c == '0' && (b + 1 == n || text[b + 1] == '.' || text[b + 1] == ',')) break;
+    if (c == '0' && zero_starts(b)) break;
     if (c == '.' || c == ',' || c == '+' || c == '-' || c == '(' || c == '$') break;
     if (printable(c)) junk = true;
   }
