@@ -55,7 +55,8 @@ class LineBatch {
       if (node == nullptr) break;
       node->next = nullptr;
       node->length = static_cast<int>(text.size());
-      std::memcpy(node->text, text.data(), text.size());
+      // An empty line may come without data: nothing to copy.
+      if (!text.empty()) std::memcpy(node->text, text.data(), text.size());
       *tail = node;
       tail = &node->next;
       bytes += static_cast<long>(text.size()) + static_cast<long>(sizeof(LineCopy));
