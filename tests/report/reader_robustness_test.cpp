@@ -1,0 +1,265 @@
+// Random and damaged files opened as the Report File in every text format
+// (Flat with three page lengths, Fixed-length with several record lengths,
+// CSV) and paged from the first page to the last, every line fetched: the
+// readers must not crash or hang, no line may exceed 2000 characters, the
+// page store's invariants must hold and the file must stay as it was.
+// The files come from fixed seeds, so a failure is repeatable.
+
+#include <cctype>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "report_fixture.hpp"
+
+namespace {
+
+using Bytes = std::string;
+
+class Gen {
+ public:
+  explicit Gen(uint32_t seed) : rng_(seed) {}
+  int range(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+  bool chance(int percent) { return range(0, 99) < percent; }
+  char byte() { return static_cast<char>(range(0, 255)); }
+  // A byte that matters to some reader more often than chance would give.
+  char special() {
+    static const char kBytes[] = {'\n', '\r', '\f', '\0',   '\t', '"',
+                                  '\'', ',',  ' ',  '\x1a', 'a',  '1'};
+    return kBytes[range(0, static_cast<int>(sizeof kBytes) - 1)];
+  }
+
+ private:
+  std::mt19937 rng_;
+};
+
+// A CSV-like and report-like text to damage.
+Bytes well_formed(Gen& g) {
+  Bytes b;
+  const int lines = g.range(50, 400);
+  for (int i = 0; i < lines; ++i) {
+    const int fields = g.range(1, 12);
+    for (int f = 0; f < fields; ++f) {
+      if (f > 0) b += g.chance(50) ? "," : "   ";
+      if (g.chance(30))
+        b += "\"" + std::string(static_cast<size_t>(g.range(0, 20)), 'q') + "\"";
+      else
+        b += std::to_string(g.range(0, 1000000));
+    }
+    b += g.chance(50) ? "\r\n" : "\n";
+    if (g.chance(5)) b += "\f";
+  }
+  return b;
+}
+
+// Random damage: flipped, inserted, deleted and repeated bytes.
+Bytes mutated(Gen& g, Bytes b) {
+  const int edits = g.range(1, 60);
+  for (int e = 0; e < edits && !b.empty(); ++e) {
+    const size_t at = static_cast<size_t>(g.range(0, static_cast<int>(b.size()) - 1));
+    switch (g.range(0, 4)) {
+      case 0:
+        b[at] = g.byte();
+        break;
+      case 1:
+        b.insert(at, 1, g.special());
+        break;
+      case 2:
+        b.erase(at, static_cast<size_t>(g.range(1, 50)));
+        break;
+      case 3:
+        b.insert(at, b.substr(at, static_cast<size_t>(g.range(1, 3000))));
+        break;
+      default:
+        b.resize(at);
+        break;  // truncated
+    }
+  }
+  return b;
+}
+
+struct FileCase {
+  const char* name;
+  std::function<Bytes(Gen&)> make;
+};
+
+const std::vector<FileCase>& file_cases() {
+  static const std::vector<FileCase> cases = {
+      {"random bytes",
+       [](Gen& g) {
+         Bytes b(static_cast<size_t>(g.range(1, 40000)), '\0');
+         for (char& c : b) c = g.byte();
+         return b;
+       }},
+      {"bytes that readers act on",
+       [](Gen& g) {
+         Bytes b(static_cast<size_t>(g.range(1, 40000)), '\0');
+         for (char& c : b) c = g.chance(70) ? g.special() : g.byte();
+         return b;
+       }},
+      {"huge lines",
+       [](Gen& g) {
+         Bytes b;
+         for (const int n : {1999, 2000, 2001, 2002, 4000, g.range(100000, 300000)}) {
+           for (int i = 0; i < n; ++i) b += g.chance(5) ? '\t' : static_cast<char>('a' + i % 26);
+           b += g.chance(50) ? "\r\n" : "\n";
+         }
+         b += Bytes(static_cast<size_t>(g.range(2000, 5000)), 'z');  // the last, no line end
+         return b;
+       }},
+      {"many form feeds",
+       [](Gen& g) {
+         Bytes b;
+         const int n = g.range(3000, 12000);
+         for (int i = 0; i < n; ++i) b += g.chance(90) ? "\f" : g.chance(50) ? "x\f" : "\r\n";
+         return b;
+       }},
+      {"NULs",
+       [](Gen& g) {
+         Bytes b(static_cast<size_t>(g.range(1, 20000)), '\0');
+         for (char& c : b) {
+           if (g.chance(2)) c = '\n';
+         }
+         return b;
+       }},
+      {"CR-only line ends",
+       [](Gen& g) {
+         Bytes b;
+         const int n = g.range(100, 3000);
+         for (int i = 0; i < n; ++i) b += "line " + std::to_string(i) + ",\"f\"\r";
+         return b;
+       }},
+      {"unclosed quotes",
+       [](Gen& g) {
+         Bytes b;
+         const int n = g.range(10, 500);
+         for (int i = 0; i < n; ++i) {
+           b += g.chance(50) ? "\"open," : "a,\"b\"\"";
+           b += Bytes(static_cast<size_t>(g.range(0, 30)), g.chance(50) ? '"' : ',');
+           b += "\n";
+         }
+         b += "\"never closed";
+         return b;
+       }},
+      {"2000 and more fields",
+       [](Gen& g) {
+         Bytes b;
+         for (const int fields : {1999, 2000, 2001, g.range(2500, 6000)}) {
+           for (int f = 0; f < fields; ++f) b += (f ? "," : "") + std::to_string(f % 10);
+           b += "\r\n";
+         }
+         b += Bytes(static_cast<size_t>(g.range(2000, 9000)), ',') + "\n";
+         return b;
+       }},
+      {"very long quoted fields",
+       [](Gen& g) {
+         Bytes b;
+         for (int i = 0; i < 6; ++i) {
+           b += "1,\"" + Bytes(static_cast<size_t>(g.range(1990, 20000)), 'Q') + "\",2\n";
+           b += "\"" + Bytes(static_cast<size_t>(g.range(500, 3000)), '"') + "\"\n";
+         }
+         return b;
+       }},
+      {"damaged report", [](Gen& g) { return mutated(g, well_formed(g)); }},
+  };
+  return cases;
+}
+
+struct FormatCase {
+  const char* name;
+  int format;
+  int page_length;
+  int record_length;
+};
+
+const FormatCase kFormats[] = {
+    {"Flat", kFormatFlat, -1, 0},        {"Flat -pl0", kFormatFlat, 0, 0},
+    {"Flat -pl7", kFormatFlat, 7, 0},    {"Fxl 1", kFormatFixed, -1, 1},
+    {"Fxl 7", kFormatFixed, 3, 7},       {"Fxl 80", kFormatFixed, -1, 80},
+    {"Fxl 2000", kFormatFixed, 0, 2000}, {"Fxl 2001", kFormatFixed, -1, 2001},
+    {"Fxl 4099", kFormatFixed, 2, 4099}, {"CSV", kFormatCsv, -1, 0},
+    {"CSV -pl0", kFormatCsv, 0, 0},
+};
+
+const uint32_t kSeeds[] = {11, 12, 13};
+
+std::string file_bytes(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {};
+
+// Pages through the whole Report File; answers the number of pages.
+int page_through(const std::string& what) {
+  int page = 0;
+  for (; page < kMaxPages + 1; ++page) {
+    bool exists = false;
+    const int raised = run_protected([&] { exists = load_page(page); });
+    // A file of more lines than the store can index (one-byte records of a
+    // large file) ends the paging with "Virtual memory full".
+    if (raised == kErrVmemFull) return -1;
+    if (raised != 0) {
+      ADD_FAILURE() << what << ": page " << page + 1 << " raised " << raised;
+      return page;
+    }
+    if (!exists) break;
+    EXPECT_LE(page_info.width, kLineMax) << what << ", page " << page + 1;
+    for (int l = 0; l < page_info.lines; ++l) {
+      std::string_view text;
+      const int code = run_protected([&] { text = fetch_line(page, l, 0, kLineMax - 1); });
+      EXPECT_EQ(code, 0) << what << ", page " << page + 1 << " line " << l + 1;
+      EXPECT_LE(text.size(), static_cast<size_t>(kLineMax))
+          << what << ", page " << page + 1 << " line " << l + 1;
+      if (code != 0 || text.size() > static_cast<size_t>(kLineMax)) return page;
+    }
+    // A window at the right end of the line.
+    if (page_info.lines > 0) {
+      std::string_view tail;
+      EXPECT_EQ(
+          run_protected([&] { tail = fetch_line(page, page_info.lines - 1, 1990, kLineMax - 1); }),
+          0);
+      EXPECT_LE(tail.size(), 10u);
+    }
+  }
+  EXPECT_LE(page, kMaxPages) << what << ": page numbers stop at " << kMaxPages;
+  EXPECT_GE(report_descriptor.last_page_lines, 0) << what << ": the end was reached";
+  return page;
+}
+
+TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
+  const FileCase& file = file_cases()[GetParam()];
+  for (const uint32_t seed : kSeeds) {
+    Gen g(seed);
+    const Bytes bytes = file.make(g);
+    for (const FormatCase& f : kFormats) {
+      const std::string what = std::string(file.name) + " (seed " + std::to_string(seed) + ", " +
+                               std::to_string(bytes.size()) + " bytes) as " + f.name;
+      ASSERT_EQ(open_bytes(bytes, f.format, f.page_length, f.record_length), 0) << what;
+      if (page_through(what) < 0) {
+        EXPECT_GT(bytes.size(), 100000u) << what << ": the store filled up";
+      }
+      EXPECT_EQ(report_check(), "") << what;
+      EXPECT_EQ(ix_check(line_index), "") << what;
+      // Back to the first page: its lines are indexed already.
+      EXPECT_TRUE(load(0)) << what;
+      EXPECT_EQ(file_bytes(path("report.prn")), bytes) << what << ": the file is never written";
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+std::string case_name(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name;
+  for (const char c : std::string(file_cases()[info.param].name)) {
+    if (isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReaderRobustness, ::testing::Range<size_t>(0, file_cases().size()),
+                         case_name);
+
+}  // namespace
