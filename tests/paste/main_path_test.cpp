@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/harness/harness.hpp"
+#include "tests/paste/csv_text.hpp"
 #include "tests/paste/sample_report_fixture.hpp"
 
 namespace {
@@ -71,58 +72,12 @@ bool plain_number(const std::string& s) {
   return digit;
 }
 
-struct CsvCell {
-  std::string text;
-  bool quoted = false;
-};
-using CsvRows = std::vector<std::vector<CsvCell>>;
-
-// A reader of the common CSV rules: "," between fields, double quotes
-// around a field, a doubled quote inside one, rows ended by `row_end`.
-CsvRows parse_csv_rows(const std::string& text, const std::string& row_end) {
-  CsvRows rows;
-  size_t i = 0;
-  std::vector<CsvCell> row;
-  while (i < text.size()) {
-    CsvCell cell;
-    if (text[i] == '"') {
-      cell.quoted = true;
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-          cell.text += '"';
-          i += 2;
-        } else if (text[i] == '"') {
-          ++i;
-          break;
-        } else {
-          cell.text += text[i++];
-        }
-      }
-    } else {
-      while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-        cell.text += text[i++];
-      }
-    }
-    row.push_back(cell);
-    if (i < text.size() && text[i] == ',') {
-      ++i;
-    } else {
-      EXPECT_EQ(text.compare(i, row_end.size(), row_end), 0) << "a row ends at byte " << i;
-      i += row_end.size();
-      rows.push_back(row);
-      row.clear();
-    }
-  }
-  return rows;
-}
-
-// A file written by Trawlex: rows ended by CR LF, then the final 0x1A.
+// The rows of a file written by Trawlex.
 CsvRows parse_csv(const std::string& bytes) {
-  EXPECT_FALSE(bytes.empty());
-  if (bytes.empty()) return {};
-  EXPECT_EQ(bytes.back(), '\x1a') << "every output file ends with 0x1A";
-  return parse_csv_rows(bytes.substr(0, bytes.size() - 1), "\r\n");
+  CsvRows rows;
+  std::string error;
+  EXPECT_TRUE(csv_parse_file(bytes, rows, error)) << error;
+  return rows;
 }
 
 // Marker positions of the sample's first page (the columns the program
@@ -221,7 +176,10 @@ CsvRows spreadsheet_cells(const ScratchDir& dir, const std::string& name) {
   std::string back = dir.read("back.csv");
   const size_t eof_row = back.find("\x1a");
   if (eof_row != std::string::npos) back.erase(eof_row);
-  return parse_csv_rows(back, "\n");
+  CsvRows rows;
+  std::string error;
+  EXPECT_TRUE(csv_parse_rows(back, "\n", rows, error)) << error;
+  return rows;
 }
 
 TEST_F(MainPath, CsvOpensInASpreadsheet) {

@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "tests/harness/harness.hpp"
+#include "tests/paste/csv_text.hpp"
 
 namespace {
 
@@ -265,64 +266,11 @@ std::vector<std::vector<std::string>> flat_pages(const std::string& b, int page_
 
 // ---- readers of the written files ----
 
-struct Field {
-  std::string text;
-  bool quoted = false;
-};
-using Rows = std::vector<std::vector<Field>>;
+using Field = CsvCell;
+using Rows = CsvRows;
 
-// Common CSV rules: "," between fields, double quotes around a field, a
-// doubled quote inside it is one; rows end with CR LF; the file with 0x1A.
 bool parse_csv(const std::string& bytes, Rows& rows, std::string& error) {
-  if (bytes.empty() || bytes.back() != '\x1a') {
-    error = "no final 0x1A";
-    return false;
-  }
-  const std::string text = bytes.substr(0, bytes.size() - 1);
-  size_t i = 0;
-  std::vector<Field> row;
-  while (i < text.size()) {
-    Field f;
-    if (text[i] == '"') {
-      f.quoted = true;
-      ++i;
-      for (;;) {
-        if (i >= text.size()) {
-          error = "unclosed quote";
-          return false;
-        }
-        if (text[i] == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-          f.text += '"';
-          i += 2;
-        } else if (text[i] == '"') {
-          ++i;
-          break;
-        } else {
-          f.text += text[i++];
-        }
-      }
-    } else {
-      while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n') {
-        if (text[i] == '"') {
-          error = "a quote inside an unquoted field at byte " + std::to_string(i);
-          return false;
-        }
-        f.text += text[i++];
-      }
-    }
-    row.push_back(f);
-    if (i < text.size() && text[i] == ',') {
-      ++i;
-    } else if (text.compare(i, 2, "\r\n") == 0) {
-      i += 2;
-      rows.push_back(row);
-      row.clear();
-    } else {
-      error = "a field ends without a delimiter or a row end at byte " + std::to_string(i);
-      return false;
-    }
-  }
-  return true;
+  return csv_parse_file(bytes, rows, error);
 }
 
 std::vector<std::string> flat_rows(const std::string& bytes) {
