@@ -1,6 +1,7 @@
 // The formatter: conversions, justification, sink calls and the buffer front end.
 
 #include "support/format.hpp"
+#include "tests/support/fmt_table.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,28 +11,8 @@
 
 namespace {
 
-struct FmtCase {
-  const char* label;
-  const char* format;
-  std::vector<FmtArg> args;
-  std::string expected;
-};
-
-std::string render(const char* format, const std::vector<FmtArg>& args) {
-  char buf[512];
-  const int n = fmt_vprint(buf, sizeof buf, format, args);
-  return std::string(buf, static_cast<size_t>(n));
-}
-
-void check_table(const std::vector<FmtCase>& table) {
-  for (const FmtCase& c : table) {
-    EXPECT_EQ(render(c.format, c.args), c.expected)
-        << c.label << " (format \"" << c.format << "\")";
-  }
-}
-
 TEST(FmtPrint, IntegersAndJustification) {
-  check_table({
+  check_fmt_table({
       {"%+02u pads with zeros", "%+02u", {7}, "07"},
       {"%+02u never cuts", "%+02u", {123}, "123"},
       {"left-justified negative", "%- 4i", {-5}, "-5  "},
@@ -60,7 +41,7 @@ TEST(FmtPrint, IntegersAndJustification) {
 }
 
 TEST(FmtPrint, LiteralsAndUnknownConversions) {
-  check_table({
+  check_fmt_table({
       {"percent after a number", "%i%%", {42}, "42%"},
       {"two percent signs", "%%", {}, "%"},
       {"unknown conversion is the character", "%q%y", {}, "qy"},
@@ -76,7 +57,7 @@ TEST(FmtPrint, LiteralsAndUnknownConversions) {
 
 TEST(FmtPrint, Texts) {
   std::string owned = "string";
-  check_table({
+  check_fmt_table({
       {"%p string", "%p", {"abc"}, "abc"},
       {"%p precision cuts", "%.2p", {"abc"}, "ab"},
       {"%p of std::string", "<%p>", {owned}, "<string>"},
@@ -95,7 +76,7 @@ TEST(FmtPrint, Texts) {
 }
 
 TEST(FmtPrint, RawBytes) {
-  check_table({
+  check_fmt_table({
       {"%ac low byte", "%ac", {65}, "A"},
       {"%ac of a wide value", "%ac", {0x1242}, "B"},
       {"%as high byte first", "%as", {0x4142}, "AB"},

@@ -15,28 +15,9 @@
 #include <vector>
 
 #include "support/format.hpp"
+#include "tests/support/fmt_table.hpp"
 
 namespace {
-
-struct RealCase {
-  const char* label;
-  const char* format;
-  std::vector<FmtArg> args;
-  std::string expected;
-};
-
-std::string render(const char* format, const std::vector<FmtArg>& args) {
-  char buf[512];
-  const int n = fmt_vprint(buf, sizeof buf, format, args);
-  return std::string(buf, static_cast<size_t>(n));
-}
-
-void check_table(const std::vector<RealCase>& table) {
-  for (const RealCase& c : table) {
-    EXPECT_EQ(render(c.format, c.args), c.expected)
-        << c.label << " (format \"" << c.format << "\")";
-  }
-}
 
 std::string digits_of(double v, int n, int* exponent = nullptr, int* sign = nullptr) {
   const RealDigits d = real_to_digits(v, n);
@@ -138,7 +119,7 @@ TEST(RoundDigits, Cases) {
 }
 
 TEST(FmtReal, FixedPoint) {
-  check_table({
+  check_fmt_table({
       {"rounded to 2 decimals", "%+ n.nf", {10, 2, 1234.567}, "   1234.57"},
       {"small value rounds to zero", "%+ n.nf", {10, 2, 0.0049}, "      0.00"},
       {"negative with 3 decimals", "%+ n.nf", {10, 3, -0.25}, "    -0.250"},
@@ -182,7 +163,7 @@ TEST(FixedRenderer, RoomScaleAndOverflow) {
 }
 
 TEST(FmtReal, Scientific) {
-  check_table({
+  check_fmt_table({
       {"two decimals", "%+ n.nd", {10, 2, 1234.567}, "  1.23E+03"},
       {"zero", "%.2d", {0.0}, "0.00E+00"},
       {"very small value", "%.2d", {0.0005}, "5.00E-04"},
@@ -198,7 +179,7 @@ TEST(FmtReal, Scientific) {
 }
 
 TEST(FmtReal, General) {
-  check_table({
+  check_fmt_table({
       {"fits as it is", "%ng", {9, 1234.567}, " 1234.567"},
       {"one half, no leading zero", "%+ ng", {9, 0.5}, "       .5"},
       {"two thirds", "%ng", {9, 2.0 / 3.0}, ".66666667"},
@@ -223,7 +204,7 @@ TEST(FmtReal, General) {
 }
 
 TEST(FmtReal, CommaAndCurrency) {
-  check_table({
+  check_fmt_table({
       {"comma, positive gets a blank", "%.2,", {1234567.891}, "1,234,567.89 "},
       {"comma, negative in parentheses", "%+ n.n,", {12, 2, -1234.567}, "  (1,234.57)"},
       {"comma, three digits: no comma", "%.1,", {999.0}, "999.0 "},
@@ -236,7 +217,7 @@ TEST(FmtReal, CommaAndCurrency) {
 }
 
 TEST(FmtReal, Bar) {
-  check_table({
+  check_fmt_table({
       {"positive", "%- n!|", {5, 3.7}, "+++  |"},
       {"negative", "%!", {-2.2}, "--"},
       {"below one", "%!", {0.4}, "."},
@@ -247,7 +228,7 @@ TEST(FmtReal, Bar) {
 }
 
 TEST(FmtReal, Dates) {
-  check_table({
+  check_fmt_table({
       {"34700 form 2", "%.2z", {34700.0}, "01-Jan-95"},
       {"34700 form 3", "%.3z", {34700.0}, "01-Jan"},
       {"34700 form 4", "%.4z", {34700.0}, "Jan-95"},
@@ -274,7 +255,7 @@ TEST(FmtReal, Dates) {
 }
 
 TEST(FmtReal, Times) {
-  check_table({
+  check_fmt_table({
       {"midnight form 7", "%.7t", {0.0}, "00:00:00 AM"},
       {"noon form 7", "%.7t", {0.5}, "12:00:00 PM"},
       {"0.75 form 7", "%.7t", {0.75}, "06:00:00 PM"},
