@@ -67,9 +67,11 @@ TEST(Startup, FormatOptionsChooseFormatAndPageLength) {
     std::string label;
     for (const std::string& o : c.options) label += o + " ";
     SCOPED_TRACE(label);
+    // A short relative name keeps the title whole wherever the clone lives.
     TrawlexRun run;
+    run.cwd = std::string(TRAWLEX_SOURCE_DIR) + "/examples";
     run.args = c.options;
-    run.args.push_back(sample_report());
+    run.args.push_back("sales.prn");
     TrawlexResult r = run_trawlex(run);
     EXPECT_EQ(r.status, 3);
     EXPECT_THAT(r.line(0), HasSubstr(std::string("sales.prn ") + c.status));
