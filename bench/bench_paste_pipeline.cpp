@@ -30,7 +30,7 @@
 #include "ops/convert_commands.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_transfer.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "report/report_file.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"

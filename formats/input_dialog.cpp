@@ -9,7 +9,7 @@
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/dir_picker.hpp"
+#include "formats/dir_picker.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <string>
 
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "paste/grid.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 #include "storage/near_heap.hpp"

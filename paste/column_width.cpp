@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
+#include "ui/journal.hpp"
+#include "area/area_cursor.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "screen/keyboard.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"

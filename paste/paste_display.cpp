@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "paste/area_cursor.hpp"
+#include "area/area_cursor.hpp"
 #include "paste/grid.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
 #include "support/format.hpp"

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
+#include "ui/journal.hpp"
+#include "area/area_cursor.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "storage/near_heap.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "paste/area_cursor.hpp"
+#include "area/area_cursor.hpp"
 #include "paste/column_width.hpp"
 #include "paste/paste_display.hpp"
 #include "report/report_file.hpp"

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
+#include "ui/journal.hpp"
+#include "area/area_cursor.hpp"
 #include "paste/grid.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_file.hpp"
 #include "report/report_view.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "formats/input_dialog.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "report/markers.hpp"
 #include "report/report_file.hpp"
 #include "report/report_view.hpp"

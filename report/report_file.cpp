@@ -9,9 +9,9 @@
 
 #include "core/error_trap.hpp"
 #include "formats/reader_table.hpp"
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
+#include "ui/journal.hpp"
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "report/report_view.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "report/markers.hpp"
 #include "report/report_file.hpp"
 #include "screen/mouse.hpp"

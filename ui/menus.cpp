@@ -5,7 +5,7 @@
 #include <cassert>
 #include <cstring>
 
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"

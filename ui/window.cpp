@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"

@@ -4,7 +4,7 @@
 
 #include "formats/input_dialog.hpp"
 
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "tests/report/report_fixture.hpp"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formats/output_dialog.hpp"
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "ops/convert_commands.hpp"
 #include "paste/column_width.hpp"
 #include "paste/paste_display.hpp"

@@ -8,7 +8,7 @@
 
 #include "paste/grid.hpp"
 #include "paste/paste_commands.hpp"
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 #include "tests/report/report_fixture.hpp"
 
 class PasteTest : public ReportTest {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
 

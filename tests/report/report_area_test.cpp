@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "formats/input_dialog.hpp"
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "report/markers.hpp"
 #include "report_fixture.hpp"
-#include "ui/dir_picker.hpp"
+#include "formats/dir_picker.hpp"
 #include "ui/menus.hpp"
 
 namespace {

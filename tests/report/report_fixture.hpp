@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "core/error_trap.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_file.hpp"
 #include "report/report_view.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/error_report.hpp"
 #include "ui/message_line.hpp"

@@ -1,7 +1,7 @@
 // Trawlex: extract tabular data from printed reports.
 
-#include "core/main_loop.hpp"
-#include "core/startup.hpp"
+#include "app/main_loop.hpp"
+#include "app/startup.hpp"
 
 int main(int argc, char** argv) {
   startup(argc, argv);

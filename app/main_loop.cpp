@@ -1,4 +1,4 @@
-#include "core/main_loop.hpp"
+#include "app/main_loop.hpp"
 
 #include "core/error_trap.hpp"
 #include "ui/error_report.hpp"

@@ -1,4 +1,4 @@
-#include "macro/journal.hpp"
+#include "ui/journal.hpp"
 
 #include "ui/macro_link.hpp"
 

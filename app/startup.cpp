@@ -1,4 +1,4 @@
-#include "core/startup.hpp"
+#include "app/startup.hpp"
 
 #include <signal.h>
 #include <unistd.h>
@@ -7,14 +7,14 @@
 #include <string>
 
 #include "core/error_trap.hpp"
-#include "core/paths.hpp"
+#include "app/paths.hpp"
 #include "core/settings.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_commands.hpp"
 #include "report/report_file.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_view.hpp"
-#include "paste/area_cursor.hpp"
+#include "area/area_cursor.hpp"
 #include "ui/ui_install.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"

@@ -1,4 +1,4 @@
-#include "core/paths.hpp"
+#include "app/paths.hpp"
 
 #include <limits.h>
 #include <stdlib.h>

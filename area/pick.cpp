@@ -1,8 +1,8 @@
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 
 #include <algorithm>
 
-#include "paste/area_cursor.hpp"
+#include "area/area_cursor.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_display.hpp"
 #include "report/report_file.hpp"

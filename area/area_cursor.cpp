@@ -1,4 +1,4 @@
-#include "paste/area_cursor.hpp"
+#include "area/area_cursor.hpp"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
-#include "ui/dir_picker.hpp"
+#include "formats/dir_picker.hpp"
 
 #include <algorithm>
 #include <cstring>
 
 #include "core/error_trap.hpp"
 #include "formats/input_dialog.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "report/report_file.hpp"
 #include "report/report_view.hpp"
 #include "screen/platform.hpp"
