@@ -7,15 +7,14 @@
 #include <string>
 
 #include "core/error_trap.hpp"
+#include "app/install.hpp"
 #include "app/paths.hpp"
 #include "core/settings.hpp"
 #include "paste/grid.hpp"
-#include "paste/paste_commands.hpp"
 #include "report/report_file.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_view.hpp"
 #include "area/area_cursor.hpp"
-#include "ui/ui_install.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
@@ -143,9 +142,7 @@ void startup(int argc, char** argv) {
   mouse_init();
   keyboard_init();
 
-  ui_install();
-  report_install_commands();
-  paste_install_commands();
+  app_install();
 
   report_view_reset();
   draw_all();

@@ -1,38 +1,19 @@
 #include "area/area_cursor.hpp"
 
 #include <algorithm>
+#include <cassert>
 
 #include "screen/input_hooks.hpp"
 #include "screen/mouse.hpp"
-#include "ui/window.hpp"
 
 AreaCursor area_cursor;
 
 namespace {
 
-// Slot 0 the Report Area, slot 1 the Paste Area.
-AreaSide sides[2];
+AreaSide* sides[2] = {};
 AreaCursor kept[2];
 
-int slot_of(int area) { return area == kAreaReport ? 0 : 1; }
-
-const AreaSide& current_side() { return sides[slot_of(area_current_kind())]; }
-
-AreaViewRect current_view() {
-  const AreaSide& side = current_side();
-  if (side.view != nullptr) return side.view();
-  AreaViewRect v;
-  v.last_x = 71;
-  v.last_y = 22;
-  return v;
-}
-
-void current_bounds(int* width, int* height) {
-  *width = 0;
-  *height = 0;
-  const AreaSide& side = current_side();
-  if (side.bounds != nullptr) side.bounds(width, height);
-}
+int slot_of(AreaKind area) { return static_cast<int>(area); }
 
 // ---- the screen layer's view of the area cursor ----
 
@@ -42,31 +23,20 @@ void hook_cursor(int* x, int* y) {
 }
 
 void hook_view(int* first_x, int* first_y, int* last_x, int* last_y) {
-  const AreaViewRect v = current_view();
+  const AreaViewRect v = area_current_side().view();
   *first_x = v.first_x;
   *first_y = v.first_y;
   *last_x = v.last_x;
   *last_y = v.last_y;
 }
 
-void hook_limits(int* last_x, int* last_y) {
-  const AreaSide& side = current_side();
-  if (side.limits != nullptr) {
-    side.limits(last_x, last_y);
-    return;
-  }
-  *last_x = 0;
-  *last_y = 0;
-}
+void hook_limits(int* last_x, int* last_y) { area_current_side().limits(last_x, last_y); }
 
-void hook_target(AreaTarget which, int* x, int* y) {
-  const AreaSide& side = current_side();
-  if (side.target != nullptr) side.target(which, x, y);
-}
+void hook_target(AreaTarget which, int* x, int* y) { area_current_side().target(which, x, y); }
 
 }  // namespace
 
-void area_side_install(int area, const AreaSide& side) {
+void area_side_install(AreaKind area, AreaSide* side) {
   sides[slot_of(area)] = side;
   InputHooks& hooks = input_hooks();
   hooks.area_cursor = hook_cursor;
@@ -77,23 +47,29 @@ void area_side_install(int area, const AreaSide& side) {
   hooks.area_target = hook_target;
 }
 
-int area_current_kind() { return (area_flags & kAreaReport) != 0 ? kAreaReport : kAreaPaste; }
+AreaSide& area_side(AreaKind area) {
+  assert(sides[slot_of(area)] != nullptr && "area_side_install first");
+  return *sides[slot_of(area)];
+}
+
+AreaSide& area_current_side() { return area_side(area_current_kind()); }
 
 void area_set_cursor(int x, int y) {
   area_cursor.x = std::max(x, 0);
   area_cursor.y = std::max(y, 0);
-  const AreaSide& side = current_side();
-  if (area_current_kind() == kAreaPaste && side.column_for != nullptr) {
+  const AreaSide& side = area_current_side();
+  if (side.tracks_columns()) {
     area_cursor.column = side.column_for(area_cursor.x, std::max(area_cursor.column, 0));
   }
 }
 
 int area_make_visible(int x, int y) {
-  const AreaViewRect v = current_view();
+  const AreaSide& side = area_current_side();
+  const AreaViewRect v = side.view();
   int width = 0;
   int height = 0;
-  current_bounds(&width, &height);
-  const int last_line = height - 1 + current_side().last_line_extra;
+  side.bounds(&width, &height);
+  const int last_line = height - 1 + side.last_line_extra();
   const bool beyond = (x < v.left && v.first_x > 0) || (x > v.right && v.last_x < width - 1) ||
                       (y < v.top && v.first_y > 0) || (y > v.bottom && v.last_y < last_line);
   if (!beyond) return 0;
@@ -102,11 +78,11 @@ int area_make_visible(int x, int y) {
 }
 
 void area_recenter(int x, int y) {
-  const AreaSide& side = current_side();
-  const AreaViewRect v = current_view();
+  AreaSide& side = area_current_side();
+  const AreaViewRect v = side.view();
   int width = 0;
   int height = 0;
-  current_bounds(&width, &height);
+  side.bounds(&width, &height);
   const int w = v.last_x - v.first_x;
   const int h = v.last_y - v.first_y;
 
@@ -120,10 +96,10 @@ void area_recenter(int x, int y) {
   if (first_y < 4) {
     first_y = 0;
   } else if (first_y + h > height - 4) {
-    first_y = std::max(0, height - 1 + side.last_line_extra - h);
+    first_y = std::max(0, height - 1 + side.last_line_extra() - h);
   }
 
-  if ((first_x != v.first_x || first_y != v.first_y) && side.set_view_and_draw != nullptr) {
+  if (first_x != v.first_x || first_y != v.first_y) {
     side.set_view_and_draw(first_x, first_y, first_x + w, first_y + h);
   }
   area_cursor_place();
@@ -141,6 +117,6 @@ void area_move_to_cursor() {
   area_cursor_place();
 }
 
-void area_cursor_remember(int area) { kept[slot_of(area)] = area_cursor; }
+void area_cursor_remember(AreaKind area) { kept[slot_of(area)] = area_cursor; }
 
-void area_cursor_recall(int area) { area_cursor = kept[slot_of(area)]; }
+void area_cursor_recall(AreaKind area) { area_cursor = kept[slot_of(area)]; }

@@ -3,10 +3,6 @@
 #include <algorithm>
 
 #include "area/area_cursor.hpp"
-#include "paste/grid.hpp"
-#include "paste/paste_display.hpp"
-#include "report/report_file.hpp"
-#include "report/report_view.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
@@ -18,8 +14,6 @@ PickMenuHooks pick_menu_hooks;
 namespace {
 
 DragState drag;
-
-bool in_report() { return (area_flags & kAreaReport) != 0; }
 
 // The four menus with pick keys, by the tens of their item ids.
 enum class PickMenu { Report, Paste, Cut, Fix, None };
@@ -39,6 +33,9 @@ PickMenu menu_of(const WindowItem* item) {
   }
 }
 
+// The area whose pick the keys of a menu make.
+AreaKind area_of(PickMenu menu) { return menu == PickMenu::Report ? AreaKind::Report : AreaKind::Paste; }
+
 // Col, Row, Cel and All are the keys F2, F4, F6 and F8: ids x1, x3, x5, x7.
 PickKind kind_of(const WindowItem* item) { return static_cast<PickKind>((item->id % 10 - 1) / 2); }
 
@@ -47,64 +44,12 @@ ItemId key_id(PickMenu menu, PickKind kind) {
   return static_cast<ItemId>(kBase[static_cast<int>(menu)] + 1 + 2 * static_cast<int>(kind));
 }
 
-// ---- drawing a pick ----
-
-void draw_report_pick(const PickRect& r) {
-  if (r.right < r.left || r.bottom < r.top) return;
-  draw_report(r.left, r.top, r.right, r.bottom);
-}
-
-void draw_paste_pick(const PickRect& r) {
-  if (r.right < r.left || r.bottom < r.top) return;
-  paste_draw_cells(r.left, r.top, r.right, r.bottom);
-}
-
-void draw_pick(const PickRect& r) {
-  if (in_report()) {
-    draw_report_pick(r);
-  } else {
-    draw_paste_pick(r);
-  }
-}
-
-PickRect current_rect() {
-  if (in_report()) {
-    return {report_pick.left, report_pick.top, report_pick.right, report_pick.bottom};
-  }
-  return {paste_pick.first_column, paste_pick.first_row, paste_pick.last_column,
-          paste_pick.last_row};
-}
-
-bool current_exists() { return in_report() ? report_pick.exists() : paste_pick.exists(); }
-
-void store_rect(const PickRect& r) {
-  if (in_report()) {
-    report_pick.left = static_cast<int16_t>(r.left);
-    report_pick.top = static_cast<int16_t>(r.top);
-    report_pick.right = static_cast<int16_t>(r.right);
-    report_pick.bottom = static_cast<int16_t>(r.bottom);
-  } else {
-    paste_pick.first_column = static_cast<int16_t>(r.left);
-    paste_pick.first_row = static_cast<int16_t>(r.top);
-    paste_pick.last_column = static_cast<int16_t>(r.right);
-    paste_pick.last_row = static_cast<int16_t>(r.bottom);
-  }
-}
+AreaSide& current() { return area_current_side(); }
 
 // The cursor in the current area's pick terms.
 void cursor_in_pick_terms(int* x, int* y) {
-  *x = in_report() ? area_cursor.x : area_cursor.column;
+  *x = current().pick_x(area_cursor);
   *y = area_cursor.y;
-}
-
-void area_bounds(int* width, int* height) {
-  if (in_report()) {
-    *width = page_info.width;
-    *height = page_info.lines;
-  } else {
-    *width = kGridColumns;
-    *height = kGridRows;
-  }
 }
 
 bool is_area_select(int select, const Window* window) {
@@ -112,74 +57,13 @@ bool is_area_select(int select, const Window* window) {
   return window == window_get(WindowId::ReportArea) || window == window_get(WindowId::PasteArea);
 }
 
-// ---- making a pick at the cursor ----
-
-bool make_report_pick(PickKind kind) {
-  const int x = area_cursor.x;
-  const int y = area_cursor.y;
-  ReportPick p;
-  switch (kind) {
-    case PickKind::Col:
-    case PickKind::Cel: {
-      const ColumnSpan span = column_at(x);
-      if (!span.found) return false;
-      p.left = static_cast<int16_t>(span.start);
-      p.right = static_cast<int16_t>(span.end);
-      p.top = static_cast<int16_t>(kind == PickKind::Col ? 0 : y);
-      p.bottom = static_cast<int16_t>(kind == PickKind::Col ? page_info.lines - 1 : y);
-      p.paste_below = 0;
-      break;
-    }
-    case PickKind::Row:
-      if (y >= page_info.lines) return false;
-      p = ReportPick{0, static_cast<int16_t>(y), static_cast<int16_t>(page_info.width - 1),
-                     static_cast<int16_t>(y), 1};
-      break;
-    case PickKind::All:
-      p = ReportPick{0, 0, static_cast<int16_t>(page_info.width - 1),
-                     static_cast<int16_t>(page_info.lines - 1), 0};
-      break;
-  }
-  report_pick = p;
-  return true;
-}
-
-bool make_paste_pick(PickKind kind) {
-  const GridExtent& e = grid_extent();
-  const int y = area_cursor.y;
-  const int k = std::clamp(grid_column_at(area_cursor.x), 0, kGridColumns - 1);
-  PastePick p;
-  switch (kind) {
-    case PickKind::Col:
-      p = PastePick{static_cast<int16_t>(k), 0, static_cast<int16_t>(k),
-                    static_cast<int16_t>(std::max(e.rows - 1, y)), 0};
-      break;
-    case PickKind::Row:
-      p = PastePick{0, static_cast<int16_t>(y), static_cast<int16_t>(std::max(e.columns - 1, k)),
-                    static_cast<int16_t>(y), 1};
-      break;
-    case PickKind::Cel:
-      if (area_cursor.column < 0) return false;
-      p = PastePick{static_cast<int16_t>(area_cursor.column), static_cast<int16_t>(y),
-                    static_cast<int16_t>(area_cursor.column), static_cast<int16_t>(y), 0};
-      break;
-    case PickKind::All:
-      p = PastePick{0, 0, static_cast<int16_t>(e.columns - 1), static_cast<int16_t>(e.rows - 1), 0};
-      break;
-  }
-  paste_pick = p;
-  return true;
-}
-
 // The pick is made: stretching starts, the highlight is drawn.
 void pick_made() {
   pick_extend_start();
-  if (area_make_visible(area_cursor.x, area_cursor.y) == 0) draw_pick(current_rect());
+  if (area_make_visible(area_cursor.x, area_cursor.y) == 0) current().draw_pick(current().pick_rect());
 }
 
-bool make_pick(PickKind kind) {
-  return in_report() ? make_report_pick(kind) : make_paste_pick(kind);
-}
+bool make_pick(PickKind kind) { return current().make_pick(kind, area_cursor); }
 
 template <PickKind kind>
 int start_hook(int select, Window* window, WindowItem*);
@@ -208,6 +92,14 @@ int start_hook(int select, Window* window, WindowItem*) {
 
 // ---- cancelling ----
 
+// Clears an area's pick and redraws its rectangle when that area is shown.
+void clear_shown(AreaKind area) {
+  AreaSide& side = area_side(area);
+  const PickRect r = side.pick_rect();
+  side.clear_pick();
+  if (area_current_kind() == area) side.draw_pick(r);
+}
+
 // Ends the pick of a pressed key: key normal, start hook gone, the pending
 // state of its menu ended, the pick cleared and redrawn.
 void cancel_key(Window* window, WindowItem* item) {
@@ -215,26 +107,24 @@ void cancel_key(Window* window, WindowItem* item) {
   item_set_state(window, item, kItemNormal);
   if (const HookRoutine hook = start_hook_of(kind_of(item))) hook_remove(hook);
   if (menu == PickMenu::Report) {
-    if (report_pick.exists()) {
-      const PickRect r{report_pick.left, report_pick.top, report_pick.right, report_pick.bottom};
-      report_pick.left = -1;
-      if (in_report()) draw_report_pick(r);
+    if (area_side(AreaKind::Report).pick_exists()) {
+      clear_shown(AreaKind::Report);
       hook_remove(pick_extend);
     }
     return;
   }
   if (menu == PickMenu::Cut && pick_menu_hooks.end_move_copy) pick_menu_hooks.end_move_copy();
   if (menu == PickMenu::Fix && pick_menu_hooks.end_divide) pick_menu_hooks.end_divide();
-  if (paste_pick.exists()) {
-    paste_pick_clear();
+  if (area_side(area_of(menu)).pick_exists()) {
+    clear_shown(area_of(menu));
     hook_remove(pick_extend);
   }
   if (pick_menu_hooks.end_target) pick_menu_hooks.end_target();
 }
 
-void cancel_action(Window* window, WindowItem* item) { cancel_key(window, item); }
-
 // ---- the pick keys ----
+
+}  // namespace
 
 void pick_key_action(Window* window, WindowItem* item) {
   if ((item->state & kItemPressed) != 0) {
@@ -265,6 +155,10 @@ void pick_key_action(Window* window, WindowItem* item) {
     hook_add(start_hook_of(kind));
   }
 }
+
+namespace {
+
+void draw_pick(const PickRect& r) { current().draw_pick(r); }
 
 // Redraws what changed between two rectangles (in the current area's pick
 // terms).
@@ -361,19 +255,19 @@ int pick_extend(int select, Window* window, WindowItem*) {
   int x = 0;
   int y = 0;
   cursor_in_pick_terms(&x, &y);
-  if (!is_area_select(select, window) || !current_exists()) {
+  if (!is_area_select(select, window) || !current().pick_exists()) {
     drag = DragState{};
     drag.px = x;
     drag.py = y;
     return 0;
   }
-  const PickRect old_rect = current_rect();
+  const PickRect old_rect = current().pick_rect();
   PickRect rect = old_rect;
   int width = 0;
   int height = 0;
-  area_bounds(&width, &height);
+  current().pick_bounds(&width, &height);
   if (!pick_drag_step(drag, rect, x, y, width, height)) return 0;
-  store_rect(rect);
+  current().set_pick_rect(rect);
   redraw_change(old_rect, rect);
   return 1;
 }
@@ -384,25 +278,15 @@ void pick_extend_start() {
   hook_add(pick_extend);
 }
 
-void paste_pick_clear() {
-  if (!paste_pick.exists()) return;
-  const PickRect r{paste_pick.first_column, paste_pick.first_row, paste_pick.last_column,
-                   paste_pick.last_row};
-  paste_pick.first_column = -1;
-  if (!in_report()) draw_paste_pick(r);
-}
-
 void pick_cancel(PickKind kind) {
   WindowItem* item = menu_pick_key(static_cast<int>(kind));
   if (item != nullptr) cancel_key(menu_pick_window(), item);
 }
 
-void pick_install_keys() {
-  for (const PickMenu menu : {PickMenu::Report, PickMenu::Paste, PickMenu::Cut, PickMenu::Fix}) {
-    for (int k = 0; k < 4; ++k) {
-      const ItemId id = key_id(menu, static_cast<PickKind>(k));
-      menu_install_handler(id, pick_key_action);
-      menu_install_cancel(id, cancel_action);
-    }
+void report_picks_cancel() {
+  if (!area_side(AreaKind::Report).pick_exists()) return;
+  Window* menu = window_get(WindowId::ReportMenu);
+  for (int k = 0; k < 4; ++k) {
+    cancel_key(menu, menu_item(key_id(PickMenu::Report, static_cast<PickKind>(k))));
   }
 }

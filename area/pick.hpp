@@ -21,6 +21,8 @@
 
 #include <cstdint>
 
+#include "area/area_side.hpp"
+
 struct Window;
 struct WindowItem;
 
@@ -45,12 +47,10 @@ struct PastePick {
 extern ReportPick report_pick;
 extern PastePick paste_pick;
 
-// Pick kinds, in menu order.
-enum class PickKind : int { Col = 0, Row = 1, Cel = 2, All = 3 };
-
-// Installs the pick keys' actions in the four menus. Called once by
-// paste_install_commands.
-void pick_install_keys();
+// The action of every pick key (the Col, Row, Cel and All keys of the two
+// main menus, Cut and Fix): presses it and waits for the pick, or cancels the
+// pick when the key is pressed already.
+void pick_key_action(Window* window, WindowItem* item);
 
 // The event hook that stretches the current area's pick.
 int pick_extend(int select, Window* window, WindowItem* item);
@@ -61,9 +61,11 @@ int pick_extend(int select, Window* window, WindowItem* item);
 // states (through the hooks below).
 void pick_cancel(PickKind kind);
 
-// Ends the Paste Area pick without touching keys: clears it and redraws
-// its rectangle. Used by commands that replace the pick.
-void paste_pick_clear();
+// When a Report Area pick exists, cancels the Report Area main menu's Col,
+// Row, Cel and All keys in that order (each key back to normal, its hook
+// removed, the pick cleared and redrawn). The Report Area commands that
+// change the page or the file call it.
+void report_picks_cancel();
 
 // Installs pick_extend with a fresh drag state (no edge follows; the
 // previous position is the area cursor).
@@ -82,12 +84,6 @@ extern PickMenuHooks pick_menu_hooks;
 
 // ---- the stretching rule, on plain rectangles ----
 
-// A rectangle in an area's pick terms: Report Area character positions and
-// lines, Paste Area column indices and rows.
-struct PickRect {
-  int left, top, right, bottom;
-};
-
 // Which edges follow the cursor (at most one of left/right and one of
 // top/bottom), and the cursor at the previous event.
 struct DragState {
@@ -102,7 +98,3 @@ struct DragState {
 // changing nothing but the recorded position, when no edge follows.
 bool pick_drag_step(DragState& drag, PickRect& rect, int x, int y, int width_bound,
                     int height_bound);
-
-// Redraws the Paste Area rectangle of a pick-shaped block of columns and
-// rows (turned into character positions).
-void paste_draw_cells(int first_column, int first_row, int last_column, int last_row);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/install.hpp"
 #include "core/error_trap.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_file.hpp"
@@ -22,7 +23,6 @@
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
-#include "ui/ui_install.hpp"
 #include "ui/window.hpp"
 
 namespace bench_report {
@@ -36,12 +36,11 @@ class Session {
     term_capture(true);
     screen_init();
     windows_reset();
-    ui_install();
     bf_init();
     const std::string vmem = dir_ + "/vmem.tmp";
     run_protected([&] { return vm_open(kVmFrames, vmem.c_str()); });
     run_protected([] { report_store_init(); });
-    report_install_commands();
+    app_install();
     report_view_reset();
   }
   ~Session() {

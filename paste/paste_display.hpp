@@ -42,6 +42,10 @@ void paste_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // Redraws the whole view.
 void paste_draw_view();
 
+// Redraws the rectangle of a block of grid columns and rows (turned into
+// character positions).
+void paste_draw_cells(int first_column, int first_row, int last_column, int last_row);
+
 // Draws the column ruler on screen row 2, bright while the width command is on.
 void paste_draw_ruler();
 

@@ -180,7 +180,7 @@ void transfer(const ReportPick& pick, bool below, int first_column, int first_ro
 
 // Makes the Paste Area current with the cursor at (x, y) and draws it.
 void enter_paste_area(int x, int y) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   area_set_cursor(x, y);
   area_make_visible(x, y);
   draw_all();
@@ -224,9 +224,9 @@ bool paste_cut_into_grid(const ReportPick& pick, bool below) {
 }
 
 void paste_enter_area() {
-  area_cursor_remember(kAreaReport);
-  menus_show_area(kAreaPaste);
-  area_cursor_recall(kAreaPaste);
+  area_cursor_remember(AreaKind::Report);
+  menus_show_area(AreaKind::Paste);
+  area_cursor_recall(AreaKind::Paste);
   paste_pick.first_column = -1;
   area_make_visible(area_cursor.x, area_cursor.y);
   draw_all();
@@ -253,7 +253,7 @@ int paste_from_report() {
   const int n = fmt_print(text, sizeof text, "Pasting (%p)...", below ? kDownArrow : kRightArrow);
   message_show(std::string_view(text, static_cast<size_t>(n)));
   const ReportPick pick = report_pick;
-  area_cursor_remember(kAreaReport);
+  area_cursor_remember(AreaKind::Report);
   if (!paste_cut_into_grid(pick, below)) return 0;
   report_pick.paste_below = below ? 1 : 0;
   const int x = below ? 0 : grid_column(paste_pick.first_column).start;

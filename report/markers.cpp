@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "area/area_cursor.hpp"
-#include "paste/column_width.hpp"
-#include "paste/paste_display.hpp"
 #include "report/report_file.hpp"
 #include "report/report_view.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
 #include "ui/message_line.hpp"
-#include "ui/status_line.hpp"
 #include "ui/window.hpp"
 
 namespace {
@@ -23,7 +20,7 @@ bool marker_mode = false;
 
 uint8_t ruler_attr() { return attr_table[window_get(WindowId::TopLine)->colour]; }
 
-bool report_current() { return area_current_kind() == kAreaReport; }
+bool report_current() { return area_current_kind() == AreaKind::Report; }
 
 // Ends marker mode as soon as an event is aimed at another item.
 int marker_mode_hook(int, Window*, WindowItem* target) {
@@ -67,17 +64,6 @@ void marker_command(Window* window, WindowItem* item) {
 
 }  // namespace
 
-void draw_ruler_window(Window* window) {
-  const uint8_t attr = attr_table[window->colour];
-  cursor_hide();
-  screen_fill(8, 0, 79, 0, ' ', attr);
-  screen_write("Col:     Line:", 60, 0, attr);
-  draw_marker_ruler();
-  if (!report_current()) paste_draw_ruler();
-  cursor_show();
-  position_show(true);
-}
-
 void draw_markers(int attr, int first, int last) {
   const ReportView& v = report_view;
   first = std::max(first, v.first_column);
@@ -100,17 +86,9 @@ void draw_marker_ruler() {
   draw_markers(attr, report_view.first_column, report_view.last_column);
 }
 
-void ruler_select(int select, Window* window, WindowItem* item) {
+void marker_ruler_select(int select, Window* window, WindowItem* item) {
   if (select == 1 && item->last_select != 1) {
-    if (report_current()) {
-      marker_command(window, item);
-    } else {
-      paste_width_select(select, window, item);
-    }
-    return;
-  }
-  if (!report_current()) {
-    paste_width_select(select, window, item);
+    marker_command(window, item);
     return;
   }
   if ((item->state & (kItemCurrent | kItemPressed)) == 0) item_make_current(window, item);

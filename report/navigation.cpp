@@ -1,4 +1,4 @@
-// The navigation commands of the Report Area: Pag, Goto and Fnd.
+// The navigation commands of the Report Area: Pag and Fnd.
 
 #include <algorithm>
 #include <cstdint>
@@ -8,7 +8,6 @@
 #include "core/error_trap.hpp"
 #include "ui/journal.hpp"
 #include "area/area_cursor.hpp"
-#include "paste/grid.hpp"
 #include "area/pick.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_file.hpp"
@@ -27,8 +26,6 @@ namespace {
 constexpr int kAnswerSize = 81;  // 80 characters and the closing carriage return
 constexpr char kLeftCode = static_cast<char>(kKeyLeft);
 constexpr char kRightCode = static_cast<char>(kKeyRight);
-constexpr int kPasteLastColumn = 701;
-constexpr int kPasteLastRow = 9998;
 
 // Shows `prompt` and reads an answer of up to 80 characters. Answers false
 // for Esc; `answer` then is empty.
@@ -137,58 +134,6 @@ void page_command(Window*, WindowItem*) {
   message_clear();
   journal_set_report_reference(0, 0);
   area_set_cursor(0, 0);
-  area_cursor_place();
-}
-
-void goto_command() {
-  char buffer[kAnswerSize + 1];
-  std::string_view answer;
-  if (!ask("\tGoto position (column row): ", buffer, &answer) || answer.empty()) {
-    message_clear();
-    return;
-  }
-  const std::string_view typed = skip_to_printable(answer);
-  std::string text(typed);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-
-  int32_t column = 0;
-  int32_t row = 0;
-  bool ok;
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
-    size_t letters = 1;
-    column = text[0] - 96;
-    if (text.size() > 1 && text[1] >= 'a' && text[1] <= 'z') {
-      column = 26 * (text[0] - 96) + (text[1] - 96);
-      letters = 2;
-    }
-    ok = scan_one(std::string_view(text).substr(letters), &row);
-  } else {
-    ok = fmt_scan(text, "%l%l", &column, &row) == 2;
-  }
-  if (!ok) {
-    alert("Can't goto %b", typed);
-    return;
-  }
-
-  const bool report = area_current_kind() == kAreaReport;
-  const int max_column = report ? page_info.width : kPasteLastColumn;
-  const int max_row = report ? page_info.lines : kPasteLastRow;
-  column =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{column} - 1, 0, std::max(max_column, 0)));
-  row = static_cast<int32_t>(std::clamp<int64_t>(int64_t{row} - 1, 0, std::max(max_row, 0)));
-  if (report) {
-    journal_set_report_reference(column, row);
-    area_set_cursor(column, row);
-  } else {
-    journal_set_paste_reference(column, row);
-    area_set_cursor(grid_column(column).start, row);
-  }
-  area_move_to_cursor();
-  char line[100];
-  journal_write(JournalKind::Goto, line, fmt_print(line, sizeof line, "$Goto\t%b", typed));
-  message_clear();
   area_cursor_place();
 }
 

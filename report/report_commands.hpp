@@ -19,20 +19,15 @@ struct WindowItem;
 // Left or Right arrow for a move backwards or forwards.
 void page_command(Window* window, WindowItem* item);
 
-// Goto (Ctrl+G, both areas): "\tGoto position (column row): " - a column
-// (a number, or one or two letters) and a row, counted from 1.
-void goto_command();
-
 // Fnd: "Find (string/\x1b/\x1a): " - searches the pages forwards or
 // backwards from the cursor, case-insensitively; an arrow alone repeats the
 // last search.
 void find_command(Window* window, WindowItem* item);
 
-// Installs Pst's neighbours of the Report Area main menu (Fnd, Pag), the
-// Input menu's format keys, the Report Area and top-line windows' draw
-// routines and handlers, the Report Area's side of the area cursor, its
-// status provider and the Goto key.
-void report_install_commands();
+// Installs the Report Area's side of the shared area code (area/), its
+// status provider (ui/area_link.hpp) and the Report Area window's draw
+// routine and item handler.
+void report_install_area();
 
 // Start-up with a Report File named on the command line: opens it for
 // reading; "Can't get file %p" when that fails; otherwise it becomes the

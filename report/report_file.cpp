@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "core/error_trap.hpp"
-#include "formats/reader_table.hpp"
 #include "ui/journal.hpp"
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
@@ -30,6 +30,15 @@ int line_index = -1;
 int report_header_length = 0;
 
 namespace {
+
+// The reader pair of each format, installed at start-up.
+ReaderRow readers[kFormatCount];
+
+const ReaderRow& reader_of(int format) {
+  const ReaderRow& row = readers[std::clamp(format, 0, kFormatCount - 1)];
+  assert(row.scan != nullptr && row.read != nullptr && "report_install_reader first");
+  return row;
+}
 
 // What save_report_state keeps aside.
 struct SavedReportState {
@@ -86,6 +95,10 @@ void journal_open(std::string_view name, int format, int page_length, int record
 }
 
 }  // namespace
+
+void report_install_reader(int format, const ReaderRow& row) {
+  readers[std::clamp(format, 0, kFormatCount - 1)] = row;
+}
 
 void report_store_init() {
   if (line_index < 0) index_create();
@@ -146,7 +159,7 @@ bool load_page(int page) {
   const ReportDescriptor& rd = report_descriptor;
   if (page < 0 || rd.handle < 0 || line_index < 0) return false;
   ColumnMapGuard guard;
-  const ReaderRow& row = reader_table[std::clamp<int>(rd.format, 0, kFormatCount - 1)];
+  const ReaderRow& row = reader_of(rd.format);
   const bool exists = row.scan(page, column_map, line_buffer, second_buffer, rd.record_length);
   reset_markers();
   guard.commit();
@@ -187,7 +200,7 @@ std::string_view fetch_line(int page, int line, int first_col, int last_col) {
   else if (rc < 0)
     raise_error(rc);
 
-  const ReaderRow& row = reader_table[std::clamp<int>(rd.format, 0, kFormatCount - 1)];
+  const ReaderRow& row = reader_of(rd.format);
   const int produced =
       std::clamp(row.read(rd.handle, line_buffer, start, next, last_col), 0, kLineMax);
   if (rd.format == kFormatFlat && produced > 0 && line_buffer[0] == '\f') {

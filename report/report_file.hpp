@@ -93,6 +93,32 @@ extern int line_index;
 // page 0 of a dBASE Report File); 0 when there is none.
 extern int report_header_length;
 
+// ---- the readers ----
+// Each format provides a page scanner and a line reader; the page store
+// calls the pair of the Report File's format. They are installed at start-up
+// from the format table (the page store knows no format itself).
+//
+// Page scanner (page, column_map, line_buffer, second_buffer, record length)
+//   -> whether the page exists. It runs the common frame of
+//   report/page_scan.hpp: indexes every line of every page it passes, leaves
+//   the column widths of the page it stops at in the low bits of the column
+//   map, and stores page_info and report_descriptor.
+// Line reader (file, buffer, start offset, next offset, last column)
+//   -> the number of characters produced in `buffer` for the line whose
+//   bytes lie in [start, next): at most last column + 1, with the page's
+//   column layout (column_map, report_descriptor) applied.
+using PageScanner = bool (*)(int page, uint16_t* column_map, char* line_buffer, char* second_buffer,
+                             int record_length);
+using LineReader = int (*)(int file, char* buffer, uint32_t start, uint32_t next, int last_col);
+
+struct ReaderRow {
+  PageScanner scan = nullptr;
+  LineReader read = nullptr;
+};
+
+// Installs the reader pair of `format`.
+void report_install_reader(int format, const ReaderRow& row);
+
 // The LineIndex key of (page, line).
 // Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
 inline int32_t line_key(int page, int line) {

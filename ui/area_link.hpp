@@ -2,14 +2,16 @@
 // What the status line, the position display, the map and the area switch
 // need to know about the two areas, supplied by the subsystems that own them.
 //
-// The Report Area subsystem installs a provider for kAreaReport and the
-// Paste Area subsystem one for kAreaPaste at start-up. Every routine may be
+// The Report Area subsystem installs a provider for AreaKind::Report and the
+// Paste Area subsystem one for AreaKind::Paste at start-up. Every routine may be
 // null: the area then counts as empty (no cursor movement, size 0 x 0, no
-// status rule, no pick). Positions are in the area's own coordinates
+// status rule). Positions are in the area's own coordinates
 // (character positions and lines of the page; character positions and rows
 // of the Paste Area).
 
 #include <string_view>
+
+#include "ui/window.hpp"
 
 struct AreaView {
   int left, top, right, bottom;  // first and last visible position and line
@@ -39,13 +41,6 @@ struct AreaProvider {
   // Scrolls the view so that (position, line) is in view (the map's jump);
   // redraws the area and the map.
   void (*scroll_to)(int position, int line) = nullptr;
-  // Whether the area has a pick; clearing it (no redraw needed).
-  bool (*pick_exists)() = nullptr;
-  void (*pick_clear)() = nullptr;
-  // Keeps the area cursor aside when the area is left; puts it back (and
-  // the screen cursor on it) when the area is entered again.
-  void (*cursor_save)() = nullptr;
-  void (*cursor_restore)() = nullptr;
   // Report Area: the Report File's data for the status text.
   void (*report_status)(ReportStatusInfo* info) = nullptr;
   // Paste Area: formats "[W%i] %b" for the cell under the cursor into buf
@@ -53,9 +48,8 @@ struct AreaProvider {
   int (*paste_status_text)(char* buf, int size) = nullptr;
 };
 
-// area is kAreaReport (1) or kAreaPaste (2).
-void area_provider_install(int area, const AreaProvider& provider);
-const AreaProvider& area_provider(int area);
+void area_provider_install(AreaKind area, const AreaProvider& provider);
+const AreaProvider& area_provider(AreaKind area);
 // The provider of the area that is current (the Report Area while help or
 // the directory picker is shown over it).
 const AreaProvider& area_current();

@@ -7,15 +7,13 @@ AreaProvider providers[2];
 MacroLink link;
 }  // namespace
 
-void area_provider_install(int area, const AreaProvider& provider) {
-  providers[area == kAreaPaste ? 1 : 0] = provider;
+void area_provider_install(AreaKind area, const AreaProvider& provider) {
+  providers[static_cast<int>(area)] = provider;
 }
 
-const AreaProvider& area_provider(int area) { return providers[area == kAreaPaste ? 1 : 0]; }
+const AreaProvider& area_provider(AreaKind area) { return providers[static_cast<int>(area)]; }
 
-const AreaProvider& area_current() {
-  return area_provider((area_flags & kAreaReport) != 0 ? kAreaReport : kAreaPaste);
-}
+const AreaProvider& area_current() { return area_provider(area_current_kind()); }
 
 void macro_link_install(const MacroLink& l) { link = l; }
 const MacroLink& macro_link() { return link; }

@@ -9,7 +9,6 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
-#include "ui/area_link.hpp"
 #include "ui/message_line.hpp"
 #include "ui/shell.hpp"
 #include "ui/status_line.hpp"
@@ -146,7 +145,6 @@ constexpr SubmenuRow kSubmenus[] = {
 struct KeySlot {
   Kind kind = Kind::Blank;
   MenuAction action = nullptr;
-  MenuAction cancel = nullptr;
 };
 
 WindowItem keys[kMenuCount][kKeys];
@@ -305,7 +303,7 @@ void menus_reset() {
       it.key = static_cast<int16_t>(182 + k);
       it.last_select = 1;
       it.next = k + 1 < kKeys ? &keys[m][k + 1] : nullptr;
-      slots[m][k] = KeySlot{row.kind, nullptr, nullptr};
+      slots[m][k] = KeySlot{row.kind, nullptr};
     }
   }
   for (int k = 0; k + 1 < kKeys; ++k) {
@@ -314,7 +312,6 @@ void menus_reset() {
   }
   slots[static_cast<int>(WindowId::ReportMenu)][8].action = exit_command;
   slots[static_cast<int>(WindowId::PasteMenu)][8].action = exit_command;
-  slots[static_cast<int>(WindowId::PasteMenu)][0].action = switch_to_report;
   report_pseudo = WindowItem{};
   report_pseudo.help = "Report:";
   paste_pseudo = WindowItem{};
@@ -400,16 +397,6 @@ void menu_install_command(ItemId id, MenuAction action) {
   install(id, action, help ? Kind::Help : Kind::Command);
 }
 
-void menu_install_cancel(ItemId id, MenuAction cancel) {
-  window_list();
-  int menu = 0;
-  int key = 0;
-  const bool found = locate(id, &menu, &key);
-  assert(found && "menu_install_cancel: not a menu key");
-  if (!found) return;
-  slots[menu][key].cancel = cancel;
-}
-
 bool menu_has_action(ItemId id) {
   window_list();
   int menu = 0;
@@ -489,9 +476,9 @@ void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave) {
 
 // ---------------------------------------------------------------- areas
 
-void menus_show_area(int area) {
+void menus_show_area(AreaKind area) {
   window_list();
-  const bool report = area == kAreaReport;
+  const bool report = area == AreaKind::Report;
   screen_fill(0, 0, 79, 24, ' ', attr_table[window_get(WindowId::ReportArea)->colour]);
   for (int m = 0; m < kMenuCount; ++m) window_get(static_cast<WindowId>(m))->visible = 0;
   window_get(WindowId::ReportMenu)->visible = report ? 1 : 0;
@@ -499,7 +486,7 @@ void menus_show_area(int area) {
   window_get(WindowId::ReportArea)->visible = report ? 1 : 0;
   window_get(WindowId::PasteArea)->visible = report ? 0 : 1;
   window_get(WindowId::TopLine)->visible = 1;
-  area_flags = static_cast<uint16_t>(area);
+  area_flags = report ? kAreaReport : kAreaPaste;
   const WindowId left_menu = report ? WindowId::PasteMenu : WindowId::ReportMenu;
   for (WindowItem* it = ui_internal::menu_keys(left_menu); it != nullptr; it = it->next) {
     if (it->state >= 2) {
@@ -516,18 +503,6 @@ void menus_show_area(int area) {
   top_line->items->bottom = top_line->bottom;
 }
 
-void switch_to_report(Window* /*window*/, WindowItem* /*item*/) {
-  menus_show_area(kAreaReport);
-  const AreaProvider& report = area_provider(kAreaReport);
-  const AreaProvider& paste = area_provider(kAreaPaste);
-  if (report.pick_clear != nullptr) report.pick_clear();
-  if (paste.cursor_save != nullptr) paste.cursor_save();
-  draw_all();
-  if (report.cursor_restore != nullptr) report.cursor_restore();
-  position_show(true);
-  journal_write(JournalKind::Rpt, "Rpt");
-}
-
 WindowItem* menu_pick_key(int kind) {
   assert(kind >= 0 && kind < 4);
   return &menu_pick_window()->items[0] + kPickKeys[kind];
@@ -536,16 +511,6 @@ WindowItem* menu_pick_key(int kind) {
 Window* menu_pick_window() {
   Window* top = menu_top();
   return has_pick_keys(window_id(top)) ? top : stack[0].window;
-}
-
-void report_picks_cancel() {
-  const AreaProvider& report = area_provider(kAreaReport);
-  if (report.pick_exists == nullptr || !report.pick_exists()) return;
-  Window* menu = window_get(WindowId::ReportMenu);
-  const int m = static_cast<int>(WindowId::ReportMenu);
-  for (int k : kPickKeys) {
-    if (slots[m][k].cancel != nullptr) slots[m][k].cancel(menu, &keys[m][k]);
-  }
 }
 
 void help_menu_set_key(int k, std::string_view tag, const char* help) {

@@ -146,7 +146,7 @@ Window* menu_pop();
 // menu_push, escape_push of `leave`, draw the new menu, redraw the map.
 void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave);
 
-// Makes `area` (kAreaReport or kAreaPaste) current with its main menu:
+// Makes `area` current with its main menu:
 // blanks the screen in the Report Area's attribute, shows the area's
 // window and main menu and hides the other pair, sets the top line's height
 // (rows 0-1 in the Report Area, 0-2 in the Paste Area), sets the area flags,
@@ -154,11 +154,7 @@ void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave);
 // escape stack and the hooks and resets the menu stack to the main menu with
 // its pseudo-item. Draws nothing: the caller places its cursors and calls
 // draw_all.
-void menus_show_area(int area);
-
-// The action of "Rpt:1  ": back to the Report Area, clearing the report
-// pick, restoring the Report Area's cursor, redrawing, journal word "Rpt".
-void switch_to_report(Window* window, WindowItem* item);
+void menus_show_area(AreaKind area);
 
 // The pick key of `kind` (0 Col, 1 Row, 2 Cel, 3 All) in the menu on top
 // when it carries pick keys (the two main menus, Cut and Fix), else in the
@@ -166,16 +162,6 @@ void switch_to_report(Window* window, WindowItem* item);
 WindowItem* menu_pick_key(int kind);
 // The window holding menu_pick_key's keys.
 Window* menu_pick_window();
-
-// Installs the cancel routine of a pick key (each sets its key back to
-// normal, removes its hook and clears its area's pick if still set).
-void menu_install_cancel(ItemId id, MenuAction cancel);
-
-// When a report pick exists (AreaProvider::pick_exists of the Report Area),
-// runs the cancel routines of the Report Area main menu's Col, Row, Cel and
-// All keys in that order. Report Area commands that change the page or the
-// file call it.
-void report_picks_cancel();
 
 // The Help menu's key k (0..8 for F1..F9): tag is the 3-character label
 // ("" for no link: blanks), help the text shown while the key is current.

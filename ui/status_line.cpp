@@ -139,13 +139,13 @@ void status_update() {
   }
   if ((area_flags & kAreaPaste) != 0) {
     window_item(WindowId::PasteArea)->state &= ~kItemCurrent;
-    const AreaProvider& p = area_provider(kAreaPaste);
+    const AreaProvider& p = area_provider(AreaKind::Paste);
     const int n = p.paste_status_text != nullptr ? p.paste_status_text(buf, kStatusSize - 1) : 0;
     set_status(std::string_view(buf, std::max(n, 0)));
     return;
   }
   ReportStatusInfo info;
-  const AreaProvider& p = area_provider(kAreaReport);
+  const AreaProvider& p = area_provider(AreaKind::Report);
   if (p.report_status != nullptr) p.report_status(&info);
   if ((area_flags & kAreaReport) != 0 && !info.name.empty()) {
     window_item(WindowId::ReportArea)->state &= ~kItemCurrent;

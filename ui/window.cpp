@@ -177,6 +177,10 @@ void put_char(int ch, int column, int row, int attr) {
 
 // ---------------------------------------------------------------- windows
 
+AreaKind area_current_kind() {
+  return (area_flags & kAreaReport) != 0 ? AreaKind::Report : AreaKind::Paste;
+}
+
 Window* window_list() {
   ensure();
   return &windows[0];

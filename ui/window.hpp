@@ -88,6 +88,13 @@ enum : uint16_t {
 };
 extern uint16_t area_flags;
 
+// The two areas.
+enum class AreaKind : uint8_t { Report = 0, Paste = 1 };
+// The area that is current: the Report Area while bit 0 of area_flags is set
+// (also while help or the directory picker is shown over it), else the Paste
+// Area.
+AreaKind area_current_kind();
+
 // Head of the window list.
 Window* window_list();
 Window* window_get(WindowId id);

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "paste/grid.hpp"
-#include "paste/paste_commands.hpp"
 #include "area/pick.hpp"
 #include "tests/report/report_fixture.hpp"
 
@@ -16,7 +15,6 @@ class PasteTest : public ReportTest {
   void SetUp() override {
     ReportTest::SetUp();
     ASSERT_TRUE(grid_clear_all());
-    paste_install_commands();
     paste_pick = PastePick{};
   }
   void TearDown() override {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "area/area_commands.hpp"
+#include "area/ruler.hpp"
 #include "formats/input_dialog.hpp"
 #include "ui/journal.hpp"
 #include "report/markers.hpp"
@@ -227,24 +229,24 @@ TEST_F(ReportAreaTest, RulerShowsTheMarkersAndTheMarkerCommandFlipsThem) {
   WindowItem* ruler = window_item(WindowId::TopLine);
   ruler->last_select = 0;
   area_cursor.x = 3;
-  ruler_select(1, top, ruler);
+  ruler_window_select(1, top, ruler);
   EXPECT_TRUE(marker_mode_on());
   EXPECT_NE(column_map[3] & kMarkerBit, 0);
   EXPECT_EQ(static_cast<uint8_t>(row(1)[11]), 0x10);
 
   area_cursor.x = 6;  // a marker already there goes
-  ruler_select(1, top, ruler);
+  ruler_window_select(1, top, ruler);
   EXPECT_EQ(column_map[6] & kMarkerBit, 0);
   area_cursor.x = 40;  // beyond the page width: nothing
-  ruler_select(1, top, ruler);
+  ruler_window_select(1, top, ruler);
   EXPECT_EQ(column_map[40] & kMarkerBit, 0);
 
   area_cursor.x = 0;  // position 0 asks to reset; "n" keeps them
   type("n");
-  ruler_select(1, top, ruler);
+  ruler_window_select(1, top, ruler);
   EXPECT_NE(column_map[3] & kMarkerBit, 0);
   type("y");
-  ruler_select(1, top, ruler);
+  ruler_window_select(1, top, ruler);
   EXPECT_EQ(markers(), (std::vector<int>{0, 6}));
 
   // An event aimed at another item ends the mode.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/install.hpp"
 #include "core/error_trap.hpp"
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
@@ -29,7 +30,6 @@
 #include "storage/vmem.hpp"
 #include "ui/area_link.hpp"
 #include "ui/macro_link.hpp"
-#include "ui/ui_install.hpp"
 #include "ui/window.hpp"
 
 class ReportTest : public ::testing::Test {
@@ -41,12 +41,11 @@ class ReportTest : public ::testing::Test {
     term_capture(true);
     cursor_reset_for_test();
     input_hooks() = InputHooks{};
-    area_provider_install(kAreaReport, AreaProvider{});
-    area_provider_install(kAreaPaste, AreaProvider{});
+    area_provider_install(AreaKind::Report, AreaProvider{});
+    area_provider_install(AreaKind::Paste, AreaProvider{});
     macro_link_install(MacroLink{});
     screen_init();
     windows_reset();
-    ui_install();
     ASSERT_GT(bf_init(), 0);
     const std::string vmem = dir_ + "/vmem.tmp";
     ASSERT_EQ(run_protected([&] { return vm_open(kVmFrames, vmem.c_str()); }), 1);
@@ -55,7 +54,7 @@ class ReportTest : public ::testing::Test {
     report_pick = ReportPick{};
     memory_page_clear();
     ASSERT_EQ(run_protected([] { report_store_init(); }), 0);
-    report_install_commands();
+    app_install();
     report_view_reset();
   }
 

@@ -313,7 +313,7 @@ TEST_F(Menus, InputMenuOpensOneRowLowerAndEscClosesIt) {
 }
 
 TEST_F(Menus, PickKeysCarryIntoAndOutOfCutAndFix) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   draw_all();
   Window* paste = window_get(WindowId::PasteMenu);
   menu_item(ItemId::PasteRow)->state = kItemPressed;
@@ -339,7 +339,7 @@ TEST_F(Menus, PickKeysCarryIntoAndOutOfCutAndFix) {
 }
 
 TEST_F(Menus, NestedMenusStepDownOneRowEach) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   Window* fix = window_get(WindowId::FixMenu);
   Window* help = window_get(WindowId::HelpMenu);
   menu_push(fix, menu_item(ItemId::PasteFix));
@@ -426,74 +426,6 @@ TEST_F(Menus, EscapeRunsTheLatestActivity) {
   escape_push(escape_x);
   escape_run();
   EXPECT_EQ(journal.size(), 2u);
-}
-
-// ---- the area switch ----
-
-struct ReportSide {
-  static std::string trace;
-};
-std::string ReportSide::trace;
-
-TEST_F(Menus, RptGoesBackToTheReportArea) {
-  ReportSide::trace.clear();
-  AreaProvider report;
-  report.pick_clear = [] { ReportSide::trace += "clear "; };
-  report.cursor_restore = [] { ReportSide::trace += "restore "; };
-  area_provider_install(kAreaReport, report);
-  AreaProvider paste;
-  paste.cursor_save = [] { ReportSide::trace += "save "; };
-  area_provider_install(kAreaPaste, paste);
-
-  menus_show_area(kAreaPaste);
-  EXPECT_EQ(area_flags, kAreaPaste);
-  EXPECT_EQ(window_get(WindowId::TopLine)->bottom, 2);
-  EXPECT_EQ(window_get(WindowId::PasteArea)->visible, 1);
-  EXPECT_EQ(window_get(WindowId::ReportArea)->visible, 0);
-  draw_all();
-  EXPECT_EQ(left(2), " Paste \xDD");
-  EXPECT_EQ(left(3),
-            "Rpt\xB3"
-            "Col\xB3");
-  menu_item(ItemId::PasteAll)->state = kItemPressed;
-  hook_add(hook_c);
-  escape_push(escape_x);
-
-  EXPECT_EQ(item_for_key(182), 1);  // F1: Rpt
-  EXPECT_EQ(area_flags, kAreaReport);
-  EXPECT_EQ(window_get(WindowId::ReportMenu)->visible, 1);
-  EXPECT_EQ(window_get(WindowId::PasteMenu)->visible, 0);
-  EXPECT_EQ(window_get(WindowId::PasteArea)->visible, 0);
-  EXPECT_EQ(window_get(WindowId::TopLine)->bottom, 1);
-  EXPECT_EQ(menu_item(ItemId::PasteAll)->state, kItemNormal);
-  EXPECT_FALSE(hook_present(hook_c));
-  EXPECT_EQ(escape_count(), 0);
-  EXPECT_EQ(menu_count(), 1);
-  EXPECT_EQ(ReportSide::trace, "clear save restore ");
-  EXPECT_EQ(journal, std::vector<std::string>{"Rpt"});
-  EXPECT_EQ(left(2), "Report \xDD");
-  EXPECT_EQ(left(3),
-            "Pst\xB3"
-            "Col\xB3");
-}
-
-int cancels = 0;
-
-TEST_F(Menus, ReportPicksCancelRunsTheFourCancelsOnlyWithAPick) {
-  static bool pick;
-  pick = false;
-  AreaProvider report;
-  report.pick_exists = [] { return pick; };
-  area_provider_install(kAreaReport, report);
-  cancels = 0;
-  for (ItemId id : {ItemId::ReportCol, ItemId::ReportRow, ItemId::ReportCel, ItemId::ReportAll}) {
-    menu_install_cancel(id, [](Window*, WindowItem*) { ++cancels; });
-  }
-  report_picks_cancel();
-  EXPECT_EQ(cancels, 0);
-  pick = true;
-  report_picks_cancel();
-  EXPECT_EQ(cancels, 4);
 }
 
 // ---- errors inside handlers ----

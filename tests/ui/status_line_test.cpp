@@ -61,8 +61,8 @@ class Status : public UiTest {
     Fake::width = Fake::height = 0;
     Fake::view = AreaView{0, 0, 71, 22};
     Fake::scrolled_x = Fake::scrolled_y = -1;
-    area_provider_install(kAreaReport, fake_provider(false));
-    area_provider_install(kAreaPaste, fake_provider(true));
+    area_provider_install(AreaKind::Report, fake_provider(false));
+    area_provider_install(AreaKind::Paste, fake_provider(true));
   }
 };
 
@@ -149,7 +149,7 @@ TEST_F(Status, PasteAreaColumnsByName) {
 }
 
 TEST_F(Status, TrailNamesEveryOpenMenu) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   menu_push(window_get(WindowId::CutMenu), menu_item(ItemId::PasteCut));
   menu_push(window_get(WindowId::HelpMenu), menu_item(ItemId::CutHlp));
   trail_draw();

@@ -24,8 +24,8 @@ class UiTest : public ::testing::Test {
     term_capture(true);
     cursor_reset_for_test();
     input_hooks() = InputHooks{};
-    area_provider_install(kAreaReport, AreaProvider{});
-    area_provider_install(kAreaPaste, AreaProvider{});
+    area_provider_install(AreaKind::Report, AreaProvider{});
+    area_provider_install(AreaKind::Paste, AreaProvider{});
     macro_link_install(MacroLink{});
     screen_init();
     mouse_init();
