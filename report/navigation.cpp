@@ -63,12 +63,6 @@ int split_arrow(std::string_view answer, std::string_view* text) {
 // or a position is told as typed instead of wrapping to another one.
 bool scan_one(std::string_view text, int32_t* value) { return fmt_scan(text, "%l", value) == 1; }
 
-std::string_view skip_to_printable(std::string_view text) {
-  size_t k = 0;
-  while (k < text.size() && (text[k] < '!' || text[k] > '~')) ++k;
-  return text.substr(k);
-}
-
 bool end_known_on_last_page() {
   const ReportDescriptor& rd = report_descriptor;
   return rd.last_page_lines >= 0 && page_info.page == rd.pages_known - 1;
