@@ -5,11 +5,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/error_trap.hpp"
 #include "app/install.hpp"
 #include "app/paths.hpp"
 #include "core/settings.hpp"
+#include "formats/format_table.hpp"
 #include "paste/grid.hpp"
 #include "report/report_file.hpp"
 #include "report/report_commands.hpp"
@@ -29,16 +32,43 @@
 namespace {
 
 constexpr const char* kProgramName = "Trawlex";
-constexpr const char* kOptionSpec =
-    "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#,flt,wks,dif,csv?,slk,fxl#,dbf";
+// The options of the program; each format's option follows, in the order of
+// the format table.
+constexpr const char* kOptionSpec = "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#";
 
-// One target per entry of kOptionSpec, in its order.
+// A format option with an optional character ("csv?") stores the character,
+// 0 when none; the others store 1 or their number. So an optional character
+// is given when the value is not negative, the others when it is not 0.
+bool takes_character(const FormatRow& row) {
+  const std::string_view option = row.option;
+  return !option.empty() && option.back() == '?';
+}
+
+// One target per entry of the specification, in its order.
 struct Options {
   int16_t tasmania = 0, mono = 0, bw = 0, color = 0, dos = 0, bios = 0, hdwr = 0;
   const char* help = nullptr;
   const char* scratch = nullptr;
-  int16_t nm = 0, pl = -1, flt = 0, wks = 0, dif = 0, csv = -1, slk = 0, fxl = 0, dbf = 0;
+  int16_t nm = 0, pl = -1;
+  int16_t format[kFormatCount] = {};
 };
+
+// Parses the options into `o`; argc and argv are left at the first argument
+// not consumed.
+void read_options(int& argc, char**& argv, Options& o) {
+  std::string spec = kOptionSpec;
+  std::vector<OptionTarget> targets = {&o.tasmania, &o.mono,    &o.bw,      &o.color,
+                                       &o.dos,      &o.bios,    &o.hdwr,    &o.help,
+                                       &o.scratch,  &o.nm,      &o.pl};
+  for (const FormatRow& row : kFormatTable) {
+    int16_t& value = o.format[static_cast<int>(row.code)];
+    value = takes_character(row) ? -1 : 0;
+    spec += ',';
+    spec += row.option;
+    targets.emplace_back(&value);
+  }
+  parse_options(argc, argv, spec, std::span<const OptionTarget>(targets));
+}
 
 bool cleaned_up = false;
 
@@ -69,25 +99,27 @@ void apply_options(const Options& o) {
   output_method = o.hdwr ? 1 : o.dos ? 2 : 0;
   no_mouse = o.nm;
 
+  // The last format option given, in table order, chooses the format; a
+  // page length not given becomes the format's.
   ReportDescriptor& d = report_descriptor;
   int page_length = o.pl;
-  d.format = kFormatFlat;
-  auto choose = [&](int format) {
-    d.format = static_cast<int16_t>(format);
-    if (page_length < 0) page_length = 0;
-  };
-  if (o.wks) choose(kFormatWks);
-  if (o.dif) choose(kFormatDif);
-  if (o.csv >= 0) {
-    choose(kFormatCsv);
-    d.delimiter = o.csv ? static_cast<char>(o.csv) : ',';
+  d.format = ReportFormat::Flat;
+  for (const FormatRow& row : kFormatTable) {
+    const int16_t value = o.format[static_cast<int>(row.code)];
+    if (takes_character(row) ? value < 0 : value == 0) continue;
+    d.format = row.code;
+    if (page_length < 0) page_length = row.default_page_length;
+    switch (row.reader.setting) {
+      case ReportSetting::None:
+        break;
+      case ReportSetting::Delimiter:
+        d.delimiter = value ? static_cast<char>(value) : ',';
+        break;
+      case ReportSetting::RecordLength:
+        d.record_length = static_cast<uint16_t>(value);
+        break;
+    }
   }
-  if (o.slk) choose(kFormatSylk);
-  if (o.fxl) {
-    choose(kFormatFixed);
-    d.record_length = static_cast<uint16_t>(o.fxl);
-  }
-  if (o.dbf) choose(kFormatDbf);
   d.page_length = static_cast<int16_t>(page_length);
 }
 
@@ -117,9 +149,7 @@ void startup(int argc, char** argv) {
   fmt_print_stderr("\r\n");
 
   Options o;
-  parse_options(argc, argv, kOptionSpec, &o.tasmania, &o.mono, &o.bw, &o.color, &o.dos, &o.bios,
-                &o.hdwr, &o.help, &o.scratch, &o.nm, &o.pl, &o.flt, &o.wks, &o.dif, &o.csv,
-                &o.slk, &o.fxl, &o.dbf);
+  read_options(argc, argv, o);
   apply_options(o);
   build_paths(o.help, o.scratch);
 

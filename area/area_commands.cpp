@@ -76,8 +76,7 @@ void goto_command() {
   side.goto_reference(column, row);
   area_set_cursor(side.goto_position(column), row);
   area_move_to_cursor();
-  char line[100];
-  journal_write(JournalKind::Goto, line, fmt_print(line, sizeof line, "$Goto\t%b", typed));
+  journal_write(JournalKind::Goto, typed);
   message_clear();
   area_cursor_place();
 }
@@ -90,5 +89,5 @@ void switch_to_report(Window* /*window*/, WindowItem* /*item*/) {
   area_cursor_recall(AreaKind::Report);
   area_cursor_place();
   position_show(true);
-  journal_write(JournalKind::Rpt, "Rpt");
+  journal_write(JournalKind::Rpt);
 }

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "core/error_trap.hpp"
-#include "formats/csv.hpp"
+#include "formats/format_table.hpp"
 #include "formats/output_writer.hpp"
 #include "ops/convert_commands.hpp"
 #include "paste/grid.hpp"
@@ -95,7 +95,7 @@ void fresh_store() {
     report_store_init();
     if (!grid_clear_all()) std::abort();
     report_descriptor = ReportDescriptor{};
-    report_descriptor.format = kFormatFlat;
+    report_descriptor.format = ReportFormat::Flat;
     report_descriptor.page_length = 0;
     const int handle = bf_open(report_path.c_str(), 0);
     if (handle < 0) std::abort();
@@ -157,6 +157,7 @@ void set_up_once() {
   csv_path = scratch_dir + "/out.csv";
   write_report();
   if (bf_init() == 0) std::abort();
+  for (const FormatRow& row : kFormatTable) report_install_reader(row.code, row.reader);
   choose_rows();
 }
 
@@ -230,13 +231,12 @@ void BM_WriteCsv(benchmark::State& state) {
     timer.start();
     OutputRequest request;
     request.name = csv_path;
-    request.format = kFormatCsv;
+    request.format = ReportFormat::Csv;
     request.first_column = paste_pick.first_column;
     request.first_row = paste_pick.first_row;
     request.last_column = paste_pick.last_column;
     request.last_row = paste_pick.last_row;
     request.fd = ::open(csv_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    output_register_writer(kFormatCsv, csv_write);
     if (run_protected([&] { write_output(request); }) != 0) std::abort();
     ::close(request.fd);
     timer.stop(state);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/install.hpp"
+#include "formats/input_dialog.hpp"
 #include "core/error_trap.hpp"
 #include "report/report_commands.hpp"
 #include "report/report_file.hpp"
@@ -61,7 +62,7 @@ class Session {
   // Opens `path` as a Flat Report File with the default pagination.
   static int open(const std::string& path) {
     const int file = bf_open(path.c_str(), 0);
-    return run_protected([&] { open_report(path, file, kFormatFlat, -1, 0, ','); });
+    return run_protected([&] { open_report(path, file, ReportFormat::Flat, -1, 0, ','); });
   }
 
  private:

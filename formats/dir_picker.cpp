@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/error_trap.hpp"
+#include "formats/format_table.hpp"
 #include "formats/input_dialog.hpp"
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
@@ -22,7 +23,7 @@ namespace {
 // What the picker keeps while its listing is shown.
 struct PickerState {
   std::string prefix;   // directory part of the typed text, joined to a picked name
-  int format = 0;       // format of the pending input command
+  ReportFormat format = ReportFormat::Flat;  // format of the pending input command
   int last_select = 1;  // select value of the previous event the hook saw
   AreaCursor cursor;    // the Report Area cursor before the listing
   // The listed names and their layout: names[c * rows + r] starts at
@@ -34,11 +35,9 @@ struct PickerState {
 };
 PickerState picker;
 
-ItemId input_item_of(int format) {
-  static const ItemId items[kFormatCount] = {ItemId::InputFlt, ItemId::InputWks, ItemId::InputDif,
-                                             ItemId::InputCsv, ItemId::InputSlk, ItemId::InputFxl,
-                                             ItemId::InputDbf};
-  return items[std::clamp(format, 0, kFormatCount - 1)];
+// The In menu's key of a format.
+ItemId input_item_of(ReportFormat format) {
+  return static_cast<ItemId>(static_cast<int>(ItemId::InputFlt) + format_row(format).menu_key - 1);
 }
 
 void alert_with(const char* format, std::string_view text) {
@@ -99,7 +98,7 @@ void choose() {
     message_clear();
     return;
   }
-  const int format = picker.format;
+  const ReportFormat format = picker.format;
   dir_mode_off();
   open_report(path, file, format, settings->page_length, settings->record_length,
               settings->delimiter);
@@ -180,7 +179,7 @@ void dir_sort(std::vector<std::string>* names) {
       [&](int i, int j) { list[i].swap(list[j]); });
 }
 
-int dir_pick(std::string_view text, int format) {
+int dir_pick(std::string_view text, ReportFormat format) {
   message_show("Retrieving directory...");
   std::string prefix;
   std::string pattern;
@@ -241,7 +240,7 @@ int dir_pick(std::string_view text, int format) {
   return 1;
 }
 
-void dir_mode_on(int format) {
+void dir_mode_on(ReportFormat format) {
   save_report_state(ReportStateSlot::Picker);
   area_flags |= kAreaPicker;
   picker.format = format;

@@ -23,6 +23,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report/report_file.hpp"
+
 inline constexpr int kDirMaxNames = 500;
 inline constexpr int kDirMaxRows = 20;
 inline constexpr int kDirCellWidth = 14;
@@ -45,9 +47,9 @@ void dir_sort(std::vector<std::string>* names);
 // Lists the files matching `text` for an input of `format`. 1 when the
 // listing is shown (the picker takes over), 0 when no file matches, -2 after
 // an error it has alerted.
-int dir_pick(std::string_view text, int format);
+int dir_pick(std::string_view text, ReportFormat format);
 
 // Keeps the Report Area's state and cursor aside and enters picker mode /
 // puts them back.
-void dir_mode_on(int format);
+void dir_mode_on(ReportFormat format);
 void dir_mode_off();

@@ -10,10 +10,16 @@
 // undo directory first".
 
 #include <optional>
+#include <string_view>
+
+#include "report/report_file.hpp"
+
+struct Window;
+struct WindowItem;
 
 // Runs the dialog for `format`. Answers 0 when the directory picker took
 // over (or already reported an error), else 1.
-int input_dialog(int format);
+int input_dialog(ReportFormat format);
 
 struct InputSettings {
   int page_length = -1;   // negative: the default pagination
@@ -22,7 +28,15 @@ struct InputSettings {
 };
 // Asks the page length and the format's own setting; nothing when the user
 // cancelled with Esc. Bad answers are alerted and asked again.
-std::optional<InputSettings> ask_input_settings(int format);
+std::optional<InputSettings> ask_input_settings(ReportFormat format);
 
-// Installs the seven format keys of the Input menu.
-void input_install_commands();
+// Makes the opened file `handle` the Report File and shows it
+// (report_show_file), then writes the input journal line of the format.
+void open_report(std::string_view name, int handle, ReportFormat format, int page_length,
+                 int record_length, char delimiter);
+
+// The action of the In menu's key of a format (the key carries the format's
+// menu key number): refused while the directory picker is shown, else the
+// dialog, with the key shown pressed while it runs and while the directory
+// picker it started is shown.
+void input_key_action(Window* window, WindowItem* item);

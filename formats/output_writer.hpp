@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_file.hpp"
 #include "ui/message_line.hpp"
 
 // Writer results.
@@ -31,7 +32,7 @@ inline constexpr char kEndOfFile = 0x1A;
 struct OutputRequest {
   int fd = -1;           // open for writing
   std::string name;      // as typed
-  int format = 0;        // ReportFormat code
+  ReportFormat format = ReportFormat::Flat;
   int first_column = 0;  // the region, grid indices
   int first_row = 0;
   int last_column = -1;
@@ -43,9 +44,6 @@ struct OutputRequest {
   int columns() const { return last_column - first_column + 1; }
   int rows() const { return last_row - first_row + 1; }
 };
-
-// The format names, by ReportFormat code ("ASCII (Flat)" .. "dBASE (DBF)").
-const char* format_name(int format);
 
 // Buffered output with the disk-full rule and the "%i%% written" progress.
 class OutputSink {
@@ -93,14 +91,8 @@ bool is_quoted(std::string_view text);
 // kWriteDiskFull. The trailing 0x1A is the writer's.
 using OutputWriter = int (*)(const OutputRequest& request, OutputSink& sink);
 
-// The writer of a ReportFormat, or null when this program has none.
-OutputWriter output_writer_for(int format);
-
-// Registers the writer of a format (the formats that live in other units
-// call it at start-up).
-void output_register_writer(int format, OutputWriter writer);
-
 // Shows "Writing %p...", allocates the two buffers, runs the format's writer
+// (its row's, formats/format_table.hpp)
 // and frees the buffers. Alerts "Disk file %p full" on kWriteDiskFull and
 // "Memory full" when the buffers cannot be had. Returns the writer's result
 // (kErrMemoryFull when no buffer). The caller closes the file.

@@ -56,17 +56,15 @@ void convert_and_redraw(Fn&& convert) {
   message_clear();
 }
 
-void journal_region(JournalKind kind, const char* format, const char* letter) {
+// The pick's region less the reference cell, in journal order.
+struct JournalRegion {
+  int c1, r1, c2, r2;
+};
+JournalRegion journal_region() {
   const PastePick& p = paste_pick;
   const MacroReference& ref = macro_reference;
-  char line[64];
-  const int c1 = p.first_column - ref.paste_column;
-  const int r1 = p.first_row - ref.paste_row;
-  const int c2 = p.last_column - ref.paste_column;
-  const int r2 = p.last_row - ref.paste_row;
-  const int n = letter != nullptr ? fmt_print(line, sizeof line, format, letter, c1, r1, c2, r2)
-                                  : fmt_print(line, sizeof line, format, c1, r1, c2, r2);
-  journal_write(kind, line, n);
+  return {p.first_column - ref.paste_column, p.first_row - ref.paste_row,
+          p.last_column - ref.paste_column, p.last_row - ref.paste_row};
 }
 
 long picked_cells(const PastePick& p) {
@@ -185,7 +183,8 @@ void number_command() {
     }
   }
   convert_pick_to_numbers(notation);
-  journal_region(JournalKind::Num, "Num\t%p %i %i %i %i", notation_letter(notation));
+  const JournalRegion j = journal_region();
+  journal_write(JournalKind::Num, notation_letter(notation), j.c1, j.r1, j.c2, j.r2);
 }
 
 void text_command() {
@@ -200,5 +199,6 @@ void text_command() {
     return;
   }
   convert_pick_to_text();
-  journal_region(JournalKind::Txt, "Txt\t%i %i %i %i", nullptr);
+  const JournalRegion j = journal_region();
+  journal_write(JournalKind::Txt, j.c1, j.r1, j.c2, j.r2);
 }

@@ -11,7 +11,7 @@
 #include "screen/keyboard.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
 
@@ -103,13 +103,10 @@ int ask_width(int first, int last) {
   paste_draw_view();
   if (macro_link_mode() != 0) {
     const MacroReference& ref = macro_reference;
-    char line[64];
-    const int l = fmt_print(line, sizeof line, "Cwidth\t%i %i %i %p", first - ref.paste_column,
-                            last - ref.paste_column, n,
-                            direction > 0   ? "R"
-                            : direction < 0 ? "L"
-                                            : "");
-    journal_write(JournalKind::Cwidth, line, l);
+    journal_write(JournalKind::Cwidth, first - ref.paste_column, last - ref.paste_column, n,
+                  direction > 0   ? "R"
+                  : direction < 0 ? "L"
+                                  : "");
   }
   return direction;
 }

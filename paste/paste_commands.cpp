@@ -209,7 +209,7 @@ void paste_install_area() {
   provider.size = provider_size;
   provider.view = provider_view;
   provider.scroll_to = provider_scroll_to;
-  provider.paste_status_text = paste_status_text;
+  provider.status_text = paste_status_text;
   area_provider_install(AreaKind::Paste, provider);
 
   window_install(WindowId::PasteArea, paste_window_draw, paste_item_handler);

@@ -13,7 +13,7 @@
 #include "screen/keyboard.hpp"
 #include "storage/near_heap.hpp"
 #include "support/format.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
@@ -108,24 +108,21 @@ int markers_inside(int left, int right) {
 
 // The journal lines of a paste: the markers in force, then the Pst line.
 void journal_paste(const ReportPick& pick, bool below) {
-  char line[96];
-  int n = fmt_print(line, sizeof line, "Cmark\t");
-  JournalKind kind = JournalKind::Cmark;
+  // A line ends once it reaches 73 characters; the rest go on Cmarka lines.
+  JournalLine line(JournalKind::Cmark);
   for (int p = 0; p < kLineMax; ++p) {
     if ((column_map[p] & kMarkerBit) == 0) continue;
-    n += fmt_print(line + n, static_cast<int>(sizeof line) - n, "%i ", p + 1);
-    if (n >= 73) {
-      journal_write(kind, line, n);
-      kind = JournalKind::Cmarka;
-      n = fmt_print(line, sizeof line, "Cmarka\t");
+    line.add(journal_row(JournalKind::Cmark).args, p + 1);
+    if (line.length() >= 73) {
+      line.write();
+      line = JournalLine(JournalKind::Cmarka);
     }
   }
-  journal_write(kind, line, n);
+  line.write();
   const MacroReference& ref = macro_reference;
-  n = fmt_print(line, sizeof line, "Pst\t%i %i %i %i %p", pick.left - ref.report_position,
-                pick.top - ref.report_line, pick.right - ref.report_position,
-                pick.bottom - ref.report_line, below ? "D" : "R");
-  journal_write(JournalKind::Pst, line, n);
+  journal_write(JournalKind::Pst, pick.left - ref.report_position, pick.top - ref.report_line,
+                pick.right - ref.report_position, pick.bottom - ref.report_line,
+                below ? "D" : "R");
 }
 
 // Cuts the report pick into the grid. The block goes to columns
@@ -244,7 +241,7 @@ int paste_from_report() {
   }
   if (!has_pick) {
     paste_enter_area();
-    journal_write(JournalKind::Pst, "Pst");
+    journal_write_as(JournalKind::Pst, "");
     if (macro_link_mode() != 0) journal_set_paste_reference(area_cursor.column, area_cursor.y);
     return 1;
   }

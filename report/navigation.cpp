@@ -17,7 +17,7 @@
 #include "screen/mouse.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 
@@ -121,9 +121,8 @@ void page_command(Window*, WindowItem*) {
 
   report_show_new_page();
   if (loaded) {
-    char line[40];
     const char* suffix = direction == 0 ? "" : (direction < 0 ? " L" : " R");
-    journal_write(JournalKind::Pag, line, fmt_print(line, sizeof line, "Pag\t%i%p", count, suffix));
+    journal_write(JournalKind::Pag, count, suffix);
   }
   message_clear();
   journal_set_report_reference(0, 0);
@@ -296,12 +295,12 @@ void find_command(Window*, WindowItem*) {
   }
 
   if (result != SearchResult::Nothing) {
-    char line[120];
     const char* letter = forward ? "R" : "L";
-    const int n = typed.empty()
-                      ? fmt_print(line, sizeof line, "Fnd\t%p", letter)
-                      : fmt_print(line, sizeof line, "Fnd\t\"%b\" %p", remembered_search, letter);
-    journal_write(JournalKind::Fnd, line, n);
+    if (typed.empty()) {
+      journal_write_as(JournalKind::Fnd, "%p", letter);
+    } else {
+      journal_write(JournalKind::Fnd, remembered_search, letter);
+    }
   }
   back_to_area_cursor();
 }

@@ -183,14 +183,27 @@ void provider_view(AreaView* view) {
 
 void provider_scroll_to(int position, int line) { area_recenter(position, line); }
 
-void provider_status(ReportStatusInfo* info) {
+// "NAME (FORMAT:LENGTH[:SETTING]), Page N", empty without a Report File.
+int provider_status(char* buf, int size) {
   const ReportDescriptor& rd = report_descriptor;
-  info->name = rd.name;
-  info->format = rd.format;
-  info->page_length = rd.page_length;
-  info->record_length = rd.record_length;
-  info->delimiter = rd.delimiter;
-  info->page_no = std::max<int>(page_info.page, 0);
+  if (rd.name.empty()) return 0;
+  char page[4];
+  const int page_n = fmt_print(page, sizeof page, "%i", std::max<int>(page_info.page, 0) + 1);
+  const std::string page_text(page, page_n);
+  const int length = rd.page_length == -1 ? kDefaultPageLines : rd.page_length;
+  const ReaderRow& format = report_reader(rd.format);
+  switch (format.setting) {
+    case ReportSetting::RecordLength:
+      return fmt_print(buf, size, "%p (%p:%i:%i), Page %p", rd.name, format.status_name, length,
+                       rd.record_length, page_text);
+    case ReportSetting::Delimiter:
+      return fmt_print(buf, size, "%p (%p:%i:%ac), Page %p", rd.name, format.status_name, length,
+                       static_cast<int>(static_cast<unsigned char>(rd.delimiter)), page_text);
+    case ReportSetting::None:
+      break;
+  }
+  return fmt_print(buf, size, "%p (%p:%i), Page %p", rd.name, format.status_name, length,
+                   page_text);
 }
 
 }  // namespace
@@ -204,7 +217,7 @@ void report_install_area() {
   provider.size = provider_size;
   provider.view = provider_view;
   provider.scroll_to = provider_scroll_to;
-  provider.report_status = provider_status;
+  provider.status_text = provider_status;
   area_provider_install(AreaKind::Report, provider);
 
   window_install(WindowId::ReportArea, report_window_draw, report_item_handler);

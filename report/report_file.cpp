@@ -34,8 +34,8 @@ namespace {
 // The reader pair of each format, installed at start-up.
 ReaderRow readers[kFormatCount];
 
-const ReaderRow& reader_of(int format) {
-  const ReaderRow& row = readers[std::clamp(format, 0, kFormatCount - 1)];
+const ReaderRow& reader_of(ReportFormat format) {
+  const ReaderRow& row = readers[std::clamp(static_cast<int>(format), 0, kFormatCount - 1)];
   assert(row.scan != nullptr && row.read != nullptr && "report_install_reader first");
   return row;
 }
@@ -44,7 +44,7 @@ const ReaderRow& reader_of(int format) {
 struct SavedReportState {
   int16_t pages_known;
   int16_t last_page_lines;
-  int16_t format;
+  ReportFormat format;
   int16_t page_length;
   PageInfo page;
   ReportView view;
@@ -76,36 +76,20 @@ void index_create() {
   column_map[0] |= kMarkerBit;
 }
 
-// The journal line of an input command: "Flt\t%p %i" and its relatives.
-void journal_open(std::string_view name, int format, int page_length, int record_length,
-                  char delimiter) {
-  static const char* const words[kFormatCount] = {"Flt", "Wks", "Dif", "Csv", "Slk", "Fxl", "Dbf"};
-  const std::string file(name);
-  char line[400];
-  int n;
-  if (format == kFormatCsv) {
-    n = fmt_print(line, sizeof line, "%p\t%p %i %ac", words[format], file, page_length, delimiter);
-  } else if (format == kFormatFixed) {
-    n = fmt_print(line, sizeof line, "%p\t%p %i %i", words[format], file, page_length,
-                  record_length);
-  } else {
-    n = fmt_print(line, sizeof line, "%p\t%p %i", words[format], file, page_length);
-  }
-  journal_write(static_cast<JournalKind>(static_cast<int>(JournalKind::Flt) + format), line, n);
-}
-
 }  // namespace
 
-void report_install_reader(int format, const ReaderRow& row) {
-  readers[std::clamp(format, 0, kFormatCount - 1)] = row;
+void report_install_reader(ReportFormat format, const ReaderRow& row) {
+  readers[std::clamp(static_cast<int>(format), 0, kFormatCount - 1)] = row;
 }
+
+const ReaderRow& report_reader(ReportFormat format) { return reader_of(format); }
 
 void report_store_init() {
   if (line_index < 0) index_create();
 }
 
-void open_report(std::string_view name, int handle, int format, int page_length, int record_length,
-                 char delimiter) {
+void report_show_file(std::string_view name, int handle, ReportFormat format, int page_length,
+                      int record_length, char delimiter) {
   memory_page_clear();
   if (line_index < 0) {
     index_create();
@@ -119,9 +103,9 @@ void open_report(std::string_view name, int handle, int format, int page_length,
   ReportDescriptor rd;
   rd.handle = static_cast<int16_t>(handle);
   rd.name = std::string(name);
-  rd.format = static_cast<int16_t>(std::clamp(format, 0, kFormatCount - 1));
+  rd.format = format;
   rd.page_length = static_cast<int16_t>(page_length < 0 ? -1 : page_length);
-  rd.record_length = static_cast<uint16_t>(rd.format == kFormatFixed ? record_length : 0);
+  rd.record_length = static_cast<uint16_t>(rd.format == ReportFormat::Fixed ? record_length : 0);
   rd.delimiter = delimiter;
   report_descriptor = rd;
   page_info.page = -1;
@@ -133,7 +117,6 @@ void open_report(std::string_view name, int handle, int format, int page_length,
   report_show_new_page();
   message_clear();
   journal_set_report_reference(0, 0);
-  journal_open(name, rd.format, rd.page_length, rd.record_length, delimiter);
 }
 
 int report_file_open(const std::string& name) {
@@ -147,7 +130,7 @@ void report_open_initial(std::string_view name, int handle) {
   report_descriptor.name = std::string(name);
   report_descriptor.pages_known = -1;
   report_descriptor.last_page_lines = -1;
-  if (report_descriptor.format != kFormatFixed) report_descriptor.record_length = 0;
+  if (report_descriptor.format != ReportFormat::Fixed) report_descriptor.record_length = 0;
   if (load_page(0)) {
     memory_page_clear();
   } else {
@@ -179,7 +162,7 @@ std::string_view fetch_line(int page, int line, int first_col, int last_col) {
   }
 
   const ReportDescriptor& rd = report_descriptor;
-  if (rd.format == kFormatDbf && page == 0 && line == 0 && report_header_length > 0) {
+  if (rd.format == ReportFormat::Dbf && page == 0 && line == 0 && report_header_length > 0) {
     const int length = std::min(report_header_length - first_col, last_col - first_col + 1);
     if (length <= 0) return {};
     return {second_buffer + first_col, static_cast<size_t>(length)};
@@ -203,7 +186,7 @@ std::string_view fetch_line(int page, int line, int first_col, int last_col) {
   const ReaderRow& row = reader_of(rd.format);
   const int produced =
       std::clamp(row.read(rd.handle, line_buffer, start, next, last_col), 0, kLineMax);
-  if (rd.format == kFormatFlat && produced > 0 && line_buffer[0] == '\f') {
+  if (rd.format == ReportFormat::Flat && produced > 0 && line_buffer[0] == '\f') {
     return {line_buffer, 1};
   }
   const int length = std::min(produced, last_col + 1) - first_col;

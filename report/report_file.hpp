@@ -27,18 +27,25 @@
 #include <string>
 #include <string_view>
 
-// The seven file formats, shared by input and output. The journal command
-// code of an input command is 9 plus the format.
-enum ReportFormat : int16_t {
-  kFormatFlat = 0,
-  kFormatWks = 1,
-  kFormatDif = 2,
-  kFormatCsv = 3,
-  kFormatSylk = 4,
-  kFormatFixed = 5,
-  kFormatDbf = 6,
+// The seven file formats, shared by input and output (formats/format_table.hpp
+// holds a row for each).
+enum class ReportFormat : int16_t {
+  Flat = 0,
+  Wks = 1,
+  Dif = 2,
+  Csv = 3,
+  Sylk = 4,
+  Fixed = 5,
+  Dbf = 6,
 };
 inline constexpr int kFormatCount = 7;
+
+// What a Report File of a format carries besides its page length.
+enum class ReportSetting : uint8_t {
+  None,
+  RecordLength,  // Fixed-length: bytes per record
+  Delimiter,     // Delimited: the field delimiter
+};
 
 inline constexpr int kLineMax = 2000;         // characters of a line, columns of a page
 inline constexpr int kLineBufferSize = 2002;  // both line buffers
@@ -54,7 +61,7 @@ struct ReportDescriptor {
   std::string name;              // as typed (case kept); empty when none
   int16_t pages_known = -1;      // see invariant 1
   int16_t last_page_lines = -1;  // -1 until the end is met; then lines of the last page
-  int16_t format = kFormatFlat;
+  ReportFormat format = ReportFormat::Flat;
   int16_t page_length = -1;    // -1 default (66, and form feeds in Flat); 0 one page; N lines
   uint16_t record_length = 0;  // Fixed-length only
   char delimiter = ',';        // Delimited only
@@ -111,13 +118,18 @@ using PageScanner = bool (*)(int page, uint16_t* column_map, char* line_buffer, 
                              int record_length);
 using LineReader = int (*)(int file, char* buffer, uint32_t start, uint32_t next, int last_col);
 
+// What the page store and the status text know of a format.
 struct ReaderRow {
+  const char* status_name = "";  // in the status text: "flat", "csv" ...
+  ReportSetting setting = ReportSetting::None;
   PageScanner scan = nullptr;
   LineReader read = nullptr;
 };
 
-// Installs the reader pair of `format`.
-void report_install_reader(int format, const ReaderRow& row);
+// Installs the row of `format`; the row of the Report File's format answers
+// report_reader.
+void report_install_reader(ReportFormat format, const ReaderRow& row);
+const ReaderRow& report_reader(ReportFormat format);
 
 // The LineIndex key of (page, line).
 // Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
@@ -133,9 +145,11 @@ void report_store_init();
 // the memory page, empties the LineIndex ("Initializing new file..."),
 // closes the previous Report File, stores the settings, loads page 0,
 // cancels the report pick, resets the view and cursor to (0, 0), redraws and
-// writes the format's journal line. The open stands whatever the file holds.
-void open_report(std::string_view name, int handle, int format, int page_length, int record_length,
-                 char delimiter);
+// sets the journal's reference point to (0, 0). The open stands whatever
+// the file holds. (open_report, formats/input_dialog.hpp, adds the journal
+// line.)
+void report_show_file(std::string_view name, int handle, ReportFormat format, int page_length,
+                      int record_length, char delimiter);
 
 // Opens `name` for reading as a Report File: the buffered-file number, or
 // -1 when it cannot be opened or is not a regular file (a directory, a

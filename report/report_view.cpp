@@ -28,7 +28,7 @@ char separator_of(int line, std::string_view text) {
   const ReportDescriptor& rd = report_descriptor;
   if (rd.pages_known - page_info.page == 1 && line == rd.last_page_lines) return kEndPattern;
   if (line == page_info.break_line) return kBreakPattern;
-  if (rd.format != kFormatFixed && !text.empty() && text[0] == '\f') return kBreakPattern;
+  if (rd.format != ReportFormat::Fixed && !text.empty() && text[0] == '\f') return kBreakPattern;
   return 0;
 }
 

@@ -17,16 +17,6 @@ struct AreaView {
   int left, top, right, bottom;  // first and last visible position and line
 };
 
-// Status of the Report File for the status text; name empty = none open.
-struct ReportStatusInfo {
-  std::string_view name;
-  int format = 0;         // ReportFormat: 0 flat .. 6 dbf
-  int page_length = 0;    // -1 means 66-line pages
-  int record_length = 0;  // fixed-length files
-  char delimiter = ',';   // delimited files
-  int page_no = 0;        // from 0
-};
-
 struct AreaProvider {
   // The area cursor.
   void (*cursor)(int* position, int* line) = nullptr;
@@ -41,11 +31,12 @@ struct AreaProvider {
   // Scrolls the view so that (position, line) is in view (the map's jump);
   // redraws the area and the map.
   void (*scroll_to)(int position, int line) = nullptr;
-  // Report Area: the Report File's data for the status text.
-  void (*report_status)(ReportStatusInfo* info) = nullptr;
-  // Paste Area: formats "[W%i] %b" for the cell under the cursor into buf
-  // (empty when the cursor is on no grid column); answers the length.
-  int (*paste_status_text)(char* buf, int size) = nullptr;
+  // The area's status text, formatted into buf (at most size characters);
+  // answers its length. Report Area: the Report File's name, format,
+  // settings and page, empty while no Report File is open. Paste Area:
+  // "[W%i] %b" for the cell under the cursor, empty when the cursor is on
+  // no grid column.
+  int (*status_text)(char* buf, int size) = nullptr;
 };
 
 void area_provider_install(AreaKind area, const AreaProvider& provider);

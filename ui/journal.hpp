@@ -1,18 +1,27 @@
 #pragma once
 // The journal: every command that changes data, position or menus expresses
-// itself as one journal line, written through journal_write. While no macro
-// is being recorded nothing is written.
+// itself as one journal line. The command writes its line where it runs,
+// through its row of the journal table (journal_write), so the words and
+// the layout of the arguments live in one table that the macro player reads
+// the other way.
 //
-// Kinds are the command numbers of the journal language. The recorder of
-// macro files plugs in behind journal_write through the macro link
-// (ui/macro_link.hpp); until it is installed the lines go nowhere.
+// The macro subsystem plugs in behind the journal through the macro link:
+// the recorder receives every line (MacroLink::record) and keeps it while a
+// macro is being recorded; the lower layers ask the link whether a macro is
+// executing or recording. Until a link is installed no macro is ever active
+// and the lines go nowhere.
 //
 // The reference point (Report Area) and reference cell (Paste Area) are the
 // places journal coordinates count from; commands that move there update
 // them through journal_set_report_reference / journal_set_paste_reference.
 
+#include <span>
 #include <string_view>
 
+#include "support/format.hpp"
+
+// The commands of the journal language, in its fixed order: the kind of a
+// line is the command's number.
 enum class JournalKind : int {
   Pst = 0,
   In = 1,
@@ -52,20 +61,62 @@ enum class JournalKind : int {
   System = 35,
   Run = 36,
 };
+inline constexpr int kJournalCommands = 37;
 
-// Writes one journal line of `kind` when a macro is being recorded.
-void journal_write(JournalKind kind, const char* text, int length);
-inline void journal_write(JournalKind kind, std::string_view text) {
-  journal_write(kind, text.data(), static_cast<int>(text.size()));
-}
+// One command of the journal language. A line as written is the word
+// (preceded by "$" for an absolute line), then, when the command has
+// arguments, a tab and the arguments in the layout `args` (a fmt_print
+// format). A command that writes its arguments in more than one layout
+// gives the other layouts where it writes them (journal_write_as): the
+// input and output lines of the formats are the format table's
+// (formats/format_table.hpp).
+struct JournalRow {
+  JournalKind kind;
+  const char* word;      // as written; the player matches it in any case
+  const char* args;      // "" when the word stands alone
+  bool menu_key;         // kinds 0-24: the word is also a key of the menu shown
+  bool absolute = false;  // written with "$": never shifted by the reference
+};
 
-// Test hook: every line journal_write receives is also passed to `sink`
-// (null to stop), whether or not a macro is recording.
-using JournalSink = void (*)(JournalKind kind, std::string_view text);
-void journal_set_sink(JournalSink sink);
+// The row of a kind.
+const JournalRow& journal_row(JournalKind kind);
+// All rows, in kind order.
+std::span<const JournalRow> journal_table();
 
-// The reference point and cell. They matter only while a macro context
-// exists; the setters store them whatever the state.
+// Writes one line of `kind` with its row's layout of the arguments.
+template <class... Args>
+void journal_write(JournalKind kind, const Args&... args);
+// Writes one line of `kind` with the arguments in `layout` ("" for the word
+// alone).
+template <class... Args>
+void journal_write_as(JournalKind kind, std::string_view layout, const Args&... args);
+
+// A line built in parts (the column markers of a paste, one "%i " each).
+class JournalLine {
+ public:
+  // The word of `kind` and a tab.
+  explicit JournalLine(JournalKind kind);
+  // Appends `format` filled with `args`.
+  template <class... Args>
+  void add(std::string_view format, const Args&... args) {
+    const FmtArg list[sizeof...(Args) + 1] = {FmtArg(args)..., FmtArg(0)};
+    append(format, std::span<const FmtArg>(list, sizeof...(Args)));
+  }
+  int length() const { return length_; }
+  // Writes the line as it stands.
+  void write() const;
+
+ private:
+  void append(std::string_view format, std::span<const FmtArg> args);
+  JournalKind kind_;
+  char text_[96];
+  int length_ = 0;
+};
+
+// ---- the reference point and cell ----
+
+// They matter only while a macro context exists; the setters store them
+// whatever the state.
 struct MacroReference {
   int report_position = 0;
   int report_line = 0;
@@ -75,3 +126,49 @@ struct MacroReference {
 extern MacroReference macro_reference;
 void journal_set_report_reference(int position, int line);
 void journal_set_paste_reference(int column, int row);
+
+// ---- the macro link ----
+
+// MacroContext modes.
+enum : int {
+  kMacroExecuting = 2,
+  kMacroRecording = 4,
+  kMacroPaused = 8,
+};
+
+// What the lower layers need from the macro subsystem, installed by it at
+// start-up. Every member may be null: no macro then.
+struct MacroLink {
+  // The current context's mode, 0 when there is none.
+  int (*mode)() = nullptr;
+  // Sets the current context's mode (0 for the moment while an alert reads
+  // the real keyboard). Ignored when there is no context.
+  void (*set_mode)(int mode) = nullptr;
+  // The executing macro's name and the number of the line being executed.
+  std::string_view (*name)() = nullptr;
+  int (*line_number)() = nullptr;
+  // Ends every executing macro, nested ones included, and resets the state.
+  void (*cancel_all)() = nullptr;
+  // Receives every journal line; keeps it while a macro is being recorded.
+  void (*record)(JournalKind kind, std::string_view line) = nullptr;
+};
+
+void macro_link_install(const MacroLink& link);
+const MacroLink& macro_link();
+// The current context's mode; 0 without a macro.
+int macro_link_mode();
+
+// ---- implementation of the templates ----
+
+void journal_vwrite(JournalKind kind, std::string_view layout, std::span<const FmtArg> args);
+
+template <class... Args>
+void journal_write_as(JournalKind kind, std::string_view layout, const Args&... args) {
+  const FmtArg list[sizeof...(Args) + 1] = {FmtArg(args)..., FmtArg(0)};
+  journal_vwrite(kind, layout, std::span<const FmtArg>(list, sizeof...(Args)));
+}
+
+template <class... Args>
+void journal_write(JournalKind kind, const Args&... args) {
+  journal_write_as(kind, journal_row(kind).args, args...);
+}

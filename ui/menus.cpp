@@ -133,13 +133,12 @@ struct SubmenuRow {
   ItemId key;
   WindowId menu;
   JournalKind word;
-  const char* text;
 };
 constexpr SubmenuRow kSubmenus[] = {
-    {ItemId::ReportIn, WindowId::InputMenu, JournalKind::In, "In"},
-    {ItemId::PasteOut, WindowId::OutputMenu, JournalKind::Out, "Out"},
-    {ItemId::PasteFix, WindowId::FixMenu, JournalKind::Fix, "Fix"},
-    {ItemId::PasteCut, WindowId::CutMenu, JournalKind::Cut, "Cut"},
+    {ItemId::ReportIn, WindowId::InputMenu, JournalKind::In},
+    {ItemId::PasteOut, WindowId::OutputMenu, JournalKind::Out},
+    {ItemId::PasteFix, WindowId::FixMenu, JournalKind::Fix},
+    {ItemId::PasteCut, WindowId::CutMenu, JournalKind::Cut},
 };
 
 struct KeySlot {
@@ -210,7 +209,7 @@ void open_submenu(Window* window, WindowItem* item, int menu, int key) {
   for (const SubmenuRow& row : kSubmenus) {
     if (row.key != kMenuRows[menu][key].id) continue;
     item_set_state(window, item, kItemPressed);
-    journal_write(row.word, row.text);
+    journal_write(row.word);
     submenu_enter(window_get(row.menu), item, submenu_leave);
     item_set_state(window, item, kItemNormal);
     return;

@@ -7,7 +7,7 @@
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "support/format.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/status_line.hpp"
 #include "ui/ui_internal.hpp"
 #include "ui/window.hpp"

@@ -19,8 +19,6 @@ constexpr int kStatusSize = 73;
 char status[kStatusSize] = "Press the Hlp-F10 key for Help";
 int status_length = 30;
 
-constexpr const char* kFormatNames[] = {"flat", "wks", "dif", "csv", "sylk", "fixed", "dbf"};
-
 void set_status(std::string_view text) {
   status_length = static_cast<int>(std::min<size_t>(text.size(), kStatusSize - 1));
   std::copy_n(text.data(), status_length, status);
@@ -140,33 +138,14 @@ void status_update() {
   if ((area_flags & kAreaPaste) != 0) {
     window_item(WindowId::PasteArea)->state &= ~kItemCurrent;
     const AreaProvider& p = area_provider(AreaKind::Paste);
-    const int n = p.paste_status_text != nullptr ? p.paste_status_text(buf, kStatusSize - 1) : 0;
+    const int n = p.status_text != nullptr ? p.status_text(buf, kStatusSize - 1) : 0;
     set_status(std::string_view(buf, std::max(n, 0)));
     return;
   }
-  ReportStatusInfo info;
   const AreaProvider& p = area_provider(AreaKind::Report);
-  if (p.report_status != nullptr) p.report_status(&info);
-  if ((area_flags & kAreaReport) != 0 && !info.name.empty()) {
+  const int n = p.status_text != nullptr ? p.status_text(buf, kStatusSize - 1) : 0;
+  if ((area_flags & kAreaReport) != 0 && n > 0) {
     window_item(WindowId::ReportArea)->state &= ~kItemCurrent;
-    char page[4];
-    const int page_n = fmt_print(page, sizeof page, "%i", info.page_no + 1);
-    const std::string page_text(page, page_n);
-    const std::string name(info.name);
-    const int length = info.page_length == -1 ? 66 : info.page_length;
-    const int format = std::clamp<int>(info.format, 0, 6);
-    int n = 0;
-    if (info.format == 5) {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i:%i), Page %p", name, kFormatNames[format],
-                    length, info.record_length, page_text);
-    } else if (info.format == 3) {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i:%ac), Page %p", name, kFormatNames[format],
-                    length, static_cast<int>(static_cast<unsigned char>(info.delimiter)),
-                    page_text);
-    } else {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i), Page %p", name, kFormatNames[format], length,
-                    page_text);
-    }
     set_status(std::string_view(buf, n));
     return;
   }

@@ -394,7 +394,7 @@ void escape_remove(EscapeRoutine routine) {
 
 void escape_run() {
   if (escape_top < 0) return;
-  if ((area_flags & kAreaHelp) == 0) journal_write(JournalKind::Esc, "Esc");
+  if ((area_flags & kAreaHelp) == 0) journal_write(JournalKind::Esc);
   escapes[escape_top]();
 }
 

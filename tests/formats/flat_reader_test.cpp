@@ -1,7 +1,7 @@
 // The Flat and Fixed-length reader: where lines and pages end, what a line
 // shows, and how columns are found.
 
-#include "formats/flat_reader.hpp"
+#include "formats/flat.hpp"
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ TEST_F(FlatReaderTest, LineEndsAndFinalControlBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const bool positive = std::string_view(c.label).find("positive") != std::string_view::npos;
-    ASSERT_EQ(open_bytes(c.bytes, kFormatFlat, positive ? 20 : -1), 0);
+    ASSERT_EQ(open_bytes(c.bytes, ReportFormat::Flat, positive ? 20 : -1), 0);
     EXPECT_EQ(report_descriptor.last_page_lines, static_cast<int>(c.lines.size()));
     ASSERT_EQ(page_info.lines, static_cast<int>(c.lines.size()));
     for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(line(0, static_cast<int>(k)), c.lines[k]);
@@ -116,7 +116,7 @@ TEST(DetectColumns, RiseAndFallRule) {
 TEST_F(FlatReaderTest, FixedLengthRecordsLongerThan2000) {
   std::string bytes;
   for (char c : {'a', 'b', 'c'}) bytes += repeat(c, 2499) + "\n";
-  ASSERT_EQ(open_bytes(bytes, kFormatFixed, -1, 2500), 0);
+  ASSERT_EQ(open_bytes(bytes, ReportFormat::Fixed, -1, 2500), 0);
   EXPECT_EQ(page_info.width, 2000);
   EXPECT_EQ(page_info.lines, 3);
   EXPECT_EQ(line(0, 1, 0, 0), "b");
@@ -125,7 +125,7 @@ TEST_F(FlatReaderTest, FixedLengthRecordsLongerThan2000) {
 }
 
 TEST_F(FlatReaderTest, FixedLengthRecordsShowTheirBytesAsTheyAre) {
-  ASSERT_EQ(open_bytes("ab\r\ncd\r\n\f\t12", kFormatFixed, 2, 4), 0);
+  ASSERT_EQ(open_bytes("ab\r\ncd\r\n\f\t12", ReportFormat::Fixed, 2, 4), 0);
   EXPECT_EQ(page_info.lines, 2);
   EXPECT_EQ(page_info.width, 4);
   EXPECT_EQ(line(0, 0), "ab\r\n");

@@ -23,10 +23,10 @@ class AreaSwitch : public PasteTest {
   void SetUp() override {
     PasteTest::SetUp();
     journal.clear();
-    journal_set_sink(record_journal);
+    macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     PasteTest::TearDown();
   }
   static std::string left(int r) { return row(r).substr(0, 8); }

@@ -46,7 +46,7 @@ class CommandJournal : public PasteTest {
     link_mode() = kMacroRecording;
     MacroLink link;
     link.mode = [] { return link_mode(); };
-    link.journal_write = [](int, std::string_view text) { journal().emplace_back(text); };
+    link.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); };
     macro_link_install(link);
     input_hooks().macro_executing = [] { return 1; };
     input_hooks().macro_next_key = [](int* code) {
@@ -125,11 +125,11 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   const std::string fxl = path("o.fxl");
   const std::string flat = path("o.prn");
   type(csv + "\r;\r");
-  run([] { output_region(kFormatCsv); });
+  run([] { output_region(ReportFormat::Csv); });
   type(fxl + "\r\r");
-  run([] { output_region(kFormatFixed); });
+  run([] { output_region(ReportFormat::Fixed); });
   type(flat + "\r");
-  run([] { output_region(kFormatFlat); });
+  run([] { output_region(ReportFormat::Flat); });
   const int width = grid_column(0).width;
   EXPECT_EQ(journal(), (std::vector<std::string>{
                            "Csv\t-1 -1 -1 1 " + csv + " ;",
@@ -139,7 +139,7 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   // Esc at the delimiter question: no file, no journal line.
   journal().clear();
   type(path("none.csv") + "\r\x1b");
-  run([] { output_region(kFormatCsv); });
+  run([] { output_region(ReportFormat::Csv); });
   EXPECT_TRUE(journal().empty());
   EXPECT_EQ(file_text(path("none.csv")), "");
 }
@@ -149,7 +149,7 @@ TEST_F(CommandJournal, AnExistingFileIsReplacedWithoutAQuestionWhileAMacroExecut
   link_mode() = kMacroExecuting;
   // A replace question would take the delimiter answer's Enter as "no".
   type(csv + "\r\r");
-  run([] { output_region(kFormatCsv); });
+  run([] { output_region(ReportFormat::Csv); });
   EXPECT_EQ(file_text(csv), "1.234\r\n22\r\n5.678\r\n\x1a");
 }
 

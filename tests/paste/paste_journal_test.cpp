@@ -23,11 +23,11 @@ class PasteJournal : public PasteTest {
   void SetUp() override {
     PasteTest::SetUp();
     journal().clear();
-    journal_set_sink([](JournalKind, std::string_view text) { journal().emplace_back(text); });
+    macro_link_install(MacroLink{.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); }});
     journal_set_report_reference(0, 0);
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     PasteTest::TearDown();
   }
 };
@@ -69,7 +69,7 @@ TEST_F(PasteJournal, LongPicksArePastedInBatchesInOrder) {
     std::snprintf(line, sizeof line, "R%04d", i);
     text += std::string(line) + "\r\n";
   }
-  ASSERT_EQ(open_bytes(text, kFormatFlat, 0), 0);
+  ASSERT_EQ(open_bytes(text, ReportFormat::Flat, 0), 0);
   ASSERT_EQ(markers(), (std::vector<int>{0, 905}));
   report_pick = ReportPick{0, 0, 909, 149, 0};
   ASSERT_EQ(run_protected([] { paste_from_report(); }), 0);

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "formats/flat_reader.hpp"
+#include "formats/flat.hpp"
 #include "report_fixture.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ TEST_F(PageStoreTest, EmptyFileIsOnePageWithOneEmptyLine) {
 }
 
 TEST_F(PageStoreTest, PageLengthZeroKeepsTheWholeFileOnOnePage) {
-  ASSERT_EQ(open_bytes("a\nb\fc\n", kFormatFlat, 0), 0);
+  ASSERT_EQ(open_bytes("a\nb\fc\n", ReportFormat::Flat, 0), 0);
   EXPECT_EQ(page_info.lines, 4);  // a, b, the form feed, c
   EXPECT_EQ(line(0, 1), "b");
   EXPECT_EQ(line(0, 2), "\f");
@@ -100,7 +100,7 @@ TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {
 // A page ends at 32767 lines whatever the page length says, so that every
 // line key fits its signed 16-bit word.
 TEST_F(PageStoreTest, PageEndsAt32767LinesEvenWithPageLengthZero) {
-  ASSERT_EQ(open_bytes(numbered_lines(40000), kFormatFlat, 0), 0);
+  ASSERT_EQ(open_bytes(numbered_lines(40000), ReportFormat::Flat, 0), 0);
   EXPECT_EQ(page_info.lines, kMaxPageLines);
   EXPECT_EQ(line(0, 32766), "L32766");
   EXPECT_TRUE(load(1));
@@ -113,7 +113,7 @@ TEST_F(PageStoreTest, PageEndsAt32767LinesEvenWithPageLengthZero) {
 // Page numbers stop where the key's page word ends: the file is taken to
 // end after page 32767 (counted from 1), never wrapping onto page 0.
 TEST_F(PageStoreTest, PageNumbersStopBeforeTheirKeyWordWraps) {
-  ASSERT_EQ(open_bytes(numbered_lines(33000), kFormatFlat, 1), 0);
+  ASSERT_EQ(open_bytes(numbered_lines(33000), ReportFormat::Flat, 1), 0);
   EXPECT_TRUE(load(kMaxPages - 1));
   EXPECT_EQ(line(kMaxPages - 1, 0), "L32766");
   EXPECT_FALSE(load(kMaxPages));
@@ -220,7 +220,7 @@ TEST_F(PageStoreTest, FileTruncatedOrRemovedWhileOpen) {
 TEST_F(PageStoreTest, VirtualMemoryFullLeavesThePageAsItWas) {
   std::string bytes = "AAA   BBB\n";
   for (int k = 0; k < 250000; ++k) bytes += "x\n";
-  ASSERT_EQ(open_bytes(bytes, kFormatFlat, 0), 0);
+  ASSERT_EQ(open_bytes(bytes, ReportFormat::Flat, 0), 0);
   const PageInfo before = page_info;
   const std::vector<int> markers_before = markers();
   const int rc = run_protected([] { (void)load_page(7); });

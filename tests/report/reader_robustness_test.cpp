@@ -169,18 +169,18 @@ const std::vector<FileCase>& file_cases() {
 
 struct FormatCase {
   const char* name;
-  int format;
+  ReportFormat format;
   int page_length;
   int record_length;
 };
 
 const FormatCase kFormats[] = {
-    {"Flat", kFormatFlat, -1, 0},        {"Flat -pl0", kFormatFlat, 0, 0},
-    {"Flat -pl7", kFormatFlat, 7, 0},    {"Fxl 1", kFormatFixed, -1, 1},
-    {"Fxl 7", kFormatFixed, 3, 7},       {"Fxl 80", kFormatFixed, -1, 80},
-    {"Fxl 2000", kFormatFixed, 0, 2000}, {"Fxl 2001", kFormatFixed, -1, 2001},
-    {"Fxl 4099", kFormatFixed, 2, 4099}, {"CSV", kFormatCsv, -1, 0},
-    {"CSV -pl0", kFormatCsv, 0, 0},
+    {"Flat", ReportFormat::Flat, -1, 0},        {"Flat -pl0", ReportFormat::Flat, 0, 0},
+    {"Flat -pl7", ReportFormat::Flat, 7, 0},    {"Fxl 1", ReportFormat::Fixed, -1, 1},
+    {"Fxl 7", ReportFormat::Fixed, 3, 7},       {"Fxl 80", ReportFormat::Fixed, -1, 80},
+    {"Fxl 2000", ReportFormat::Fixed, 0, 2000}, {"Fxl 2001", ReportFormat::Fixed, -1, 2001},
+    {"Fxl 4099", ReportFormat::Fixed, 2, 4099}, {"CSV", ReportFormat::Csv, -1, 0},
+    {"CSV -pl0", ReportFormat::Csv, 0, 0},
 };
 
 const uint32_t kSeeds[] = {11, 12, 13};

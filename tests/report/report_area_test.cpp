@@ -13,6 +13,7 @@
 #include "report/markers.hpp"
 #include "report_fixture.hpp"
 #include "formats/dir_picker.hpp"
+#include "ui/area_link.hpp"
 #include "ui/menus.hpp"
 
 namespace {
@@ -28,15 +29,15 @@ class ReportAreaTest : public ReportTest {
   void SetUp() override {
     ReportTest::SetUp();
     journal.clear();
-    journal_set_sink(record_journal);
+    macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     ReportTest::TearDown();
   }
 
   // Opens `bytes` as the Report File and forgets the journal line of the open.
-  int open(std::string_view bytes, int format = kFormatFlat, int page_length = -1) {
+  int open(std::string_view bytes, ReportFormat format = ReportFormat::Flat, int page_length = -1) {
     const int rc = open_bytes(bytes, format, page_length);
     journal.clear();
     return rc;
@@ -110,6 +111,39 @@ TEST_F(ReportAreaTest, CursorBeyondTheMarginScrollsTheView) {
   area_set_cursor(0, page_info.lines - 1);
   area_make_visible(0, page_info.lines - 1);
   EXPECT_EQ(report_view.last_line, page_info.lines);
+}
+
+// The Report Area's status text: name, format, page length, the format's
+// setting and the page, counted from 1.
+TEST_F(ReportAreaTest, StatusTextNamesFileFormatSettingsAndPage) {
+  struct Case {
+    const char* name;
+    ReportFormat format;
+    int page_length, record_length;
+    char delimiter;
+    int page;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", ReportFormat::Flat, -1, 0, ',', 0, ""},
+      {"DATA.CSV", ReportFormat::Csv, -1, 0, ';', 2, "DATA.CSV (csv:66:;), Page 3"},
+      {"recs.dat", ReportFormat::Fixed, 20, 132, ',', 0, "recs.dat (fixed:20:132), Page 1"},
+      {"a.txt", ReportFormat::Flat, -1, 0, ',', 9998, "a.txt (flat:66), Page 9999"},
+      {"b.slk", ReportFormat::Sylk, 0, 0, ',', 0, "b.slk (sylk:0), Page 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    report_descriptor.name = c.name;
+    report_descriptor.format = c.format;
+    report_descriptor.page_length = static_cast<int16_t>(c.page_length);
+    report_descriptor.record_length = static_cast<uint16_t>(c.record_length);
+    report_descriptor.delimiter = c.delimiter;
+    page_info.page = static_cast<int16_t>(c.page);
+    char buf[72];
+    const int n = area_provider(AreaKind::Report).status_text(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n), c.text);
+  }
+  report_descriptor = ReportDescriptor{};
 }
 
 // ---- Pag ----
@@ -325,7 +359,7 @@ TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
   write_file("list/other.txt", "x\n");
   std::filesystem::create_directory(path("list/r999.prn"));  // directories are not listed
 
-  EXPECT_EQ(dir_pick(path("list/r*"), kFormatFlat), 1);
+  EXPECT_EQ(dir_pick(path("list/r*"), ReportFormat::Flat), 1);
   EXPECT_NE(area_flags & kAreaPicker, 0);
   EXPECT_EQ(row(2).substr(8, 13 + path("list/r*.*").size()), "Directory of " + path("list/r*.*"));
   EXPECT_NE(row(2).find("21 files"), std::string::npos);
@@ -342,13 +376,13 @@ TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
   EXPECT_EQ(area_cursor.x, 3);
   EXPECT_EQ(area_cursor.y, 1);
 
-  EXPECT_EQ(dir_pick(path("list/nothing"), kFormatFlat), 0);
+  EXPECT_EQ(dir_pick(path("list/nothing"), ReportFormat::Flat), 0);
 }
 
 TEST_F(ReportAreaTest, PickerListsAtMost500Names) {
   std::filesystem::create_directory(path("many"));
   for (int k = 0; k < 505; ++k) write_file("many/f" + std::to_string(1000 + k), "");
-  ASSERT_EQ(dir_pick(path("many/"), kFormatFlat), 1);
+  ASSERT_EQ(dir_pick(path("many/"), ReportFormat::Flat), 1);
   EXPECT_NE(row(2).find("   500 files   "), std::string::npos) << row(2);
   EXPECT_EQ(page_info.width, 25 * 14);  // 20 rows of 25 columns
   EXPECT_EQ(page_info.lines, 22);
@@ -360,7 +394,7 @@ TEST_F(ReportAreaTest, PickingANameOpensIt) {
   write_file("d/alpha.prn", "alpha text\n");
   write_file("d/beta.prn", "beta text\n");
   type(path("d/") + "\r");
-  EXPECT_EQ(input_dialog(kFormatFlat), 0);  // the picker took over
+  EXPECT_EQ(input_dialog(ReportFormat::Flat), 0);  // the picker took over
   ASSERT_NE(area_flags & kAreaPicker, 0);
   // The first name is picked; DO-IT opens it after the page-length answer.
   cursor_set(8 + 14 * 0, 3 + 2);  // line 3: beta.prn

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/install.hpp"
+#include "formats/input_dialog.hpp"
 #include "core/error_trap.hpp"
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
@@ -29,7 +30,7 @@
 #include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
 #include "ui/area_link.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/window.hpp"
 
 class ReportTest : public ::testing::Test {
@@ -81,7 +82,7 @@ class ReportTest : public ::testing::Test {
 
   // Writes `bytes` and makes the file the Report File (as the input dialog
   // does). Answers the code raised, 0 when none.
-  int open_bytes(std::string_view bytes, int format = kFormatFlat, int page_length = -1,
+  int open_bytes(std::string_view bytes, ReportFormat format = ReportFormat::Flat, int page_length = -1,
                  int record_length = 0) {
     const std::string p = write_file("report.prn", bytes);
     const int file = bf_open(p.c_str(), 0);

@@ -22,10 +22,10 @@ class Menus : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     journal.clear();
-    journal_set_sink(record_journal);
+    macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     UiTest::TearDown();
   }
 

@@ -12,19 +12,25 @@ namespace {
 
 // One fake area: what the providers answer.
 struct Fake {
-  static ReportStatusInfo report;
+  static std::string report_text;
   static std::string paste_text;
   static int x, y, column;
   static int width, height;
   static AreaView view;
   static int scrolled_x, scrolled_y;
 };
-ReportStatusInfo Fake::report;
+std::string Fake::report_text;
 std::string Fake::paste_text;
 int Fake::x, Fake::y, Fake::column;
 int Fake::width, Fake::height;
 AreaView Fake::view;
 int Fake::scrolled_x, Fake::scrolled_y;
+
+int put(const std::string& text, char* buf, int size) {
+  const int n = std::min<int>(size, static_cast<int>(text.size()));
+  text.copy(buf, n);
+  return n;
+}
 
 AreaProvider fake_provider(bool paste) {
   AreaProvider p;
@@ -42,12 +48,8 @@ AreaProvider fake_provider(bool paste) {
     Fake::scrolled_x = x;
     Fake::scrolled_y = y;
   };
-  p.report_status = [](ReportStatusInfo* info) { *info = Fake::report; };
-  p.paste_status_text = [](char* buf, int size) {
-    const int n = std::min<int>(size, static_cast<int>(Fake::paste_text.size()));
-    Fake::paste_text.copy(buf, n);
-    return n;
-  };
+  p.status_text = paste ? +[](char* buf, int size) { return put(Fake::paste_text, buf, size); }
+                        : +[](char* buf, int size) { return put(Fake::report_text, buf, size); };
   return p;
 }
 
@@ -55,7 +57,7 @@ class Status : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    Fake::report = ReportStatusInfo{};
+    Fake::report_text.clear();
     Fake::paste_text.clear();
     Fake::x = Fake::y = Fake::column = 0;
     Fake::width = Fake::height = 0;
@@ -70,41 +72,31 @@ TEST_F(Status, TextByTheFirstRuleThatApplies) {
   struct Case {
     const char* label;
     uint16_t flags;
-    ReportStatusInfo report;
+    const char* report;  // the Report Area's own status text ("" without a file)
     const char* text;
   };
   const Case cases[] = {
-      {"no Report File", kAreaReport, {}, "Press the Hlp-F10 key for Help"},
-      {"delimited", kAreaReport, {"DATA.CSV", 3, -1, 0, ';', 2}, "DATA.CSV (csv:66:;), Page 3"},
-      {"fixed-length",
-       kAreaReport,
-       {"recs.dat", 5, 20, 132, ',', 0},
-       "recs.dat (fixed:20:132), Page 1"},
-      {"flat", kAreaReport, {"a.txt", 0, -1, 0, ',', 9998}, "a.txt (flat:66), Page 9999"},
-      {"sylk", kAreaReport, {"b.slk", 4, 0, 0, ',', 0}, "b.slk (sylk:0), Page 1"},
-      {"help over a file",
-       kAreaReport | kAreaHelp,
-       {"a.txt", 0, -1, 0, ',', 0},
+      {"no Report File", kAreaReport, "", "Press the Hlp-F10 key for Help"},
+      {"a Report File", kAreaReport, "a.txt (flat:66), Page 9999", "a.txt (flat:66), Page 9999"},
+      {"help over a file", kAreaReport | kAreaHelp, "a.txt (flat:66), Page 1",
        "To exit from Help, press Esc"},
-      {"help from the Paste Area", 5, {}, "To exit from Help, press Esc"},
-      {"directory picker",
-       kAreaReport | kAreaPicker,
-       {"a.txt", 0, -1, 0, ',', 0},
+      {"help from the Paste Area", 5, "", "To exit from Help, press Esc"},
+      {"directory picker", kAreaReport | kAreaPicker, "a.txt (flat:66), Page 1",
        "To select a file, move the cursor and press DO-IT"},
-      {"Paste Area", kAreaPaste, {"a.txt", 0, -1, 0, ',', 0}, "[W9] total"},
+      {"Paste Area", kAreaPaste, "a.txt (flat:66), Page 1", "[W9] total"},
   };
   Fake::paste_text = "[W9] total";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     area_flags = c.flags;
-    Fake::report = c.report;
+    Fake::report_text = c.report;
     status_update();
     EXPECT_EQ(status_text(), c.text);
   }
 }
 
 TEST_F(Status, AreaItemShowsTheStatusTextWhenItBecomesCurrent) {
-  Fake::report = {"DATA.CSV", 3, -1, 0, ';', 2};
+  Fake::report_text = "DATA.CSV (csv:66:;), Page 3";
   draw_all();
   Window* area = window_get(WindowId::ReportArea);
   item_make_current(area, area->items);

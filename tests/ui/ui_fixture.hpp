@@ -14,7 +14,7 @@
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "ui/area_link.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/ui_install.hpp"
 #include "ui/window.hpp"
 

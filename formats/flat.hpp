@@ -1,6 +1,8 @@
 #pragma once
-// Reader of Flat (printed report) and Fixed-length files: one page scanner
-// and one line reader, in line mode (record length 0) or record mode.
+// Flat (printed report) and Fixed-length files.
+//
+// Reading: one page scanner and one line reader, in line mode (record
+// length 0) or record mode.
 //
 // Line mode: lines end at a line feed (an optional carriage return before
 // it is dropped) or at a form feed; a chunk of at most kLineMax bytes is
@@ -10,9 +12,22 @@
 //
 // Columns are detected from a histogram in the column map: word j counts the
 // lines (of every page the scan passes) with a non-blank character at j.
+//
+// Writing, Flat: one line per row. Every column but the region's last is its
+// cell text left-justified in the column's width (a longer text is written
+// whole and shifts the rest of the row; an empty cell is the width in
+// blanks); the last column is its text alone. "\r\n" ends each row.
+//
+// Writing, Fixed-length: one record of exactly request.record_length bytes
+// per row, no line ends: the fields as in Flat, each cut at the space left in
+// the record, blanks after the last column up to the record length.
+//
+// Both writers clean cell texts with unquote and end the file with 0x1A.
 
 #include <cstdint>
 #include <string_view>
+
+#include "formats/output_writer.hpp"
 
 bool flat_page_scan(int page, uint16_t* column_map, char* line_buffer, char* second_buffer,
                     int record_length);
@@ -28,3 +43,6 @@ int expand_tabs(char* text, int count, int limit);
 // Turns the 2000 histogram counts into column widths written over the same
 // words, in order, the last one 2000.
 void detect_columns(uint16_t* histogram);
+
+int flat_write(const OutputRequest& request, OutputSink& sink);
+int fixed_write(const OutputRequest& request, OutputSink& sink);

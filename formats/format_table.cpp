@@ -1,0 +1,26 @@
+#include "formats/format_table.hpp"
+
+#include "report/page_scan.hpp"
+
+namespace {
+
+constexpr bool rows_in_code_order() {
+  for (int k = 0; k < kFormatCount; ++k) {
+    if (static_cast<int>(kFormatTable[k].code) != k) return false;
+  }
+  return true;
+}
+static_assert(rows_in_code_order(), "kFormatTable is indexed by ReportFormat");
+
+}  // namespace
+
+bool empty_page_scan(int page, uint16_t* column_map_words, char*, char*, int) {
+  PageScan s;
+  if (!scan_begin(s, page, true)) return s.exists;
+  // The file is taken to end where it begins: one empty line on page 0.
+  scan_end_of_file(s, s.offset);
+  detect_columns(column_map_words);
+  return scan_finish(s);
+}
+
+int empty_line_read(int, char*, uint32_t, uint32_t, int) { return 0; }
