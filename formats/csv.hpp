@@ -72,7 +72,7 @@ int csv_layout_line(std::string_view line, char delimiter, const uint16_t* width
 // kCsvMaxFields fields count.
 void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_word);
 
-// The reader pair of the Delimited format (formats/reader_table.hpp), with
+// The reader pair of the Delimited format (report/report_file.hpp), with
 // report_descriptor.delimiter as the delimiter. The scanner widens the column
 // widths of column_map by every line of every page it passes (they are
 // cleared when a scan starts); the page width is their sum, at most 2000. A
