@@ -9,15 +9,10 @@
 #include <vector>
 
 #include "core/error_trap.hpp"
-#include "app/install.hpp"
+#include "app/app.hpp"
 #include "app/paths.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
-#include "paste/grid.hpp"
-#include "report/report_file.hpp"
-#include "report/report_commands.hpp"
-#include "report/report_view.hpp"
-#include "area/area_cursor.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
@@ -92,16 +87,17 @@ void install_signal_handlers() {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
 }
 
-// Applies the display, output and format options to the settings and to the
-// Report File's descriptor.
-void apply_options(const Options& o) {
+// Applies the display, output and mouse options to the settings.
+void apply_settings(const Options& o) {
   display_mode = o.color ? 1 : o.bw ? 2 : o.mono ? 0 : -1;
   output_method = o.hdwr ? 1 : o.dos ? 2 : 0;
   no_mouse = o.nm;
+}
 
+// Applies the format options to the Report File's descriptor.
+void apply_format(const Options& o, ReportDescriptor& d) {
   // The last format option given, in table order, chooses the format; a
   // page length not given becomes the format's.
-  ReportDescriptor& d = report_descriptor;
   int page_length = o.pl;
   d.format = ReportFormat::Flat;
   for (const FormatRow& row : kFormatTable) {
@@ -138,10 +134,7 @@ void exit_cleanup() {
   screen_dump_at_exit();
   screen_restore();
   terminal_restore();
-  if (scratch_handle >= 0) bf_close(scratch_handle);
-  scratch_handle = -1;
-  vm_exit();
-  bf_release();
+  app_release_files();
   remove_scratch_files();
 }
 
@@ -150,33 +143,33 @@ void startup(int argc, char** argv) {
 
   Options o;
   read_options(argc, argv, o);
-  apply_options(o);
+  apply_settings(o);
   build_paths(o.help, o.scratch);
 
   std::atexit(exit_cleanup);
   install_signal_handlers();
   platform_init();
 
-  if (bf_init() == 0) startup_fail("not enough memory", nullptr);
-  scratch_handle = bf_create(scratch_path.c_str());
-  if (scratch_handle < 0) startup_fail("can't create tmp file ", scratch_path.c_str());
+  AppConfig config;
+  config.scratch_path = scratch_path;
+  config.vmem_path = vmem_path;
+  config.mouse = true;
+  config.keyboard = true;
+  switch (app_init(config)) {
+    case AppStart::Ok:
+      break;
+    case AppStart::NoBuffers:
+      startup_fail("not enough memory", nullptr);
+    case AppStart::NoScratch:
+      startup_fail("can't create tmp file ", scratch_path.c_str());
+    case AppStart::NoStore:
+      startup_fail("can't initialize virtual memory", nullptr);
+  }
+  App& a = app();
+  apply_format(o, a.report_file.descriptor);
 
-  int rc = run_protected([] {
-    if (!vm_open(kVmFrames, vmem_path.c_str())) return -1;
-    report_store_init();
-    return grid_clear_all() ? 0 : -1;
-  });
-  if (rc != 0) startup_fail("can't initialize virtual memory", nullptr);
-
-  screen_init();
-  mouse_init();
-  keyboard_init();
-
-  app_install();
-
-  report_view_reset();
   draw_all();
-  area_set_cursor(0, 0);
+  area_set_cursor(a.areas, 0, 0);
   cursor_set(8, 2);
 
   if (argc > 0 && argv[0][0] == '@') {
@@ -185,10 +178,10 @@ void startup(int argc, char** argv) {
     char text[80];
     message_alert(std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
   } else if (argc > 0) {
-    report_open_command_line(argv[0]);
+    report_open_command_line(a.report, argv[0]);
   }
 
-  draw_report_view();
+  draw_report_view(a.report);
   message_clear();
   report_make_current();
 }

@@ -30,7 +30,7 @@ bool scan_one(std::string_view text, int32_t* value) { return fmt_scan(text, "%l
 
 }  // namespace
 
-void goto_command() {
+void goto_command(Areas& areas) {
   char buffer[kAnswerSize + 1];
   message_show("\tGoto position (column row): ");
   const int count = prompt_line(buffer, kAnswerSize);
@@ -66,7 +66,7 @@ void goto_command() {
     return;
   }
 
-  AreaSide& side = area_current_side();
+  AreaSide& side = area_current_side(areas);
   int max_column = 0;
   int max_row = 0;
   side.goto_bounds(&max_column, &max_row);
@@ -74,20 +74,20 @@ void goto_command() {
       static_cast<int32_t>(std::clamp<int64_t>(int64_t{column} - 1, 0, std::max(max_column, 0)));
   row = static_cast<int32_t>(std::clamp<int64_t>(int64_t{row} - 1, 0, std::max(max_row, 0)));
   side.goto_reference(column, row);
-  area_set_cursor(side.goto_position(column), row);
-  area_move_to_cursor();
+  area_set_cursor(areas, side.goto_position(column), row);
+  area_move_to_cursor(areas);
   journal_write(JournalKind::Goto, typed);
   message_clear();
-  area_cursor_place();
+  area_cursor_place(areas);
 }
 
-void switch_to_report(Window* /*window*/, WindowItem* /*item*/) {
+void switch_to_report(Areas& areas) {
   menus_show_area(AreaKind::Report);
-  area_side(AreaKind::Report).clear_pick();
-  area_cursor_remember(AreaKind::Paste);
+  area_side(areas, AreaKind::Report).clear_pick();
+  area_cursor_remember(areas, AreaKind::Paste);
   draw_all();
-  area_cursor_recall(AreaKind::Report);
-  area_cursor_place();
+  area_cursor_recall(areas, AreaKind::Report);
+  area_cursor_place(areas);
   position_show(true);
   journal_write(JournalKind::Rpt);
 }

@@ -3,69 +3,37 @@
 #include <algorithm>
 #include <cassert>
 
-#include "screen/input_hooks.hpp"
 #include "screen/mouse.hpp"
-
-AreaCursor area_cursor;
 
 namespace {
 
-AreaSide* sides[2] = {};
-AreaCursor kept[2];
-
 int slot_of(AreaKind area) { return static_cast<int>(area); }
-
-// ---- the screen layer's view of the area cursor ----
-
-void hook_cursor(int* x, int* y) {
-  *x = area_cursor.x;
-  *y = area_cursor.y;
-}
-
-void hook_view(int* first_x, int* first_y, int* last_x, int* last_y) {
-  const AreaViewRect v = area_current_side().view();
-  *first_x = v.first_x;
-  *first_y = v.first_y;
-  *last_x = v.last_x;
-  *last_y = v.last_y;
-}
-
-void hook_limits(int* last_x, int* last_y) { area_current_side().limits(last_x, last_y); }
-
-void hook_target(AreaTarget which, int* x, int* y) { area_current_side().target(which, x, y); }
 
 }  // namespace
 
-void area_side_install(AreaKind area, AreaSide* side) {
-  sides[slot_of(area)] = side;
-  InputHooks& hooks = input_hooks();
-  hooks.area_cursor = hook_cursor;
-  hooks.area_set_cursor = area_set_cursor;
-  hooks.area_make_visible = area_make_visible;
-  hooks.area_view = hook_view;
-  hooks.area_limits = hook_limits;
-  hooks.area_target = hook_target;
+void area_install(Areas& areas, AreaKind area, AreaSide& side) {
+  areas.sides[slot_of(area)] = &side;
+  area_link_install(area, &side);
 }
 
-AreaSide& area_side(AreaKind area) {
-  assert(sides[slot_of(area)] != nullptr && "area_side_install first");
-  return *sides[slot_of(area)];
+AreaSide& area_side(Areas& areas, AreaKind area) {
+  assert(areas.sides[slot_of(area)] != nullptr && "area_install first");
+  return *areas.sides[slot_of(area)];
 }
 
-AreaSide& area_current_side() { return area_side(area_current_kind()); }
+AreaSide& area_current_side(Areas& areas) { return area_side(areas, area_current_kind()); }
 
-void area_set_cursor(int x, int y) {
-  area_cursor.x = std::max(x, 0);
-  area_cursor.y = std::max(y, 0);
-  const AreaSide& side = area_current_side();
-  if (side.tracks_columns()) {
-    area_cursor.column = side.column_for(area_cursor.x, std::max(area_cursor.column, 0));
-  }
+void area_set_cursor(Areas& areas, int x, int y) {
+  AreaCursor& c = areas.cursor;
+  c.x = std::max(x, 0);
+  c.y = std::max(y, 0);
+  const AreaSide& side = area_current_side(areas);
+  if (side.tracks_columns()) c.column = side.column_for(c.x, std::max(c.column, 0));
 }
 
-int area_make_visible(int x, int y) {
-  const AreaSide& side = area_current_side();
-  const AreaViewRect v = side.view();
+int area_make_visible(Areas& areas, int x, int y) {
+  const AreaSide& side = area_current_side(areas);
+  const AreaViewRect v = side.view_rect();
   int width = 0;
   int height = 0;
   side.bounds(&width, &height);
@@ -73,13 +41,13 @@ int area_make_visible(int x, int y) {
   const bool beyond = (x < v.left && v.first_x > 0) || (x > v.right && v.last_x < width - 1) ||
                       (y < v.top && v.first_y > 0) || (y > v.bottom && v.last_y < last_line);
   if (!beyond) return 0;
-  area_recenter(x, y);
+  area_recenter(areas, x, y);
   return 1;
 }
 
-void area_recenter(int x, int y) {
-  AreaSide& side = area_current_side();
-  const AreaViewRect v = side.view();
+void area_recenter(Areas& areas, int x, int y) {
+  AreaSide& side = area_current_side(areas);
+  const AreaViewRect v = side.view_rect();
   int width = 0;
   int height = 0;
   side.bounds(&width, &height);
@@ -102,21 +70,44 @@ void area_recenter(int x, int y) {
   if (first_x != v.first_x || first_y != v.first_y) {
     side.set_view_and_draw(first_x, first_y, first_x + w, first_y + h);
   }
-  area_cursor_place();
+  area_cursor_place(areas);
 }
 
-void area_cursor_place() {
+void area_cursor_place(const Areas& areas) {
   int column = 0;
   int row = 0;
-  area_to_screen(area_cursor.x, area_cursor.y, &column, &row);
+  area_to_screen(areas.cursor.x, areas.cursor.y, &column, &row);
   cursor_set(column, row);
 }
 
-void area_move_to_cursor() {
-  area_make_visible(area_cursor.x, area_cursor.y);
-  area_cursor_place();
+void area_move_to_cursor(Areas& areas) {
+  area_make_visible(areas, areas.cursor.x, areas.cursor.y);
+  area_cursor_place(areas);
 }
 
-void area_cursor_remember(AreaKind area) { kept[slot_of(area)] = area_cursor; }
+void area_cursor_remember(Areas& areas, AreaKind area) {
+  areas.kept[slot_of(area)] = areas.cursor;
+}
 
-void area_cursor_recall(AreaKind area) { area_cursor = kept[slot_of(area)]; }
+void area_cursor_recall(Areas& areas, AreaKind area) { areas.cursor = areas.kept[slot_of(area)]; }
+
+void area_cursor_get(const Areas& areas, int* x, int* y) {
+  *x = areas.cursor.x;
+  *y = areas.cursor.y;
+}
+
+void area_view_first_last(Areas& areas, int* first_x, int* first_y, int* last_x, int* last_y) {
+  const AreaViewRect v = area_current_side(areas).view_rect();
+  *first_x = v.first_x;
+  *first_y = v.first_y;
+  *last_x = v.last_x;
+  *last_y = v.last_y;
+}
+
+void area_limits(Areas& areas, int* last_x, int* last_y) {
+  area_current_side(areas).limits(last_x, last_y);
+}
+
+void area_target(Areas& areas, AreaTarget which, int* x, int* y) {
+  area_current_side(areas).target(which, x, y);
+}

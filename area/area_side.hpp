@@ -1,23 +1,25 @@
 #pragma once
 // What each area gives the code that both areas share.
 //
-// The Report Area and the Paste Area each implement AreaSide and install it
-// at start-up (area_side_install, area/area_cursor.hpp). The shared code
-// reaches the current area only through it:
+// The Report Area and the Paste Area each implement AreaSide (ReportArea,
+// report/report_area.hpp; PasteArea, paste/paste_area.hpp) and are
+// installed at start-up (area_install, area/area_cursor.hpp). The shared
+// code reaches the current area only through it:
 //   - the area cursor and its scrolling rule (area/area_cursor.hpp): the
 //     view, its bounds, the screen origin, the cursor-key targets;
 //   - the picks (area/pick.hpp): making a pick of each kind at the cursor,
 //     reading and storing the pick's rectangle, drawing it;
 //   - the ruler on the top line (area/ruler.hpp) and Goto
-//     (area/area_commands.hpp).
+//     (area/area_commands.hpp);
+//   - and, as an AreaLink, the status line, the position display and the
+//     map (ui/area_link.hpp).
 // Positions are the area's own: character positions and lines of the page
 // in the Report Area, character positions and rows in the Paste Area. Picks
 // are in pick terms: positions and lines, or grid column indices and rows.
 
 #include "screen/input_hooks.hpp"
-
-struct Window;
-struct WindowItem;
+#include "ui/area_link.hpp"
+#include "ui/menus.hpp"
 
 // The area cursor: one for the current area, in that area's coordinates.
 struct AreaCursor {
@@ -32,20 +34,15 @@ struct AreaViewRect {
   int left = 0, top = 0, right = 0, bottom = 0;  // scroll margins
 };
 
-// Pick kinds, in menu order (the Col, Row, Cel and All keys).
-enum class PickKind : int { Col = 0, Row = 1, Cel = 2, All = 3 };
-
 // A rectangle in an area's pick terms.
 struct PickRect {
   int left, top, right, bottom;
 };
 
-class AreaSide {
+class AreaSide : public AreaLink {
  public:
-  virtual ~AreaSide() = default;
-
   // ---- the cursor and the view ----
-  virtual AreaViewRect view() const = 0;
+  virtual AreaViewRect view_rect() const = 0;
   // Stores the view (margins recomputed) and redraws it whole.
   virtual void set_view_and_draw(int first_x, int first_y, int last_x, int last_y) = 0;
   // Width bound W (positions 0 .. W-1) and height bound H.
@@ -90,6 +87,7 @@ class AreaSide {
   virtual void goto_bounds(int* column, int* row) const = 0;
   // The position of column `column` (a position, or a grid column index).
   virtual int goto_position(int column) const = 0;
-  // Stores the Goto target as the journal's reference for this area.
+  // Stores the Goto target as the journal's reference for this area (the
+  // reference point or the reference cell).
   virtual void goto_reference(int column, int row) = 0;
 };

@@ -7,13 +7,7 @@
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
 
-ReportPick report_pick;
-PastePick paste_pick;
-PickMenuHooks pick_menu_hooks;
-
 namespace {
-
-DragState drag;
 
 // The four menus with pick keys, by the tens of their item ids.
 enum class PickMenu { Report, Paste, Cut, Fix, None };
@@ -34,7 +28,9 @@ PickMenu menu_of(const WindowItem* item) {
 }
 
 // The area whose pick the keys of a menu make.
-AreaKind area_of(PickMenu menu) { return menu == PickMenu::Report ? AreaKind::Report : AreaKind::Paste; }
+AreaKind area_of(PickMenu menu) {
+  return menu == PickMenu::Report ? AreaKind::Report : AreaKind::Paste;
+}
 
 // Col, Row, Cel and All are the keys F2, F4, F6 and F8: ids x1, x3, x5, x7.
 PickKind kind_of(const WindowItem* item) { return static_cast<PickKind>((item->id % 10 - 1) / 2); }
@@ -44,12 +40,10 @@ ItemId key_id(PickMenu menu, PickKind kind) {
   return static_cast<ItemId>(kBase[static_cast<int>(menu)] + 1 + 2 * static_cast<int>(kind));
 }
 
-AreaSide& current() { return area_current_side(); }
-
 // The cursor in the current area's pick terms.
-void cursor_in_pick_terms(int* x, int* y) {
-  *x = current().pick_x(area_cursor);
-  *y = area_cursor.y;
+void cursor_in_pick_terms(Areas& areas, int* x, int* y) {
+  *x = area_current_side(areas).pick_x(areas.cursor);
+  *y = areas.cursor.y;
 }
 
 bool is_area_select(int select, const Window* window) {
@@ -58,15 +52,20 @@ bool is_area_select(int select, const Window* window) {
 }
 
 // The pick is made: stretching starts, the highlight is drawn.
-void pick_made() {
-  pick_extend_start();
-  if (area_make_visible(area_cursor.x, area_cursor.y) == 0) current().draw_pick(current().pick_rect());
+void pick_made(Areas& areas) {
+  pick_extend_start(areas);
+  if (area_make_visible(areas, areas.cursor.x, areas.cursor.y) == 0) {
+    AreaSide& side = area_current_side(areas);
+    side.draw_pick(side.pick_rect());
+  }
 }
 
-bool make_pick(PickKind kind) { return current().make_pick(kind, area_cursor); }
+bool make_pick(Areas& areas, PickKind kind) {
+  return area_current_side(areas).make_pick(kind, areas.cursor);
+}
 
 template <PickKind kind>
-int start_hook(int select, Window* window, WindowItem*);
+int start_hook(void* areas, int select, Window* window, WindowItem*);
 
 HookRoutine start_hook_of(PickKind kind) {
   switch (kind) {
@@ -81,59 +80,96 @@ HookRoutine start_hook_of(PickKind kind) {
   }
 }
 
+// Waits for the first select in an area and makes the pick there.
 template <PickKind kind>
-int start_hook(int select, Window* window, WindowItem*) {
+int start_hook(void* context, int select, Window* window, WindowItem*) {
+  Areas& areas = *static_cast<Areas*>(context);
   if (!is_area_select(select, window)) return 0;
-  if (!make_pick(kind)) return 0;
+  if (!make_pick(areas, kind)) return 0;
   hook_remove(start_hook_of(kind));
-  pick_made();
+  pick_made(areas);
   return 1;
 }
 
 // ---- cancelling ----
 
 // Clears an area's pick and redraws its rectangle when that area is shown.
-void clear_shown(AreaKind area) {
-  AreaSide& side = area_side(area);
+void clear_shown(Areas& areas, AreaKind area) {
+  AreaSide& side = area_side(areas, area);
   const PickRect r = side.pick_rect();
   side.clear_pick();
   if (area_current_kind() == area) side.draw_pick(r);
 }
 
+void end_pending(const PendingStates& pending, void (*end)(void*)) {
+  if (end != nullptr) end(pending.context);
+}
+
 // Ends the pick of a pressed key: key normal, start hook gone, the pending
 // state of its menu ended, the pick cleared and redrawn.
-void cancel_key(Window* window, WindowItem* item) {
+void cancel_key(Areas& areas, Window* window, WindowItem* item) {
   const PickMenu menu = menu_of(item);
   item_set_state(window, item, kItemNormal);
   if (const HookRoutine hook = start_hook_of(kind_of(item))) hook_remove(hook);
   if (menu == PickMenu::Report) {
-    if (area_side(AreaKind::Report).pick_exists()) {
-      clear_shown(AreaKind::Report);
+    if (area_side(areas, AreaKind::Report).pick_exists()) {
+      clear_shown(areas, AreaKind::Report);
       hook_remove(pick_extend);
     }
     return;
   }
-  if (menu == PickMenu::Cut && pick_menu_hooks.end_move_copy) pick_menu_hooks.end_move_copy();
-  if (menu == PickMenu::Fix && pick_menu_hooks.end_divide) pick_menu_hooks.end_divide();
-  if (area_side(area_of(menu)).pick_exists()) {
-    clear_shown(area_of(menu));
+  const PendingStates& pending = areas.pending;
+  if (menu == PickMenu::Cut) end_pending(pending, pending.end_move_copy);
+  if (menu == PickMenu::Fix) end_pending(pending, pending.end_divide);
+  if (area_side(areas, area_of(menu)).pick_exists()) {
+    clear_shown(areas, area_of(menu));
     hook_remove(pick_extend);
   }
-  if (pick_menu_hooks.end_target) pick_menu_hooks.end_target();
+  end_pending(pending, pending.end_target);
 }
 
-// ---- the pick keys ----
+void draw_pick(Areas& areas, const PickRect& r) { area_current_side(areas).draw_pick(r); }
+
+// Redraws what changed between two rectangles (in the current area's pick
+// terms).
+void redraw_change(Areas& areas, const PickRect& old_rect, const PickRect& new_rect) {
+  if (area_make_visible(areas, areas.cursor.x, areas.cursor.y) != 0) return;
+  const PickRect& o = old_rect;
+  const PickRect& n = new_rect;
+  if (n.right == o.left || n.left == o.right || n.bottom == o.top || n.top == o.bottom) {
+    draw_pick(areas, {std::min(o.left, n.left), std::min(o.top, n.top), std::max(o.right, n.right),
+                      std::max(o.bottom, n.bottom)});
+    return;
+  }
+  // The strip between the old and new left (or right) edge over the old
+  // rows, and between the old and new top (or bottom) edge over the new
+  // columns.
+  if (n.left != o.left) {
+    draw_pick(areas, {std::min(o.left, n.left), o.top, std::max(o.left, n.left), o.bottom});
+  }
+  if (n.right != o.right) {
+    draw_pick(areas, {std::min(o.right, n.right), o.top, std::max(o.right, n.right), o.bottom});
+  }
+  if (n.top != o.top) {
+    draw_pick(areas, {n.left, std::min(o.top, n.top), n.right, std::max(o.top, n.top)});
+  }
+  if (n.bottom != o.bottom) {
+    draw_pick(areas, {n.left, std::min(o.bottom, n.bottom), n.right, std::max(o.bottom, n.bottom)});
+  }
+}
 
 }  // namespace
 
-void pick_key_action(Window* window, WindowItem* item) {
+void pick_key_action(Areas& areas, Window* window, WindowItem* item) {
   if ((item->state & kItemPressed) != 0) {
-    cancel_key(window, item);
+    cancel_key(areas, window, item);
     return;
   }
   const PickMenu menu = menu_of(item);
+  const PendingStates& pending = areas.pending;
   item_set_state(window, item, kItemPressed);
-  if (menu == PickMenu::Fix && pick_menu_hooks.edit_active && pick_menu_hooks.edit_active()) {
+  if (menu == PickMenu::Fix && pending.edit_active != nullptr &&
+      pending.edit_active(pending.context)) {
     message_alert("Press Edt-F5 to exit or [Esc] to undo EDIT first");
     item_set_state(window, item, kItemNormal);
     return;
@@ -141,52 +177,20 @@ void pick_key_action(Window* window, WindowItem* item) {
   for (int k = 0; k < 4; ++k) {
     WindowItem* other = menu_item(key_id(menu, static_cast<PickKind>(k)));
     if (other != item && other != nullptr && (other->state & kItemPressed) != 0) {
-      cancel_key(window, other);
+      cancel_key(areas, window, other);
     }
   }
-  if (menu == PickMenu::Cut && pick_menu_hooks.end_move_copy) pick_menu_hooks.end_move_copy();
-  if (menu == PickMenu::Fix && pick_menu_hooks.end_divide) pick_menu_hooks.end_divide();
+  if (menu == PickMenu::Cut) end_pending(pending, pending.end_move_copy);
+  if (menu == PickMenu::Fix) end_pending(pending, pending.end_divide);
 
   const PickKind kind = kind_of(item);
   if (kind == PickKind::All) {
-    make_pick(kind);
-    pick_made();
+    make_pick(areas, kind);
+    pick_made(areas);
   } else {
-    hook_add(start_hook_of(kind));
+    hook_add(start_hook_of(kind), &areas);
   }
 }
-
-namespace {
-
-void draw_pick(const PickRect& r) { current().draw_pick(r); }
-
-// Redraws what changed between two rectangles (in the current area's pick
-// terms).
-void redraw_change(const PickRect& old_rect, const PickRect& new_rect) {
-  if (area_make_visible(area_cursor.x, area_cursor.y) != 0) return;
-  const PickRect& o = old_rect;
-  const PickRect& n = new_rect;
-  if (n.right == o.left || n.left == o.right || n.bottom == o.top || n.top == o.bottom) {
-    draw_pick({std::min(o.left, n.left), std::min(o.top, n.top), std::max(o.right, n.right),
-               std::max(o.bottom, n.bottom)});
-    return;
-  }
-  // The strip between the old and new left (or right) edge over the old
-  // rows, and between the old and new top (or bottom) edge over the new
-  // columns.
-  if (n.left != o.left) {
-    draw_pick({std::min(o.left, n.left), o.top, std::max(o.left, n.left), o.bottom});
-  }
-  if (n.right != o.right) {
-    draw_pick({std::min(o.right, n.right), o.top, std::max(o.right, n.right), o.bottom});
-  }
-  if (n.top != o.top) draw_pick({n.left, std::min(o.top, n.top), n.right, std::max(o.top, n.top)});
-  if (n.bottom != o.bottom) {
-    draw_pick({n.left, std::min(o.bottom, n.bottom), n.right, std::max(o.bottom, n.bottom)});
-  }
-}
-
-}  // namespace
 
 bool pick_drag_step(DragState& d, PickRect& r, int x, int y, int width_bound, int height_bound) {
   const int px = d.px;
@@ -251,42 +255,44 @@ bool pick_drag_step(DragState& d, PickRect& r, int x, int y, int width_bound, in
   return true;
 }
 
-int pick_extend(int select, Window* window, WindowItem*) {
+int pick_extend(void* context, int select, Window* window, WindowItem*) {
+  Areas& areas = *static_cast<Areas*>(context);
+  AreaSide& side = area_current_side(areas);
   int x = 0;
   int y = 0;
-  cursor_in_pick_terms(&x, &y);
-  if (!is_area_select(select, window) || !current().pick_exists()) {
-    drag = DragState{};
-    drag.px = x;
-    drag.py = y;
+  cursor_in_pick_terms(areas, &x, &y);
+  if (!is_area_select(select, window) || !side.pick_exists()) {
+    areas.drag = DragState{};
+    areas.drag.px = x;
+    areas.drag.py = y;
     return 0;
   }
-  const PickRect old_rect = current().pick_rect();
+  const PickRect old_rect = side.pick_rect();
   PickRect rect = old_rect;
   int width = 0;
   int height = 0;
-  current().pick_bounds(&width, &height);
-  if (!pick_drag_step(drag, rect, x, y, width, height)) return 0;
-  current().set_pick_rect(rect);
-  redraw_change(old_rect, rect);
+  side.pick_bounds(&width, &height);
+  if (!pick_drag_step(areas.drag, rect, x, y, width, height)) return 0;
+  side.set_pick_rect(rect);
+  redraw_change(areas, old_rect, rect);
   return 1;
 }
 
-void pick_extend_start() {
-  drag = DragState{};
-  cursor_in_pick_terms(&drag.px, &drag.py);
-  hook_add(pick_extend);
+void pick_extend_start(Areas& areas) {
+  areas.drag = DragState{};
+  cursor_in_pick_terms(areas, &areas.drag.px, &areas.drag.py);
+  hook_add(pick_extend, &areas);
 }
 
-void pick_cancel(PickKind kind) {
-  WindowItem* item = menu_pick_key(static_cast<int>(kind));
-  if (item != nullptr) cancel_key(menu_pick_window(), item);
+void pick_cancel(Areas& areas, PickKind kind) {
+  WindowItem* item = menu_pick_key(kind);
+  if (item != nullptr) cancel_key(areas, menu_pick_window(), item);
 }
 
-void report_picks_cancel() {
-  if (!area_side(AreaKind::Report).pick_exists()) return;
+void report_picks_cancel(Areas& areas) {
+  if (!area_side(areas, AreaKind::Report).pick_exists()) return;
   Window* menu = window_get(WindowId::ReportMenu);
   for (int k = 0; k < 4; ++k) {
-    cancel_key(menu, menu_item(key_id(PickMenu::Report, static_cast<PickKind>(k))));
+    cancel_key(areas, menu, menu_item(key_id(PickMenu::Report, static_cast<PickKind>(k))));
   }
 }

@@ -23,9 +23,11 @@
 
 #include "area/area_side.hpp"
 
+struct Areas;
 struct Window;
 struct WindowItem;
 
+// The records: each area owns its pick (ReportArea, PasteArea).
 struct ReportPick {
   int16_t left = -1;  // -1: no pick
   int16_t top = 0;
@@ -44,52 +46,51 @@ struct PastePick {
   bool exists() const { return first_column >= 0; }
 };
 
-extern ReportPick report_pick;
-extern PastePick paste_pick;
-
-// The action of every pick key (the Col, Row, Cel and All keys of the two
-// main menus, Cut and Fix): presses it and waits for the pick, or cancels the
-// pick when the key is pressed already.
-void pick_key_action(Window* window, WindowItem* item);
-
-// The event hook that stretches the current area's pick.
-int pick_extend(int select, Window* window, WindowItem* item);
-
-// Ends the pick of the current area's key `kind` in the menu on top: key
-// back to normal, start hook removed, pick cleared and its rectangle redrawn,
-// pick_extend removed; in the Cut and Fix menus also ends their pending
-// states (through the hooks below).
-void pick_cancel(PickKind kind);
-
-// When a Report Area pick exists, cancels the Report Area main menu's Col,
-// Row, Cel and All keys in that order (each key back to normal, its hook
-// removed, the pick cleared and redrawn). The Report Area commands that
-// change the page or the file call it.
-void report_picks_cancel();
-
-// Installs pick_extend with a fresh drag state (no edge follows; the
-// previous position is the area cursor).
-void pick_extend_start();
-
-// Hooks for the pending states that a pick key ends in the Cut menu (a
-// MOVE or COPY) and the Fix menu (a DIVIDE), and the EDIT test of the Fix
-// menu. The cut and fix commands install them; null means "nothing pending".
-struct PickMenuHooks {
-  void (*end_move_copy)() = nullptr;  // Cut menu: end a pending MOVE or COPY
-  void (*end_divide)() = nullptr;     // Fix menu: end a pending DIVIDE
-  void (*end_target)() = nullptr;     // end a MOVE/COPY target still shown
-  bool (*edit_active)() = nullptr;    // Fix menu: EDIT is on
-};
-extern PickMenuHooks pick_menu_hooks;
-
-// ---- the stretching rule, on plain rectangles ----
-
 // Which edges follow the cursor (at most one of left/right and one of
 // top/bottom), and the cursor at the previous event.
 struct DragState {
   bool left = false, right = false, top = false, bottom = false;
   int px = 0, py = 0;
 };
+
+// The pending states that a pick key ends: a MOVE or COPY (the Cut menu), a
+// DIVIDE (the Fix menu), a MOVE/COPY target still shown, and the EDIT test
+// of the Fix menu. The Cut and Fix commands install them with their
+// context; null means "nothing pending".
+struct PendingStates {
+  void* context = nullptr;
+  void (*end_move_copy)(void* context) = nullptr;
+  void (*end_divide)(void* context) = nullptr;
+  void (*end_target)(void* context) = nullptr;
+  bool (*edit_active)(void* context) = nullptr;
+};
+
+// The action of every pick key (the Col, Row, Cel and All keys of the two
+// main menus, Cut and Fix): presses it and waits for the pick, or cancels the
+// pick when the key is pressed already.
+void pick_key_action(Areas& areas, Window* window, WindowItem* item);
+
+// The event hook that stretches the current area's pick (context: the
+// Areas).
+int pick_extend(void* areas, int select, Window* window, WindowItem* item);
+
+// Ends the pick of the current area's key `kind` in the menu on top: key
+// back to normal, start hook removed, pick cleared and its rectangle redrawn,
+// pick_extend removed; in the Cut and Fix menus also ends their pending
+// states.
+void pick_cancel(Areas& areas, PickKind kind);
+
+// When a Report Area pick exists, cancels the Report Area main menu's Col,
+// Row, Cel and All keys in that order (each key back to normal, its hook
+// removed, the pick cleared and redrawn). The Report Area commands that
+// change the page or the file call it.
+void report_picks_cancel(Areas& areas);
+
+// Installs pick_extend with a fresh drag state (no edge follows; the
+// previous position is the area cursor).
+void pick_extend_start(Areas& areas);
+
+// ---- the stretching rule, on plain rectangles ----
 
 // One select event at (x, y): captures the edges the cursor crossed since
 // (px, py), moves the following edges to the cursor (x clamped to

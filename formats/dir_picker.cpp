@@ -6,10 +6,7 @@
 #include "core/error_trap.hpp"
 #include "formats/format_table.hpp"
 #include "formats/input_dialog.hpp"
-#include "area/area_cursor.hpp"
-#include "area/pick.hpp"
-#include "report/report_file.hpp"
-#include "report/report_view.hpp"
+#include "report/report_area.hpp"
 #include "screen/platform.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
@@ -19,21 +16,6 @@
 #include "ui/window.hpp"
 
 namespace {
-
-// What the picker keeps while its listing is shown.
-struct PickerState {
-  std::string prefix;   // directory part of the typed text, joined to a picked name
-  ReportFormat format = ReportFormat::Flat;  // format of the pending input command
-  int last_select = 1;  // select value of the previous event the hook saw
-  AreaCursor cursor;    // the Report Area cursor before the listing
-  // The listed names and their layout: names[c * rows + r] starts at
-  // position c * cell of line r + 2. A name is picked whole, so that one
-  // holding blanks opens as listed.
-  std::vector<std::string> names;
-  int rows = 0;
-  int cell = kDirCellWidth;
-};
-PickerState picker;
 
 // The In menu's key of a format.
 ItemId input_item_of(ReportFormat format) {
@@ -45,44 +27,47 @@ void alert_with(const char* format, std::string_view text) {
   message_alert(std::string_view(line, fmt_print(line, sizeof line, format, text)));
 }
 
-void redraw_line(int line) {
-  if (line >= 0) draw_report(report_view.first_column, line, report_view.last_column, line);
+void redraw_line(ReportArea& area, int line) {
+  if (line >= 0) draw_report(area, area.view.first_column, line, area.view.last_column, line);
 }
 
 // The listed name under the cursor (its index), or -1: the cursor must lie
 // on one of the name's characters.
-int name_at_cursor() {
-  const int r = area_cursor.y - 2;
-  if (r < 0 || r >= picker.rows || area_cursor.x < 0) return -1;
-  const int c = area_cursor.x / picker.cell;
+int name_at_cursor(const DirPicker& picker) {
+  const AreaCursor& cursor = picker.report.areas.cursor;
+  const int r = cursor.y - 2;
+  if (r < 0 || r >= picker.rows || cursor.x < 0) return -1;
+  const int c = cursor.x / picker.cell;
   const int k = c * picker.rows + r;
   if (k >= static_cast<int>(picker.names.size())) return -1;
-  const int offset = area_cursor.x - c * picker.cell;
+  const int offset = cursor.x - c * picker.cell;
   return offset < static_cast<int>(picker.names[k].size()) ? k : -1;
 }
 
 // Keeps the name under the cursor picked; line 0, the heading, never is.
-void track_word() {
+void track_word(DirPicker& picker) {
+  ReportArea& area = picker.report;
+  const AreaCursor& cursor = area.areas.cursor;
   ReportPick fresh;
-  const int k = name_at_cursor();
+  const int k = name_at_cursor(picker);
   if (k >= 0) {
-    const int start = area_cursor.x - area_cursor.x % picker.cell;
+    const int start = cursor.x - cursor.x % picker.cell;
     const int length = static_cast<int>(picker.names[k].size());
     fresh.left = static_cast<int16_t>(start);
     fresh.right = static_cast<int16_t>(std::min(start + length, kLineMax) - 1);
-    fresh.top = fresh.bottom = static_cast<int16_t>(area_cursor.y);
+    fresh.top = fresh.bottom = static_cast<int16_t>(cursor.y);
   }
-  const ReportPick old = report_pick;
+  const ReportPick old = area.pick;
   if (old.left == fresh.left && old.right == fresh.right && old.top == fresh.top) return;
-  report_pick = fresh;
-  if (old.exists()) redraw_line(old.top);
-  if (fresh.exists() && (!old.exists() || fresh.top != old.top)) redraw_line(fresh.top);
+  area.pick = fresh;
+  if (old.exists()) redraw_line(area, old.top);
+  if (fresh.exists() && (!old.exists() || fresh.top != old.top)) redraw_line(area, fresh.top);
 }
 
 // DO-IT on the listing: open the picked name in the remembered format.
-void choose() {
-  const int k = name_at_cursor();
-  if (!report_pick.exists() || k < 0) {
+void choose(DirPicker& picker) {
+  const int k = name_at_cursor(picker);
+  if (!picker.report.pick.exists() || k < 0) {
     message_alert("File not found");
     return;
   }
@@ -99,27 +84,29 @@ void choose() {
     return;
   }
   const ReportFormat format = picker.format;
-  dir_mode_off();
-  open_report(path, file, format, settings->page_length, settings->record_length,
+  dir_mode_off(picker);
+  open_report(picker.report, path, file, format, settings->page_length, settings->record_length,
               settings->delimiter);
   message_clear();
 }
 
-int dir_hook(int select, Window* window, WindowItem*) {
+int dir_hook(void* context, int select, Window* window, WindowItem*) {
+  DirPicker& picker = *static_cast<DirPicker*>(context);
   const bool fresh = select == 1 && picker.last_select != 1;
   picker.last_select = select;
   if (window != window_get(WindowId::ReportArea)) return 0;
   if (fresh) {
-    choose();
+    choose(picker);
     return 1;
   }
-  area_make_visible(area_cursor.x, area_cursor.y);
-  track_word();
+  Areas& areas = picker.report.areas;
+  area_make_visible(areas, areas.cursor.x, areas.cursor.y);
+  track_word(picker);
   return 0;
 }
 
 // The escape routine: leave the listing.
-void dir_leave() { dir_mode_off(); }
+void dir_leave(void* picker) { dir_mode_off(*static_cast<DirPicker*>(picker)); }
 
 }  // namespace
 
@@ -179,7 +166,9 @@ void dir_sort(std::vector<std::string>* names) {
       [&](int i, int j) { list[i].swap(list[j]); });
 }
 
-int dir_pick(std::string_view text, ReportFormat format) {
+int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format) {
+  ReportArea& area = picker.report;
+  ReportFile& file = area.file;
   message_show("Retrieving directory...");
   std::string prefix;
   std::string pattern;
@@ -192,17 +181,17 @@ int dir_pick(std::string_view text, ReportFormat format) {
   }
   if (count == 0) return 0;
   dir_sort(&names);
-  dir_mode_on(format);
+  dir_mode_on(picker, format);
   picker.prefix = prefix;
 
-  memory_page_clear();
+  memory_page_clear(file);
   const int64_t free_bytes = disk_free(prefix.empty() ? std::string(".") : prefix);
   const std::string free_text = std::to_string(free_bytes);
   char heading[400];
-  memory_page_put(
-      0, std::string_view(heading, fmt_print(heading, sizeof heading,
-                                             "Directory of %b   %i files   %p bytes free", pattern,
-                                             count, free_text)));
+  memory_page_put(file, 0,
+                  std::string_view(heading, fmt_print(heading, sizeof heading,
+                                                      "Directory of %b   %i files   %p bytes free",
+                                                      pattern, count, free_text)));
 
   size_t longest = 0;
   for (const std::string& name : names) longest = std::max(longest, name.size());
@@ -215,48 +204,43 @@ int dir_pick(std::string_view text, ReportFormat format) {
       const int k = c * rows + r;
       if (k < count) line.replace(static_cast<size_t>(c) * cell, names[k].size(), names[k]);
     }
-    memory_page_put(r + 2, line);
+    memory_page_put(file, r + 2, line);
   }
   picker.names = std::move(names);
   picker.rows = rows;
   picker.cell = cell;
 
-  const int width = std::min(columns * cell, kLineMax);
-  page_info.page = 0;
-  page_info.width = static_cast<int16_t>(width);
-  page_info.lines = static_cast<int16_t>(rows + 2);
-  page_info.break_line = -1;
-  report_descriptor.pages_known = 1;
-  report_descriptor.last_page_lines = static_cast<int16_t>(rows + 2);
-  for (uint16_t& word : column_map) word &= kWidthMask;
-  for (int c = 0; c < columns && c * cell < kLineMax; ++c) column_map[c * cell] |= kMarkerBit;
+  memory_page_layout(file, std::min(columns * cell, kLineMax), rows + 2);
+  for (int c = 0; c < columns && c * cell < kLineMax; ++c) {
+    file.column_map[c * cell] |= kMarkerBit;
+  }
 
-  report_view_reset();
-  draw_report_view();
-  area_set_cursor(0, 2);
-  area_cursor_place();
+  report_view_reset(area);
+  draw_report_view(area);
+  area_set_cursor(area.areas, 0, 2);
+  area_cursor_place(area.areas);
   picker.last_select = 0;
-  track_word();
+  track_word(picker);
   return 1;
 }
 
-void dir_mode_on(ReportFormat format) {
-  save_report_state(ReportStateSlot::Picker);
-  area_flags |= kAreaPicker;
+void dir_mode_on(DirPicker& picker, ReportFormat format) {
+  report_state_save(picker.report, ReportStateSlot::Picker);
+  area_flags_set(area_flags() | kAreaPicker);
   picker.format = format;
-  picker.cursor = area_cursor;
-  hook_add(dir_hook);
-  escape_push(dir_leave);
+  picker.cursor = picker.report.areas.cursor;
+  hook_add(dir_hook, &picker);
+  escape_push(dir_leave, &picker);
 }
 
-void dir_mode_off() {
+void dir_mode_off(DirPicker& picker) {
   hook_remove(dir_hook);
   escape_remove(dir_leave);
-  area_flags &= static_cast<uint16_t>(~kAreaPicker);
-  restore_report_state(ReportStateSlot::Picker);
+  area_flags_set(area_flags() & static_cast<uint16_t>(~kAreaPicker));
+  report_state_restore(picker.report, ReportStateSlot::Picker);
   picker.names.clear();
-  area_cursor = picker.cursor;
-  area_cursor_place();
+  picker.report.areas.cursor = picker.cursor;
+  area_cursor_place(picker.report.areas);
   WindowItem* key = menu_item(input_item_of(picker.format));
   if (key != nullptr)
     item_set_state(menu_window_of(input_item_of(picker.format)), key, kItemNormal);

@@ -10,9 +10,11 @@
 // a name without a dot, so that a bare name lists every extension. Matching
 // follows the DOS wildcard rules on regular files only (screen/platform.hpp).
 //
-// While the listing is shown, bit 3 of area_flags is set, the Report Area's
-// state is kept aside (save_report_state), the listing is the memory page
-// and the directory hook keeps the name under the cursor picked.
+// While the listing is shown, bit 3 of the area flags is set, the Report
+// Area's state is kept aside (report_state_save), the listing is the memory
+// page and the directory hook keeps the name under the cursor picked. The
+// program owns one DirPicker (app/app.hpp), bound to the Report Area it
+// shows its listing in.
 //
 // Listing page: line 0 "Directory of %p   %i files   %l bytes free", line
 // 1 empty, lines 2 .. rows + 1 the names, column by column, rows = min(count,
@@ -23,11 +25,33 @@
 #include <string_view>
 #include <vector>
 
+#include "area/area_side.hpp"
 #include "report/report_file.hpp"
+
+class ReportArea;
 
 inline constexpr int kDirMaxNames = 500;
 inline constexpr int kDirMaxRows = 20;
 inline constexpr int kDirCellWidth = 14;
+
+// What the picker keeps while its listing is shown.
+struct DirPicker {
+  explicit DirPicker(ReportArea& report) : report(report) {}
+  DirPicker(const DirPicker&) = delete;
+  DirPicker& operator=(const DirPicker&) = delete;
+
+  ReportArea& report;
+  std::string prefix;                       // directory part of the typed text
+  ReportFormat format = ReportFormat::Flat;  // format of the pending input command
+  int last_select = 1;                      // select value of the previous event
+  AreaCursor cursor;                        // the Report Area cursor before the listing
+  // The listed names and their layout: names[c * rows + r] starts at
+  // position c * cell of line r + 2. A name is picked whole, so that one
+  // holding blanks opens as listed.
+  std::vector<std::string> names;
+  int rows = 0;
+  int cell = kDirCellWidth;
+};
 
 // Splits the typed text into the directory prefix and the search pattern.
 // Examples: "" -> "*.*"; "REPORT" -> "REPORT.*"; "data/" -> "data/*.*";
@@ -47,9 +71,9 @@ void dir_sort(std::vector<std::string>* names);
 // Lists the files matching `text` for an input of `format`. 1 when the
 // listing is shown (the picker takes over), 0 when no file matches, -2 after
 // an error it has alerted.
-int dir_pick(std::string_view text, ReportFormat format);
+int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format);
 
 // Keeps the Report Area's state and cursor aside and enters picker mode /
 // puts them back.
-void dir_mode_on(ReportFormat format);
-void dir_mode_off();
+void dir_mode_on(DirPicker& picker, ReportFormat format);
+void dir_mode_off(DirPicker& picker);

@@ -135,29 +135,32 @@ void scan_records(PageScan& s, int file, uint16_t* histogram, char* buffer, char
 
 }  // namespace
 
-bool flat_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spare,
-                    int record_length) {
-  PageScan s;
+bool flat_page_scan(ReportFile& report, int page) {
+  PageScan s(report);
   if (!scan_begin(s, page, true)) return s.exists;
   const int file = s.rd.handle;
+  const int record_length = report.descriptor.record_length;
+  uint16_t* histogram = report.column_map;
   if (record_length > 0) {
-    scan_records(s, file, column_map_words, buffer, spare, record_length);
+    scan_records(s, file, histogram, report.line_buffer, report.second_buffer, record_length);
     if (s.lines > 0) s.width = std::min(record_length, kLineMax);
   } else {
-    scan_lines(s, file, column_map_words, buffer, spare);
+    scan_lines(s, file, histogram, report.line_buffer, report.second_buffer);
   }
-  detect_columns(column_map_words);
+  detect_columns(histogram);
   return scan_finish(s);
 }
 
-int flat_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col) {
+int flat_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+  const int file = report.descriptor.handle;
+  char* buffer = report.line_buffer;
   if (next <= start || last_col < 0) return 0;
   const int count = static_cast<int>(std::min<uint32_t>(
       {next - start, static_cast<uint32_t>(kLineMax), static_cast<uint32_t>(last_col) + 1}));
   if (bf_seek(file, start, 0) < 0) return 0;
   int n = bf_read(file, buffer, count);
   if (n <= 0) return 0;
-  if (report_descriptor.record_length == 0) {
+  if (report.descriptor.record_length == 0) {
     const auto line_end = [](char c) { return c == '\n' || c == '\r'; };
     if (line_end(buffer[n - 1])) {
       --n;
@@ -230,10 +233,10 @@ void detect_columns(uint16_t* histogram) {
 
 // ---- writing ----
 
-int flat_write(const OutputRequest& request, OutputSink& sink) {
+int flat_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int last = request.columns() - 1;
   const int result = writer_loop(
-      request, sink, CellClean::Unquote,
+      grid, request, sink, CellClean::Unquote,
       [&](int k, int width, std::string_view text) {
         if (k == last) return sink.put(text);
         return sink.put(text) && sink.put_blanks(width - static_cast<int>(text.size()));
@@ -243,11 +246,11 @@ int flat_write(const OutputRequest& request, OutputSink& sink) {
   return sink.put_char(kEndOfFile) ? kWriteDone : kWriteDiskFull;
 }
 
-int fixed_write(const OutputRequest& request, OutputSink& sink) {
+int fixed_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int length = request.record_length;
   int left = length;  // space left in the record
   const int result = writer_loop(
-      request, sink, CellClean::Unquote,
+      grid, request, sink, CellClean::Unquote,
       [&](int, int width, std::string_view text) {
         const int field = std::min(std::max(width, static_cast<int>(text.size())), left);
         const int shown = std::min(static_cast<int>(text.size()), field);

@@ -28,11 +28,12 @@
 #include <string_view>
 
 #include "formats/output_writer.hpp"
+#include "report/report_file.hpp"
 
-bool flat_page_scan(int page, uint16_t* column_map, char* line_buffer, char* second_buffer,
-                    int record_length);
-// Line mode when report_descriptor.record_length is 0, else record mode.
-int flat_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col);
+// The reader pair (report/report_file.hpp): line mode when the descriptor's
+// record length is 0, else record mode.
+bool flat_page_scan(ReportFile& file, int page);
+int flat_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
 
 // Expands tabs (to the next multiple of 8) and turns NULs into blanks, in
 // place, within `limit` characters; characters pushed beyond the limit are
@@ -44,5 +45,5 @@ int expand_tabs(char* text, int count, int limit);
 // words, in order, the last one 2000.
 void detect_columns(uint16_t* histogram);
 
-int flat_write(const OutputRequest& request, OutputSink& sink);
-int fixed_write(const OutputRequest& request, OutputSink& sink);
+int flat_write(Grid& grid, const OutputRequest& request, OutputSink& sink);
+int fixed_write(Grid& grid, const OutputRequest& request, OutputSink& sink);

@@ -14,13 +14,13 @@ static_assert(rows_in_code_order(), "kFormatTable is indexed by ReportFormat");
 
 }  // namespace
 
-bool empty_page_scan(int page, uint16_t* column_map_words, char*, char*, int) {
-  PageScan s;
+bool empty_page_scan(ReportFile& file, int page) {
+  PageScan s(file);
   if (!scan_begin(s, page, true)) return s.exists;
   // The file is taken to end where it begins: one empty line on page 0.
   scan_end_of_file(s, s.offset);
-  detect_columns(column_map_words);
+  detect_columns(file.column_map);
   return scan_finish(s);
 }
 
-int empty_line_read(int, char*, uint32_t, uint32_t, int) { return 0; }
+int empty_line_read(ReportFile&, uint32_t, uint32_t, int) { return 0; }

@@ -63,9 +63,8 @@ struct FormatRow {
 // The empty reader of the formats not read yet: the file reads as an empty
 // file (page 0 with one empty line, the end known at once); every other page
 // does not exist.
-bool empty_page_scan(int page, uint16_t* column_map, char* line_buffer, char* second_buffer,
-                     int record_length);
-int empty_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col);
+bool empty_page_scan(ReportFile& file, int page);
+int empty_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
 
 // Indexed by ReportFormat.
 inline constexpr FormatRow kFormatTable[kFormatCount] = {

@@ -7,7 +7,7 @@
 #include <cassert>
 
 #include "formats/format_table.hpp"
-#include "report/report_file.hpp"
+#include "report/report_area.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
@@ -52,23 +52,23 @@ std::string_view skip_to_printable(std::string_view text) {
 
 }  // namespace
 
-void input_key_action(Window* window, WindowItem* item) {
-  if ((area_flags & kAreaPicker) != 0) {
+void input_key_action(DirPicker& picker, Window* window, WindowItem* item) {
+  if ((area_flags() & kAreaPicker) != 0) {
     message_alert("Press [Esc] to undo directory first");
     return;
   }
   const FormatRow* row = format_of_menu_key(item->key - kKeyF1 + 1);
   assert(row != nullptr && "an In key without a format");
   item_set_state(window, item, kItemPressed);
-  const int result = input_dialog(row->code);
-  if (result == 1 || (area_flags & kAreaPicker) == 0) item_set_state(window, item, kItemNormal);
+  const int result = input_dialog(picker, row->code);
+  if (result == 1 || (area_flags() & kAreaPicker) == 0) item_set_state(window, item, kItemNormal);
 }
 
-void open_report(std::string_view name, int handle, ReportFormat format, int page_length,
-                 int record_length, char delimiter) {
-  report_show_file(name, handle, format, page_length, record_length, delimiter);
+void open_report(ReportArea& area, std::string_view name, int handle, ReportFormat format,
+                 int page_length, int record_length, char delimiter) {
+  report_show_file(area, name, handle, format, page_length, record_length, delimiter);
   const FormatRow& row = format_row(format);
-  const ReportDescriptor& rd = report_descriptor;
+  const ReportDescriptor& rd = area.file.descriptor;
   int setting = 0;
   switch (row.reader.setting) {
     case ReportSetting::None:
@@ -83,7 +83,7 @@ void open_report(std::string_view name, int handle, ReportFormat format, int pag
   journal_write_as(row.journal, row.input_journal, std::string(name), rd.page_length, setting);
 }
 
-int input_dialog(ReportFormat format) {
+int input_dialog(DirPicker& picker, ReportFormat format) {
   char buffer[kNameSize + 1];
   char prompt[80];
   const int prompt_length = fmt_print(prompt, sizeof prompt, "%p file name: ", format_row(format).name);
@@ -97,7 +97,7 @@ int input_dialog(ReportFormat format) {
     const std::string name(answer);
     const int file = report_file_open(name);
     if (file < 0) {
-      const int listed = dir_pick(name, format);
+      const int listed = dir_pick(picker, name, format);
       if (listed != 0) {
         message_clear();
         return 0;
@@ -111,8 +111,8 @@ int input_dialog(ReportFormat format) {
       message_clear();
       return 1;
     }
-    open_report(name, file, format, settings->page_length, settings->record_length,
-                settings->delimiter);
+    open_report(picker.report, name, file, format, settings->page_length,
+                settings->record_length, settings->delimiter);
     message_clear();
     return 1;
   }

@@ -7,8 +7,7 @@
 #include <string>
 
 #include "formats/format_table.hpp"
-#include "paste/grid.hpp"
-#include "area/pick.hpp"
+#include "paste/paste_area.hpp"
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
@@ -121,9 +120,8 @@ bool ask_existing(const std::string& name, OutputQuestions questions, char* mode
 // The output journal line, in the layout of the format's row: the region
 // less the reference cell, the file name, then the answers to the format's
 // extra questions.
-void journal_output(const FormatRow& row, const OutputRequest& r) {
+void journal_output(const FormatRow& row, const JournalReference& ref, const OutputRequest& r) {
   if (macro_link_mode() == 0) return;
-  const MacroReference& ref = macro_reference;
   int answer = 0;
   int mode = 0;
   switch (row.output_questions) {
@@ -147,15 +145,16 @@ void journal_output(const FormatRow& row, const OutputRequest& r) {
 
 }  // namespace
 
-std::optional<OutputRequest> output_dialog(ReportFormat format) {
+std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format) {
+  const PastePick& pick = area.pick;
   const FormatRow& row = format_row(format);
   const OutputQuestions questions = row.output_questions;
   OutputRequest r;
   r.format = format;
-  r.first_column = paste_pick.first_column;
-  r.first_row = paste_pick.first_row;
-  r.last_column = paste_pick.last_column;
-  r.last_row = paste_pick.last_row;
+  r.first_column = pick.first_column;
+  r.first_row = pick.first_row;
+  r.last_column = pick.last_column;
+  r.last_row = pick.last_row;
 
   char first[2];
   char last[2];
@@ -176,7 +175,7 @@ std::optional<OutputRequest> output_dialog(ReportFormat format) {
   if (!ask_existing(r.name, questions, &r.dbase_mode)) return std::nullopt;
   if (questions == OutputQuestions::RecordLength) {
     r.record_length = 0;
-    for (int k = r.first_column; k <= r.last_column; ++k) r.record_length += grid_column(k).width;
+    for (int k = r.first_column; k <= r.last_column; ++k) r.record_length += grid_column(area.grid, k).width;
     if (!ask_record_length(&r.record_length)) return std::nullopt;
   }
   if (questions == OutputQuestions::Delimiter && !ask_delimiter(&r.delimiter)) {
@@ -198,17 +197,17 @@ std::optional<OutputRequest> output_dialog(ReportFormat format) {
       return std::nullopt;
     }
   }
-  journal_output(row, r);
+  journal_output(row, area.reference, r);
   return r;
 }
 
-void output_region(ReportFormat format) {
-  if (!paste_pick.exists()) {
+void output_region(PasteArea& area, ReportFormat format) {
+  if (!area.pick.exists()) {
     message_alert("OUTPUT needs a picked region");
     return;
   }
-  if (const std::optional<OutputRequest> request = output_dialog(format)) {
-    const int result = write_output(*request);
+  if (const std::optional<OutputRequest> request = output_dialog(area, format)) {
+    const int result = write_output(area.grid, *request);
     if (::close(request->fd) != 0 && result == kWriteDone) {
       alert("Disk file %p full", request->name);
     }

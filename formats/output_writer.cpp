@@ -94,17 +94,17 @@ std::string_view unquote(std::string_view text) {
   return text;
 }
 
-int writer_column_width(int column) { return grid_column(column).width; }
+int writer_column_width(const Grid& grid, int column) { return grid_column(grid, column).width; }
 
-std::string_view writer_cell_text(int column, int row, CellClean clean) {
-  const CellText cell = grid_read_cell(column, row);
+std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean clean) {
+  const CellText cell = grid_read_cell(grid, column, row);
   if (cell.empty()) return {};
   return clean == CellClean::Unquote ? unquote(cell.view()) : trim_blanks(cell.view());
 }
 
 void output_test_fail_after(long bytes) { fail_after = bytes; }
 
-int write_output(const OutputRequest& request) {
+int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];
   int n = fmt_print(text, sizeof text, "Writing %p...", request.name);
   message_show(std::string_view(text, static_cast<size_t>(n)));
@@ -120,7 +120,7 @@ int write_output(const OutputRequest& request) {
   const long cells =
       static_cast<long>(std::max(request.columns(), 0)) * std::max(request.rows(), 0);
   OutputSink sink(request.fd, line.get(), conversion.get(), cells);
-  int result = writer(request, sink);
+  int result = writer(grid, request, sink);
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
   if (result == kWriteDiskFull) {
     n = fmt_print(text, sizeof text, "Disk file %p full", request.name);

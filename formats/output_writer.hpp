@@ -16,6 +16,8 @@
 #include <string_view>
 
 #include "report/report_file.hpp"
+
+struct Grid;
 #include "ui/message_line.hpp"
 
 // Writer results.
@@ -89,14 +91,14 @@ bool is_quoted(std::string_view text);
 
 // A format writer: writes the whole region to the sink, returns kWriteDone or
 // kWriteDiskFull. The trailing 0x1A is the writer's.
-using OutputWriter = int (*)(const OutputRequest& request, OutputSink& sink);
+using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
 // Shows "Writing %p...", allocates the two buffers, runs the format's writer
-// (its row's, formats/format_table.hpp)
-// and frees the buffers. Alerts "Disk file %p full" on kWriteDiskFull and
-// "Memory full" when the buffers cannot be had. Returns the writer's result
+// (its row's, formats/format_table.hpp) over the grid and frees the
+// buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
+// when the buffers cannot be had. Returns the writer's result
 // (kErrMemoryFull when no buffer). The caller closes the file.
-int write_output(const OutputRequest& request);
+int write_output(Grid& grid, const OutputRequest& request);
 
 // The common loop of the writers: for each row of the region, for each
 // column, calls cell(k, width, text) with k counted from 0 in the region, the
@@ -104,24 +106,25 @@ int write_output(const OutputRequest& request);
 // sink.cell_done(); after each row calls row_end(). Both answer false to stop
 // (a short write). Returns kWriteDone or kWriteDiskFull.
 template <class CellFn, class RowEndFn>
-int writer_loop(const OutputRequest& request, OutputSink& sink, CellClean clean, CellFn&& cell,
-                RowEndFn&& row_end);
+int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
+                CellFn&& cell, RowEndFn&& row_end);
 
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a
 // full disk. A negative value switches the hook off.
 void output_test_fail_after(long bytes);
 
 // ---- implementation of the template ----
-int writer_column_width(int column);
-std::string_view writer_cell_text(int column, int row, CellClean clean);
+int writer_column_width(const Grid& grid, int column);
+std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean clean);
 
 template <class CellFn, class RowEndFn>
-int writer_loop(const OutputRequest& request, OutputSink& sink, CellClean clean, CellFn&& cell,
-                RowEndFn&& row_end) {
+int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
+                CellFn&& cell, RowEndFn&& row_end) {
   for (int row = request.first_row; row <= request.last_row; ++row) {
     for (int column = request.first_column; column <= request.last_column; ++column) {
-      const int width = writer_column_width(column);
-      if (!cell(column - request.first_column, width, writer_cell_text(column, row, clean))) {
+      const int width = writer_column_width(grid, column);
+      if (!cell(column - request.first_column, width,
+                writer_cell_text(grid, column, row, clean))) {
         return kWriteDiskFull;
       }
       sink.cell_done();

@@ -1,14 +1,11 @@
 #include "ui/area_link.hpp"
-#include "ui/window.hpp"
 
 namespace {
-AreaProvider providers[2];
+AreaLink* links[2] = {};
 }  // namespace
 
-void area_provider_install(AreaKind area, const AreaProvider& provider) {
-  providers[static_cast<int>(area)] = provider;
-}
+void area_link_install(AreaKind area, AreaLink* link) { links[static_cast<int>(area)] = link; }
 
-const AreaProvider& area_provider(AreaKind area) { return providers[static_cast<int>(area)]; }
+AreaLink* area_link(AreaKind area) { return links[static_cast<int>(area)]; }
 
-const AreaProvider& area_current() { return area_provider(area_current_kind()); }
+AreaLink* area_current_link() { return area_link(area_current_kind()); }

@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-MacroReference macro_reference;
-
 namespace {
 
 // The journal language's commands, in kind order. Rows 0-24 are menu keys:
@@ -105,16 +103,6 @@ void JournalLine::append(std::string_view format, std::span<const FmtArg> args) 
 }
 
 void JournalLine::write() const { send(kind_, std::string_view(text_, static_cast<size_t>(length_))); }
-
-void journal_set_report_reference(int position, int line) {
-  macro_reference.report_position = position;
-  macro_reference.report_line = line;
-}
-
-void journal_set_paste_reference(int column, int row) {
-  macro_reference.paste_column = column;
-  macro_reference.paste_row = row;
-}
 
 void macro_link_install(const MacroLink& l) { link = l; }
 const MacroLink& macro_link() { return link; }

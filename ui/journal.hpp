@@ -12,8 +12,9 @@
 // and the lines go nowhere.
 //
 // The reference point (Report Area) and reference cell (Paste Area) are the
-// places journal coordinates count from; commands that move there update
-// them through journal_set_report_reference / journal_set_paste_reference.
+// places journal coordinates count from (JournalReference): written lines
+// store the place less the reference. The program owns one; the commands
+// that write or move it get it passed.
 
 #include <span>
 #include <string_view>
@@ -115,17 +116,23 @@ class JournalLine {
 
 // ---- the reference point and cell ----
 
-// They matter only while a macro context exists; the setters store them
-// whatever the state.
-struct MacroReference {
-  int report_position = 0;
+// They matter only while a macro context exists; they are kept whatever the
+// state.
+struct JournalReference {
+  int report_position = 0;  // the reference point: a position and a line
   int report_line = 0;
-  int paste_column = 0;
+  int paste_column = 0;  // the reference cell: a column index and a row
   int paste_row = 0;
+
+  void set_report(int position, int line) {
+    report_position = position;
+    report_line = line;
+  }
+  void set_paste(int column, int row) {
+    paste_column = column;
+    paste_row = row;
+  }
 };
-extern MacroReference macro_reference;
-void journal_set_report_reference(int position, int line);
-void journal_set_paste_reference(int column, int row);
 
 // ---- the macro link ----
 

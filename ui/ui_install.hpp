@@ -6,8 +6,4 @@
 // item_for_key (Esc and F1-F10), dos_shell (Ctrl+S) and redraw_windows
 // (Ctrl+W: draw_all). Start-up calls it before the other subsystems install
 // their commands.
-//
-// Test hook: when the environment variable TRAWLEX_TEST_RAISE holds a
-// non-zero code, the Input menu's empty F6 key raises that code while
-// pressed.
 void ui_install();

@@ -31,9 +31,9 @@ class InputDialogTest : public ReportTest {
 TEST_F(InputDialogTest, InputDialogOpensTheTypedFile) {
   const std::string p = write_file("in.prn", "hello\n");
   type(p + "\r  20\r");
-  EXPECT_EQ(input_dialog(ReportFormat::Flat), 1);
-  EXPECT_EQ(report_descriptor.name, p);
-  EXPECT_EQ(report_descriptor.page_length, 20);
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Flat), 1);
+  EXPECT_EQ(app().report_file.descriptor.name, p);
+  EXPECT_EQ(app().report_file.descriptor.page_length, 20);
   EXPECT_EQ(row(2).substr(8, 5), "hello");
   EXPECT_EQ(journal.back(), "Flt\t" + p + " 20");
 }
@@ -74,7 +74,7 @@ TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
 
   const std::string p = write_file("data.csv", "a|b\n");
   type(p + "\r\r|\r");
-  EXPECT_EQ(input_dialog(ReportFormat::Csv), 1);
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Csv), 1);
   EXPECT_EQ(journal.back(), "Csv\t" + p + " 0 |");
 
   type("\x1b");

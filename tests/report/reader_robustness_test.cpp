@@ -197,7 +197,7 @@ int page_through(const std::string& what) {
   int page = 0;
   for (; page < kMaxPages + 1; ++page) {
     bool exists = false;
-    const int raised = run_protected([&] { exists = load_page(page); });
+    const int raised = run_protected([&] { exists = load_page(app().report_file, page); });
     // A file of more lines than the store can index (one-byte records of a
     // large file) ends the paging with "Virtual memory full".
     if (raised == kErrVmemFull) return -1;
@@ -206,26 +206,26 @@ int page_through(const std::string& what) {
       return page;
     }
     if (!exists) break;
-    EXPECT_LE(page_info.width, kLineMax) << what << ", page " << page + 1;
-    for (int l = 0; l < page_info.lines; ++l) {
+    EXPECT_LE(app().report_file.page.width, kLineMax) << what << ", page " << page + 1;
+    for (int l = 0; l < app().report_file.page.lines; ++l) {
       std::string_view text;
-      const int code = run_protected([&] { text = fetch_line(page, l, 0, kLineMax - 1); });
+      const int code = run_protected([&] { text = fetch_line(app().report_file, page, l, 0, kLineMax - 1); });
       EXPECT_EQ(code, 0) << what << ", page " << page + 1 << " line " << l + 1;
       EXPECT_LE(text.size(), static_cast<size_t>(kLineMax))
           << what << ", page " << page + 1 << " line " << l + 1;
       if (code != 0 || text.size() > static_cast<size_t>(kLineMax)) return page;
     }
     // A window at the right end of the line.
-    if (page_info.lines > 0) {
+    if (app().report_file.page.lines > 0) {
       std::string_view tail;
       EXPECT_EQ(
-          run_protected([&] { tail = fetch_line(page, page_info.lines - 1, 1990, kLineMax - 1); }),
+          run_protected([&] { tail = fetch_line(app().report_file, page, app().report_file.page.lines - 1, 1990, kLineMax - 1); }),
           0);
       EXPECT_LE(tail.size(), 10u);
     }
   }
   EXPECT_LE(page, kMaxPages) << what << ": page numbers stop at " << kMaxPages;
-  EXPECT_GE(report_descriptor.last_page_lines, 0) << what << ": the end was reached";
+  EXPECT_GE(app().report_file.descriptor.last_page_lines, 0) << what << ": the end was reached";
   return page;
 }
 
@@ -241,8 +241,8 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       if (page_through(what) < 0) {
         EXPECT_GT(bytes.size(), 100000u) << what << ": the store filled up";
       }
-      EXPECT_EQ(report_check(), "") << what;
-      EXPECT_EQ(ix_check(line_index), "") << what;
+      EXPECT_EQ(report_check(app().report_file), "") << what;
+      EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.
       EXPECT_TRUE(load(0)) << what;
       EXPECT_EQ(file_bytes(path("report.prn")), bytes) << what << ": the file is never written";

@@ -129,7 +129,7 @@ TEST_F(Menus, WindowListInOrderWithStartVisibility) {
     w = w->next;
   }
   EXPECT_EQ(w, nullptr);
-  EXPECT_EQ(area_flags, kAreaReport);
+  EXPECT_EQ(area_flags(), kAreaReport);
   EXPECT_EQ(menu_count(), 1);
   EXPECT_EQ(escape_count(), 0);
 }
@@ -203,7 +203,7 @@ int pag_state_seen = 0;
 
 TEST_F(Menus, CommandsRunOnlyOnAFreshSelect) {
   pag_runs = 0;
-  menu_install_command(ItemId::ReportPag, [](Window*, WindowItem* item) {
+  set_command(ItemId::ReportPag, [](Window*, WindowItem* item) {
     ++pag_runs;
     pag_state_seen = item->state;
   });
@@ -234,7 +234,6 @@ TEST_F(Menus, AKeyWithoutItsCommandOnlyFlashes) {
   message_show("before");
   screen_flush();
   term_take_output();
-  EXPECT_FALSE(menu_has_action(ItemId::ReportFnd));
   EXPECT_EQ(item_for_key(186), 1);
   // The pressed label reached the terminal before it went back to normal.
   const std::string pressed = term_take_output();
@@ -257,14 +256,14 @@ int help_runs = 0;
 
 TEST_F(Menus, InputHelpWaitsForTheDirectoryPicker) {
   help_runs = 0;
-  menu_install_command(ItemId::InputHlp, [](Window*, WindowItem*) { ++help_runs; });
+  set_command(ItemId::InputHlp, [](Window*, WindowItem*) { ++help_runs; });
   draw_all();
   item_for_key(184);  // In
-  area_flags = kAreaReport | kAreaPicker;
+  area_flags_set(kAreaReport | kAreaPicker);
   type_later("k");
   EXPECT_EQ(item_for_key(191), 1);  // Hlp
   EXPECT_EQ(help_runs, 0);
-  area_flags = kAreaReport;
+  area_flags_set(kAreaReport);
   EXPECT_EQ(item_for_key(191), 1);
   EXPECT_EQ(help_runs, 1);
 }
@@ -317,12 +316,12 @@ TEST_F(Menus, PickKeysCarryIntoAndOutOfCutAndFix) {
   draw_all();
   Window* paste = window_get(WindowId::PasteMenu);
   menu_item(ItemId::PasteRow)->state = kItemPressed;
-  EXPECT_EQ(menu_pick_key(1), menu_item(ItemId::PasteRow));
+  EXPECT_EQ(menu_pick_key(PickKind::Row), menu_item(ItemId::PasteRow));
   EXPECT_EQ(item_for_key(188), 1);  // F7: Cut
   EXPECT_EQ(menu_top(), window_get(WindowId::CutMenu));
   EXPECT_EQ(menu_item(ItemId::CutRow)->state, kItemPressed);
   EXPECT_EQ(menu_item(ItemId::CutCol)->state, kItemNormal);
-  EXPECT_EQ(menu_pick_key(1), menu_item(ItemId::CutRow));
+  EXPECT_EQ(menu_pick_key(PickKind::Row), menu_item(ItemId::CutRow));
   EXPECT_EQ(left(2), " Paste \xDD");
   EXPECT_EQ(left(3), "  Cut  \xDD");
   EXPECT_EQ(left(4),
@@ -370,16 +369,16 @@ TEST_F(Menus, PushMovesACursorOnTheMenuOntoTheSameKeyBelow) {
 // ---- hooks and the escape stack ----
 
 std::string hook_trace;
-int hook_a(int, Window*, WindowItem*) {
+int hook_a(void*, int, Window*, WindowItem*) {
   hook_trace += "a";
   hook_remove(hook_a);
   return 0;
 }
-int hook_b(int, Window*, WindowItem*) {
+int hook_b(void*, int, Window*, WindowItem*) {
   hook_trace += "b";
   return 1;
 }
-int hook_c(int, Window*, WindowItem*) {
+int hook_c(void*, int, Window*, WindowItem*) {
   hook_trace += "c";
   return 0;
 }
@@ -402,11 +401,11 @@ TEST_F(Menus, HooksRunOnceEachInSlotOrder) {
 }
 
 std::string escape_trace;
-void escape_x() {
+void escape_x(void*) {
   escape_trace += "x";
   escape_remove(escape_x);
 }
-void escape_y() {
+void escape_y(void*) {
   escape_trace += "y";
   escape_remove(escape_y);
 }
@@ -422,7 +421,7 @@ TEST_F(Menus, EscapeRunsTheLatestActivity) {
   escape_run();
   EXPECT_EQ(escape_trace, "xy");
   EXPECT_EQ(journal, (std::vector<std::string>{"Esc", "Esc"}));
-  area_flags = kAreaReport | kAreaHelp;  // help shown: no journal word
+  area_flags_set(kAreaReport | kAreaHelp);  // help shown: no journal word
   escape_push(escape_x);
   escape_run();
   EXPECT_EQ(journal.size(), 2u);
@@ -431,7 +430,7 @@ TEST_F(Menus, EscapeRunsTheLatestActivity) {
 // ---- errors inside handlers ----
 
 TEST_F(Menus, AnErrorInACommandIsShownAndReleasesTheKey) {
-  menu_install_command(ItemId::ReportFnd, [](Window*, WindowItem*) { raise_error(-124); });
+  set_command(ItemId::ReportFnd, [](Window*, WindowItem*) { raise_error(-124); });
   draw_all();
   int rc = run_protected([] { item_for_key(186); });
   EXPECT_EQ(rc, -124);

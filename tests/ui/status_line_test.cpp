@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.hpp"
+#include "ui/area_link.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 
@@ -32,26 +33,33 @@ int put(const std::string& text, char* buf, int size) {
   return n;
 }
 
-AreaProvider fake_provider(bool paste) {
-  AreaProvider p;
-  p.cursor = [](int* x, int* y) {
+// An area that answers from Fake.
+class FakeArea final : public AreaLink {
+ public:
+  explicit FakeArea(bool paste) : paste_(paste) {}
+  void cursor(int* x, int* y) const override {
     *x = Fake::x;
     *y = Fake::y;
-  };
-  p.position_column = paste ? +[] { return Fake::column; } : +[] { return Fake::x + 1; };
-  p.size = [](int* w, int* h) {
+  }
+  int position_column() const override { return paste_ ? Fake::column : Fake::x + 1; }
+  void size(int* w, int* h) const override {
     *w = Fake::width;
     *h = Fake::height;
-  };
-  p.view = [](AreaView* v) { *v = Fake::view; };
-  p.scroll_to = [](int x, int y) {
+  }
+  AreaView visible_part() const override { return Fake::view; }
+  void scroll_to(int x, int y) override {
     Fake::scrolled_x = x;
     Fake::scrolled_y = y;
-  };
-  p.status_text = paste ? +[](char* buf, int size) { return put(Fake::paste_text, buf, size); }
-                        : +[](char* buf, int size) { return put(Fake::report_text, buf, size); };
-  return p;
-}
+  }
+  int status_text(char* buf, int size) const override {
+    return put(paste_ ? Fake::paste_text : Fake::report_text, buf, size);
+  }
+
+ private:
+  bool paste_;
+};
+FakeArea fake_report(false);
+FakeArea fake_paste(true);
 
 class Status : public UiTest {
  protected:
@@ -63,8 +71,8 @@ class Status : public UiTest {
     Fake::width = Fake::height = 0;
     Fake::view = AreaView{0, 0, 71, 22};
     Fake::scrolled_x = Fake::scrolled_y = -1;
-    area_provider_install(AreaKind::Report, fake_provider(false));
-    area_provider_install(AreaKind::Paste, fake_provider(true));
+    area_link_install(AreaKind::Report, &fake_report);
+    area_link_install(AreaKind::Paste, &fake_paste);
   }
 };
 
@@ -88,7 +96,7 @@ TEST_F(Status, TextByTheFirstRuleThatApplies) {
   Fake::paste_text = "[W9] total";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    area_flags = c.flags;
+    area_flags_set(c.flags);
     Fake::report_text = c.report;
     status_update();
     EXPECT_EQ(status_text(), c.text);
@@ -126,7 +134,7 @@ TEST_F(Status, PositionShowsTheAreaCursorOnlyWhileAnAreaItemIsCurrent) {
 }
 
 TEST_F(Status, PasteAreaColumnsByName) {
-  area_flags = kAreaPaste;
+  area_flags_set(kAreaPaste);
   window_item(WindowId::PasteArea)->state = kItemNormal | kItemCurrent;
   struct Case {
     int column;
