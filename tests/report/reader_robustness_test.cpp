@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.hpp"
 #include "report_fixture.hpp"
 
 namespace {
@@ -261,5 +262,40 @@ std::string case_name(const ::testing::TestParamInfo<size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderRobustness, ::testing::Range<size_t>(0, file_cases().size()),
                          case_name);
+
+// The files other programs wrote (tests/fixtures/interop, with their origin
+// and licences) open in their format and page through to the end like any
+// Report File, with the format's default page length.
+class InteropSamples : public ReportTest {};
+
+TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
+  struct Sample {
+    const char* file;
+    ReportFormat format;
+  };
+  const Sample samples[] = {
+      {"wks/quattro-write_L1.wks", ReportFormat::Wks},
+      {"wks/quattro9-crlfq9.wks", ReportFormat::Wks},
+      {"wks/works4-crlfw4_2.wks", ReportFormat::Wks},
+      {"wk1/quattro-write_L2.wk1", ReportFormat::Wks},
+      {"wk1/lotus123r9-CRLFR9.wk1", ReportFormat::Wks},
+      {"dif/quattro-write.dif", ReportFormat::Dif},
+      {"dif/wps-write.dif", ReportFormat::Dif},
+      {"sylk/quattro-write.slk", ReportFormat::Sylk},
+      {"dbf/wps-write.dbf", ReportFormat::Dbf},
+      {"dbf/gps-dbase_03.dbf", ReportFormat::Dbf},
+      {"dbf2/dbase2-dbase_02.dbf", ReportFormat::Dbf},
+  };
+  for (const Sample& sample : samples) {
+    const std::string what = sample.file;
+    const Bytes bytes =
+        file_bytes(std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/" + sample.file);
+    ASSERT_FALSE(bytes.empty()) << what << ": the fixture is missing";
+    const int page_length = format_row(sample.format).default_page_length;
+    ASSERT_EQ(open_bytes(bytes, sample.format, page_length), 0) << what;
+    EXPECT_GT(page_through(what), 0) << what;
+    EXPECT_EQ(report_check(app().report_file), "") << what;
+  }
+}
 
 }  // namespace
