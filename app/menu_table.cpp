@@ -27,7 +27,7 @@ void run_input(Window* window, WindowItem* item) {
   input_key_action(app().picker, window, item);
 }
 void run_output(Window*, WindowItem* item) {
-  output_region(app().paste, format_of_menu_key(item->key - kKeyF1 + 1)->code);
+  output_region(app().paste, format_of_key(item->key).code);
 }
 
 // ---- keys shared by several menus ----
@@ -53,28 +53,32 @@ constexpr KeyRow help_key(ItemId id) {
 
 // The In and Out menus come from the format table: a format's key where its
 // row puts it, blank keys elsewhere, Hlp on F10. Out keys of formats without
-// a writer only flash.
-constexpr MenuKeys format_menu(ItemId first, bool output) {
+// a writer only flash. (Built when the table is first asked for: GCC's
+// UBSan builds refuse comparing function pointers in constant expressions.)
+MenuKeys format_menu(ItemId first, bool output) {
   constexpr const char* kBlankLabels[] = {"   :1  ", "   :2  ", "   :3  ", "   :4  ", "   :5  ",
                                           "   :6  ", "   :7  ", "   :8  ", "   :9  "};
   MenuKeys keys{};
   for (int k = 0; k + 1 < kMenuKeys; ++k) {
     const ItemId id = static_cast<ItemId>(static_cast<int>(first) + k);
     const int16_t key = static_cast<int16_t>(kKeyF1 + k);
-    const FormatRow* row = format_of_menu_key(k + 1);
-    if (row == nullptr) {
+    const int f = format_at_menu_key(k + 1);
+    if (f < 0) {
       keys[k] = {.id = id, .label = kBlankLabels[k], .help = "", .key = key, .kind = KeyKind::Blank};
-    } else if (output) {
+      continue;
+    }
+    const FormatRow& row = kFormatTable[f];
+    if (output) {
       keys[k] = {.id = id,
-                 .label = row->label,
-                 .help = row->output_help,
+                 .label = row.label,
+                 .help = row.output_help,
                  .key = key,
                  .kind = KeyKind::Command,
-                 .run = row->writer != nullptr ? run_output : nullptr};
+                 .run = row.writer != nullptr ? run_output : nullptr};
     } else {
       keys[k] = {.id = id,
-                 .label = row->label,
-                 .help = row->input_help,
+                 .label = row.label,
+                 .help = row.input_help,
                  .key = key,
                  .kind = KeyKind::Raw,
                  .run = run_input};
@@ -256,17 +260,18 @@ constexpr MenuKeys kHelpMenu = {{
      .kind = KeyKind::Raw},
 }};
 
-// In WindowId order.
-constexpr MenuTable kMenuTable = {
-    kReportMenu,
-    format_menu(ItemId::InputFlt, false),
-    kPasteMenu,
-    kCutMenu,
-    kFixMenu,
-    format_menu(ItemId::OutputFlt, true),
-    kHelpMenu,
-};
-
 }  // namespace
 
-const MenuTable& app_menu_table() { return kMenuTable; }
+const MenuTable& app_menu_table() {
+  // In WindowId order.
+  static const MenuTable table = {
+      kReportMenu,
+      format_menu(ItemId::InputFlt, false),
+      kPasteMenu,
+      kCutMenu,
+      kFixMenu,
+      format_menu(ItemId::OutputFlt, true),
+      kHelpMenu,
+  };
+  return table;
+}

@@ -122,7 +122,7 @@ void dir_pattern(std::string_view text, std::string* prefix, std::string* patter
   }
   // Only the name part is completed, so that dots in the directory part
   // ("./", "../", "v1.2/") change nothing.
-  if (name.empty() || name.front() == '.') name.insert(0, "*");
+  if (name.empty() || name.front() == '.') name = "*" + name;
   if (name.find('.') == std::string::npos) name += ".*";
   *pattern = *prefix + name;
 }

@@ -1,6 +1,9 @@
 #include "formats/format_table.hpp"
 
+#include <cassert>
+
 #include "report/page_scan.hpp"
+#include "screen/keyboard.hpp"
 
 namespace {
 
@@ -24,3 +27,9 @@ bool empty_page_scan(ReportFile& file, int page) {
 }
 
 int empty_line_read(ReportFile&, uint32_t, uint32_t, int) { return 0; }
+
+const FormatRow& format_of_key(int key_code) {
+  const int k = format_at_menu_key(key_code - kKeyF1 + 1);
+  assert(k >= 0 && "a menu key without a format");
+  return kFormatTable[k];
+}

@@ -208,11 +208,17 @@ constexpr const FormatRow& format_row(ReportFormat format) {
   return kFormatTable[static_cast<int>(format)];
 }
 
-// The format whose command is key `menu_key` (1..9) of the In and Out menus,
-// or null for a key without one.
-constexpr const FormatRow* format_of_menu_key(int menu_key) {
-  for (const FormatRow& row : kFormatTable) {
-    if (row.menu_key == menu_key) return &row;
+// The index in kFormatTable of the format whose command is key `menu_key`
+// (1..9) of the In and Out menus, or -1 for a key without one. (An index,
+// not a pointer: GCC's UBSan builds refuse comparing pointers in constant
+// expressions.)
+constexpr int format_at_menu_key(int menu_key) {
+  for (int k = 0; k < kFormatCount; ++k) {
+    if (kFormatTable[k].menu_key == menu_key) return k;
   }
-  return nullptr;
+  return -1;
 }
+
+// The format of an In or Out menu key (its key code F1..F9).
+// Requires: the key has a format.
+const FormatRow& format_of_key(int key_code);

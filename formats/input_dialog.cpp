@@ -57,10 +57,9 @@ void input_key_action(DirPicker& picker, Window* window, WindowItem* item) {
     message_alert("Press [Esc] to undo directory first");
     return;
   }
-  const FormatRow* row = format_of_menu_key(item->key - kKeyF1 + 1);
-  assert(row != nullptr && "an In key without a format");
+  const ReportFormat format = format_of_key(item->key).code;
   item_set_state(window, item, kItemPressed);
-  const int result = input_dialog(picker, row->code);
+  const int result = input_dialog(picker, format);
   if (result == 1 || (area_flags() & kAreaPicker) == 0) item_set_state(window, item, kItemNormal);
 }
 
