@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mapfile -t files < <(git ls-files '*.cpp' '*.hpp')
 if ! clang-format --dry-run -Werror "${files[@]}" 2>/tmp/trawlex-format.$$; then
-  grep -o '^[^:]*' /tmp/trawlex-format.$$ | sort -u | sed 's/^/check_format: not formatted: /'
+  sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error:.*/\1/p' /tmp/trawlex-format.$$ | sort -u |
+    sed 's/^/check_format: not formatted: /'
   rm -f /tmp/trawlex-format.$$
   exit 1
 fi
