@@ -96,7 +96,8 @@ AppStart app_init(const AppConfig& config) {
   windows_reset();
   install_key_translation();
   install_windows();
-  for (const FormatRow& row : kFormatTable) report_install_reader(a.report_file, row.code, row.reader);
+  for (const FormatRow& row : kFormatTable)
+    report_install_reader(a.report_file, row.code, row.reader);
   area_install(a.areas, AreaKind::Report, a.report);
   area_install(a.areas, AreaKind::Paste, a.paste);
 

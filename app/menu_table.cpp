@@ -23,9 +23,7 @@ void run_pick(Window* window, WindowItem* item) { pick_key_action(app().areas, w
 void run_num(Window*, WindowItem*) { number_command(app().paste); }
 void run_txt(Window*, WindowItem*) { text_command(app().paste); }
 // The In and Out keys of a format: the key's number names the format.
-void run_input(Window* window, WindowItem* item) {
-  input_key_action(app().picker, window, item);
-}
+void run_input(Window* window, WindowItem* item) { input_key_action(app().picker, window, item); }
 void run_output(Window*, WindowItem* item) {
   output_region(app().paste, format_of_key(item->key).code);
 }
@@ -64,7 +62,8 @@ MenuKeys format_menu(ItemId first, bool output) {
     const int16_t key = static_cast<int16_t>(kKeyF1 + k);
     const int f = format_at_menu_key(k + 1);
     if (f < 0) {
-      keys[k] = {.id = id, .label = kBlankLabels[k], .help = "", .key = key, .kind = KeyKind::Blank};
+      keys[k] = {
+          .id = id, .label = kBlankLabels[k], .help = "", .key = key, .kind = KeyKind::Blank};
       continue;
     }
     const FormatRow& row = kFormatTable[f];
@@ -265,13 +264,8 @@ constexpr MenuKeys kHelpMenu = {{
 const MenuTable& app_menu_table() {
   // In WindowId order.
   static const MenuTable table = {
-      kReportMenu,
-      format_menu(ItemId::InputFlt, false),
-      kPasteMenu,
-      kCutMenu,
-      kFixMenu,
-      format_menu(ItemId::OutputFlt, true),
-      kHelpMenu,
+      kReportMenu, format_menu(ItemId::InputFlt, false), kPasteMenu, kCutMenu,
+      kFixMenu,    format_menu(ItemId::OutputFlt, true), kHelpMenu,
   };
   return table;
 }

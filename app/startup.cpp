@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/error_trap.hpp"
 #include "app/app.hpp"
 #include "app/paths.hpp"
+#include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
 #include "screen/keyboard.hpp"
@@ -52,9 +52,8 @@ struct Options {
 // not consumed.
 void read_options(int& argc, char**& argv, Options& o) {
   std::string spec = kOptionSpec;
-  std::vector<OptionTarget> targets = {&o.tasmania, &o.mono,    &o.bw,      &o.color,
-                                       &o.dos,      &o.bios,    &o.hdwr,    &o.help,
-                                       &o.scratch,  &o.nm,      &o.pl};
+  std::vector<OptionTarget> targets = {&o.tasmania, &o.mono, &o.bw,      &o.color, &o.dos, &o.bios,
+                                       &o.hdwr,     &o.help, &o.scratch, &o.nm,    &o.pl};
   for (const FormatRow& row : kFormatTable) {
     int16_t& value = o.format[static_cast<int>(row.code)];
     value = takes_character(row) ? -1 : 0;
@@ -176,7 +175,8 @@ void startup(int argc, char** argv) {
     // A macro command line needs the macro interpreter, which this build
     // does not have: say so rather than open a file named "@...".
     char text[80];
-    message_alert(std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
+    message_alert(
+        std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
   } else if (argc > 0) {
     report_open_command_line(a.report, argv[0]);
   }

@@ -85,9 +85,7 @@ void area_move_to_cursor(Areas& areas) {
   area_cursor_place(areas);
 }
 
-void area_cursor_remember(Areas& areas, AreaKind area) {
-  areas.kept[slot_of(area)] = areas.cursor;
-}
+void area_cursor_remember(Areas& areas, AreaKind area) { areas.kept[slot_of(area)] = areas.cursor; }
 
 void area_cursor_recall(Areas& areas, AreaKind area) { areas.cursor = areas.kept[slot_of(area)]; }
 

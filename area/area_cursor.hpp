@@ -26,8 +26,8 @@ struct Areas {
   AreaCursor cursor;
   AreaCursor kept[2];  // by AreaKind
   AreaSide* sides[2] = {};
-  DragState drag;             // the edges of the pick that follow the cursor
-  PendingStates pending;      // the Cut and Fix menus' pending commands
+  DragState drag;         // the edges of the pick that follow the cursor
+  PendingStates pending;  // the Cut and Fix menus' pending commands
 };
 
 // Installs an area's side and its status link (ui/area_link.hpp).

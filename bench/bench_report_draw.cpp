@@ -34,7 +34,8 @@ void BM_FetchViewLines(benchmark::State& state) {
   (void)load_page(app().report_file, 1);
   for (auto _ : state) {
     for (int line = 0; line < kReportViewLines; ++line) {
-      benchmark::DoNotOptimize(fetch_line(app().report_file, 1, line, 0, kReportViewColumns - 1).size());
+      benchmark::DoNotOptimize(
+          fetch_line(app().report_file, 1, line, 0, kReportViewColumns - 1).size());
     }
   }
   state.SetItemsProcessed(state.iterations());

@@ -41,10 +41,10 @@ struct DirPicker {
   DirPicker& operator=(const DirPicker&) = delete;
 
   ReportArea& report;
-  std::string prefix;                       // directory part of the typed text
+  std::string prefix;                        // directory part of the typed text
   ReportFormat format = ReportFormat::Flat;  // format of the pending input command
-  int last_select = 1;                      // select value of the previous event
-  AreaCursor cursor;                        // the Report Area cursor before the listing
+  int last_select = 1;                       // select value of the previous event
+  AreaCursor cursor;                         // the Report Area cursor before the listing
   // The listed names and their layout: names[c * rows + r] starts at
   // position c * cell of line r + 2. A name is picked whole, so that one
   // holding blanks opens as listed.

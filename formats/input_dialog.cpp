@@ -1,18 +1,17 @@
 #include "formats/input_dialog.hpp"
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include <cassert>
-
+#include "formats/dir_picker.hpp"
 #include "formats/format_table.hpp"
 #include "report/report_area.hpp"
+#include "screen/keyboard.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "formats/dir_picker.hpp"
-#include "screen/keyboard.hpp"
 #include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
@@ -85,7 +84,8 @@ void open_report(ReportArea& area, std::string_view name, int handle, ReportForm
 int input_dialog(DirPicker& picker, ReportFormat format) {
   char buffer[kNameSize + 1];
   char prompt[80];
-  const int prompt_length = fmt_print(prompt, sizeof prompt, "%p file name: ", format_row(format).name);
+  const int prompt_length =
+      fmt_print(prompt, sizeof prompt, "%p file name: ", format_row(format).name);
   for (;;) {
     std::string_view answer;
     if (!ask(std::string_view(prompt, prompt_length), buffer, kNameSize, &answer) ||
@@ -110,8 +110,8 @@ int input_dialog(DirPicker& picker, ReportFormat format) {
       message_clear();
       return 1;
     }
-    open_report(picker.report, name, file, format, settings->page_length,
-                settings->record_length, settings->delimiter);
+    open_report(picker.report, name, file, format, settings->page_length, settings->record_length,
+                settings->delimiter);
     message_clear();
     return 1;
   }

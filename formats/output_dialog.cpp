@@ -175,7 +175,8 @@ std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format)
   if (!ask_existing(r.name, questions, &r.dbase_mode)) return std::nullopt;
   if (questions == OutputQuestions::RecordLength) {
     r.record_length = 0;
-    for (int k = r.first_column; k <= r.last_column; ++k) r.record_length += grid_column(area.grid, k).width;
+    for (int k = r.first_column; k <= r.last_column; ++k)
+      r.record_length += grid_column(area.grid, k).width;
     if (!ask_record_length(&r.record_length)) return std::nullopt;
   }
   if (questions == OutputQuestions::Delimiter && !ask_delimiter(&r.delimiter)) {

@@ -32,8 +32,8 @@ inline constexpr char kEndOfFile = 0x1A;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;           // open for writing
-  std::string name;      // as typed
+  int fd = -1;       // open for writing
+  std::string name;  // as typed
   ReportFormat format = ReportFormat::Flat;
   int first_column = 0;  // the region, grid indices
   int first_row = 0;
@@ -123,8 +123,7 @@ int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, Cell
   for (int row = request.first_row; row <= request.last_row; ++row) {
     for (int column = request.first_column; column <= request.last_column; ++column) {
       const int width = writer_column_width(grid, column);
-      if (!cell(column - request.first_column, width,
-                writer_cell_text(grid, column, row, clean))) {
+      if (!cell(column - request.first_column, width, writer_cell_text(grid, column, row, clean))) {
         return kWriteDiskFull;
       }
       sink.cell_done();

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/error_trap.hpp"
-#include "ui/journal.hpp"
 #include "paste/paste_area.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 #include "storage/near_heap.hpp"
 #include "support/format.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 
 namespace {

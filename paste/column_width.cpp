@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "ui/journal.hpp"
 #include "paste/paste_area.hpp"
 #include "screen/keyboard.hpp"
 #include "support/format.hpp"

@@ -17,7 +17,6 @@ constexpr int32_t kIndexEnd = kIxSentinelKey;  // also: the step ran off the end
 // inserted); shown as an internal vmem error.
 constexpr int kErrCellIndex = -127;
 
-
 int32_t cell_key(int column, int row) {
   return ix_key(static_cast<int16_t>(column), static_cast<int16_t>(row));
 }

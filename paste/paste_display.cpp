@@ -229,4 +229,3 @@ PastePosition paste_key_shift_tab(const Grid& grid, int32_t x, int32_t y) {
   const int last = std::max(grid_extent(grid).columns - 1, 0);
   return {grid_column(grid, last).start, y - 1};
 }
-

@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/error_trap.hpp"
-#include "ui/journal.hpp"
 #include "area/area_cursor.hpp"
+#include "area/pick.hpp"
+#include "core/error_trap.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_area.hpp"
-#include "area/pick.hpp"
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "storage/near_heap.hpp"
@@ -122,8 +121,7 @@ void journal_paste(const PasteArea& area, const ReportPick& pick, bool below) {
   line.write();
   const JournalReference& ref = area.reference;
   journal_write(JournalKind::Pst, pick.left - ref.report_position, pick.top - ref.report_line,
-                pick.right - ref.report_position, pick.bottom - ref.report_line,
-                below ? "D" : "R");
+                pick.right - ref.report_position, pick.bottom - ref.report_line, below ? "D" : "R");
 }
 
 // Cuts the report pick into the grid. The block goes to columns

@@ -5,10 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "core/error_trap.hpp"
-#include "ui/journal.hpp"
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
+#include "core/error_trap.hpp"
 #include "report/report_area.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"

@@ -67,9 +67,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdarg>
 #include <array>
 #include <cassert>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>

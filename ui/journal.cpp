@@ -102,7 +102,9 @@ void JournalLine::append(std::string_view format, std::span<const FmtArg> args) 
   length_ += fmt_vprint(text_ + length_, static_cast<int>(sizeof text_) - length_, format, args);
 }
 
-void JournalLine::write() const { send(kind_, std::string_view(text_, static_cast<size_t>(length_))); }
+void JournalLine::write() const {
+  send(kind_, std::string_view(text_, static_cast<size_t>(length_)));
+}
 
 void macro_link_install(const MacroLink& l) { link = l; }
 const MacroLink& macro_link() { return link; }

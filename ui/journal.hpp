@@ -73,9 +73,9 @@ inline constexpr int kJournalCommands = 37;
 // (formats/format_table.hpp).
 struct JournalRow {
   JournalKind kind;
-  const char* word;      // as written; the player matches it in any case
-  const char* args;      // "" when the word stands alone
-  bool menu_key;         // kinds 0-24: the word is also a key of the menu shown
+  const char* word;       // as written; the player matches it in any case
+  const char* args;       // "" when the word stands alone
+  bool menu_key;          // kinds 0-24: the word is also a key of the menu shown
   bool absolute = false;  // written with "$": never shifted by the reference
 };
 

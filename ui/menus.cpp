@@ -5,10 +5,10 @@
 #include <cassert>
 #include <cstring>
 
-#include "ui/journal.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/status_line.hpp"
 #include "ui/ui_internal.hpp"

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <string>
 
-#include "ui/journal.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"

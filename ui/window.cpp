@@ -2,10 +2,10 @@
 
 #include <cassert>
 
-#include "ui/journal.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/status_line.hpp"

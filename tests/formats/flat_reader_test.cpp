@@ -1,10 +1,9 @@
 // The Flat and Fixed-length reader: where lines and pages end, what a line
 // shows, and how columns are found.
 
-#include "formats/flat.hpp"
-
 #include <cstring>
 
+#include "formats/flat.hpp"
 #include "tests/report/report_fixture.hpp"
 
 namespace {

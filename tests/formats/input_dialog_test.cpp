@@ -4,8 +4,8 @@
 
 #include "formats/input_dialog.hpp"
 
-#include "ui/journal.hpp"
 #include "tests/report/report_fixture.hpp"
+#include "ui/journal.hpp"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "formats/output_dialog.hpp"
-#include "ui/journal.hpp"
 #include "ops/convert_commands.hpp"
 #include "paste/column_width.hpp"
 #include "paste/paste_display.hpp"
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "ui/journal.hpp"
 
 namespace {
 

@@ -174,7 +174,8 @@ TEST_F(GridModel, ColumnAtCountsTheSeparatorAndStopsAfterZZ) {
 TEST_F(GridModel, PositionsOfSevenHundredWideColumnsGoBeyond16Bits) {
   run([&] {
     grid_write_cell(grid_, kGridColumns - 1, 0, "last");
-    for (int k = 0; k < kGridColumns; ++k) grid_set_column(grid_, k, 0, kColumnWidthMax, k == 701 ? 1 : 0);
+    for (int k = 0; k < kGridColumns; ++k)
+      grid_set_column(grid_, k, 0, kColumnWidthMax, k == 701 ? 1 : 0);
     grid_layout(grid_);
   });
   EXPECT_EQ(grid_column(grid_, 701).start, 701 * 2001);

@@ -71,7 +71,8 @@ TEST_F(PasteDraw, TargetOutlineWinsOverThePick) {
 
 TEST_F(PasteDraw, RulerNamesAreCentredAndAOneWideTwoLetterColumnHasNone) {
   // A .. AA one position wide (starts 0, 2, .. 52), AB nine wide from 54.
-  for (int k = 0; k <= 26; ++k) grid_set_column(app().grid, k, 0, 1, grid_column(app().grid, k).rows);
+  for (int k = 0; k <= 26; ++k)
+    grid_set_column(app().grid, k, 0, 1, grid_column(app().grid, k).rows);
   grid_layout(app().grid);
   paste_draw_view(app().paste);
   std::string one_wide;

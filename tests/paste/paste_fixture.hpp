@@ -18,8 +18,8 @@ class PasteTest : public ReportTest {
 
   static std::string cell(int column, int row) {
     std::string text;
-    EXPECT_EQ(run_protected([&] { text = std::string(grid_read_cell(grid(), column, row).view()); }),
-              0);
+    EXPECT_EQ(
+        run_protected([&] { text = std::string(grid_read_cell(grid(), column, row).view()); }), 0);
     return text;
   }
 };

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/journal.hpp"
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "ui/journal.hpp"
 
 namespace {
 
@@ -23,7 +23,8 @@ class PasteJournal : public PasteTest {
   void SetUp() override {
     PasteTest::SetUp();
     journal().clear();
-    macro_link_install(MacroLink{.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); }});
+    macro_link_install(MacroLink{
+        .record = [](JournalKind, std::string_view text) { journal().emplace_back(text); }});
     app().journal.set_report(0, 0);
   }
   void TearDown() override {

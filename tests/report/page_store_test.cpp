@@ -204,7 +204,8 @@ TEST_F(PageStoreTest, FileTruncatedOrRemovedWhileOpen) {
   std::filesystem::resize_file(path("report.prn"), 10);
   for (int page = 0; page < 6; ++page) {
     const bool exists = load(page);
-    for (int l = 0; l < app().report_file.page.lines; ++l) (void)line(app().report_file.page.page, l);
+    for (int l = 0; l < app().report_file.page.lines; ++l)
+      (void)line(app().report_file.page.page, l);
     if (!exists) break;
   }
   EXPECT_GE(app().report_file.descriptor.last_page_lines, 0);

@@ -210,7 +210,8 @@ int page_through(const std::string& what) {
     EXPECT_LE(app().report_file.page.width, kLineMax) << what << ", page " << page + 1;
     for (int l = 0; l < app().report_file.page.lines; ++l) {
       std::string_view text;
-      const int code = run_protected([&] { text = fetch_line(app().report_file, page, l, 0, kLineMax - 1); });
+      const int code =
+          run_protected([&] { text = fetch_line(app().report_file, page, l, 0, kLineMax - 1); });
       EXPECT_EQ(code, 0) << what << ", page " << page + 1 << " line " << l + 1;
       EXPECT_LE(text.size(), static_cast<size_t>(kLineMax))
           << what << ", page " << page + 1 << " line " << l + 1;
@@ -219,9 +220,11 @@ int page_through(const std::string& what) {
     // A window at the right end of the line.
     if (app().report_file.page.lines > 0) {
       std::string_view tail;
-      EXPECT_EQ(
-          run_protected([&] { tail = fetch_line(app().report_file, page, app().report_file.page.lines - 1, 1990, kLineMax - 1); }),
-          0);
+      EXPECT_EQ(run_protected([&] {
+                  tail = fetch_line(app().report_file, page, app().report_file.page.lines - 1, 1990,
+                                    kLineMax - 1);
+                }),
+                0);
       EXPECT_LE(tail.size(), 10u);
     }
   }

@@ -8,12 +8,12 @@
 
 #include "area/area_commands.hpp"
 #include "area/ruler.hpp"
+#include "formats/dir_picker.hpp"
 #include "formats/input_dialog.hpp"
-#include "ui/journal.hpp"
 #include "report/markers.hpp"
 #include "report_fixture.hpp"
-#include "formats/dir_picker.hpp"
 #include "ui/area_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 
 namespace {

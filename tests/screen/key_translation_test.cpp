@@ -404,7 +404,7 @@ TEST_F(KeyTranslation, MouseEvents) {
 TEST_F(KeyTranslation, RestingPointerIsNoChangeAfterAConfinement) {
   ASSERT_EQ(mouse_present, 1);
   EXPECT_EQ(next("\x1b[<35;30;10M").happened, 1);  // the pointer rests at 29,9
-  cursor_set(8, 2);                                  // keys moved the cursor
+  cursor_set(8, 2);                                // keys moved the cursor
   // A prompt confines the cursor to its cell and afterwards puts it back.
   cursor_confine(40, 0, 40, 0);
   EXPECT_EQ(next().happened, 0);

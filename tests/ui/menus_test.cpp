@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/error_trap.hpp"
-#include "ui/journal.hpp"
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/error_report.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/status_line.hpp"
 
