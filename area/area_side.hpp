@@ -68,7 +68,7 @@ class AreaSide : public AreaLink {
   virtual void clear_pick() = 0;
   // Makes a pick of `kind` at the cursor; false when none can be made there.
   virtual bool make_pick(PickKind kind, const AreaCursor& cursor) = 0;
-  // Redraws the rectangle (in pick terms); nothing for an empty one.
+  // Redraws the rectangle (in pick terms). Requires: not empty.
   virtual void draw_pick(const PickRect& rect) = 0;
   // The bounds a stretched pick is kept within, in pick terms.
   virtual void pick_bounds(int* width, int* height) const = 0;

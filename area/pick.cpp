@@ -46,6 +46,12 @@ void cursor_in_pick_terms(Areas& areas, int* x, int* y) {
   *y = areas.cursor.y;
 }
 
+// Redraws a rectangle of the side's pick terms; an empty one (a pick of an
+// empty Paste Area) has nothing to draw.
+void draw_rect(AreaSide& side, const PickRect& r) {
+  if (r.right >= r.left && r.bottom >= r.top) side.draw_pick(r);
+}
+
 bool is_area_select(int select, const Window* window) {
   if (select != 1 || window == nullptr) return false;
   return window == window_get(WindowId::ReportArea) || window == window_get(WindowId::PasteArea);
@@ -56,7 +62,7 @@ void pick_made(Areas& areas) {
   pick_extend_start(areas);
   if (area_make_visible(areas, areas.cursor.x, areas.cursor.y) == 0) {
     AreaSide& side = area_current_side(areas);
-    side.draw_pick(side.pick_rect());
+    draw_rect(side, side.pick_rect());
   }
 }
 
@@ -98,7 +104,7 @@ void clear_shown(Areas& areas, AreaKind area) {
   AreaSide& side = area_side(areas, area);
   const PickRect r = side.pick_rect();
   side.clear_pick();
-  if (area_current_kind() == area) side.draw_pick(r);
+  if (area_current_kind() == area) draw_rect(side, r);
 }
 
 void end_pending(const PendingStates& pending, void (*end)(void*)) {
@@ -128,7 +134,7 @@ void cancel_key(Areas& areas, Window* window, WindowItem* item) {
   end_pending(pending, pending.end_target);
 }
 
-void draw_pick(Areas& areas, const PickRect& r) { area_current_side(areas).draw_pick(r); }
+void draw_pick(Areas& areas, const PickRect& r) { draw_rect(area_current_side(areas), r); }
 
 // Redraws what changed between two rectangles (in the current area's pick
 // terms).

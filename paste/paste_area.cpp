@@ -160,7 +160,6 @@ bool PasteArea::make_pick(PickKind kind, const AreaCursor& at) {
 }
 
 void PasteArea::draw_pick(const PickRect& r) {
-  if (r.right < r.left || r.bottom < r.top) return;
   paste_draw_cells(*this, r.left, r.top, r.right, r.bottom);
 }
 

@@ -176,7 +176,6 @@ bool ReportArea::make_pick(PickKind kind, const AreaCursor& at) {
 }
 
 void ReportArea::draw_pick(const PickRect& r) {
-  if (r.right < r.left || r.bottom < r.top) return;
   draw_report(*this, r.left, r.top, r.right, r.bottom);
 }
 
