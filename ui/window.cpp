@@ -70,7 +70,7 @@ bool is_area_window(WindowId id) {
   return id == WindowId::ReportArea || id == WindowId::PasteArea || id == WindowId::TopLine;
 }
 
-// An area window before its subsystem installs its draw routine: blanks.
+// An area window before start-up installs its draw routine: blanks.
 void draw_blank(Window* w) {
   screen_fill(w->left, w->top, w->right, w->bottom, ' ', attr_table[w->colour]);
 }

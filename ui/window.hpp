@@ -183,8 +183,8 @@ void draw_all();
 // Redraws every item whose state has the pressed bit.
 void redraw_marked();
 
-// Puts windows, items, hooks, escape stack, menu stack, message line,
-// status and area flags back to their start-up values and forgets every
-// installed draw routine, handler and menu action (for tests; the program
-// starts in this state).
+// Builds windows and items (the menus' keys from the installed menu table)
+// and puts hooks, escape stack, menu stack, message line, status and area
+// flags to their start-up values, forgetting every installed draw routine
+// and handler. app_init calls it. Requires: menus_install.
 void windows_reset();
