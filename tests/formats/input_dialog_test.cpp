@@ -77,6 +77,15 @@ TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Csv), 1);
   EXPECT_EQ(journal.back(), "Csv\t" + p + " 0 |");
 
+  // The journal line of each format's input, in that format's layout.
+  const std::string fixed_file = write_file("data.fxl", "abcdefgh");
+  type(fixed_file + "\r\r8\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Fixed), 1);
+  EXPECT_EQ(journal.back(), "Fxl\t" + fixed_file + " 0 8");
+  type(fixed_file + "\r\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dbf), 1);
+  EXPECT_EQ(journal.back(), "Dbf\t" + fixed_file + " 0");
+
   type("\x1b");
   EXPECT_FALSE(ask_input_settings(ReportFormat::Flat).has_value());
 }
