@@ -348,7 +348,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nCapacity: one LineIndex-shaped index (node size %d) holds %ld increasing keys\n"
       "before \"Virtual memory full\" (-108), in %d pages of %d.\n",
-      kIxNodeSize, capacity, pages, kVmPageCount);
+      kIxNodeSize, capacity, pages, kVmDefaultPageLimit);
   unlink(scratch("big.bin").c_str());
   rmdir(scratch_dir.c_str());
   benchmark::Shutdown();

@@ -250,8 +250,9 @@ TEST(StorageOpenFaults, FirstPagesThatCannotBeWrittenOrReadRaise2And3) {
 }
 
 // A backing file that may not grow: the page that would be added is refused
-// before anything is written, as "Disk file full", and the store goes on.
-TEST(StorageDiskFull, ANewPageBeyondTheFreeSpaceRaises2) {
+// before anything is written, as "Virtual memory full", and the store goes
+// on with every record it holds.
+TEST(StorageDiskFull, ANewPageBeyondTheFreeSpaceRaises108) {
   ScratchDir dir;
   bf_set_buffer_budget(64);
   ASSERT_GT(bf_init(), 0);
@@ -268,7 +269,7 @@ TEST(StorageDiskFull, ANewPageBeyondTheFreeSpaceRaises2) {
     rc = raised([&] { p = vm_store(std::string(kVmMaxRecord, 'x')); });
     if (rc == 0) ok.push_back(p);
   }
-  EXPECT_EQ(rc, kErrDiskFull);
+  EXPECT_EQ(rc, kErrVmemFull);
   EXPECT_EQ(ok.size(), 1u);
   EXPECT_EQ(vm_pages_in_use(), 3);
   EXPECT_EQ(vm_check(), "");

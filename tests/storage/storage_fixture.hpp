@@ -118,15 +118,10 @@ class StoreTest : public ::testing::Test {
     raised([&] { v = le16(vm_page_bytes(page), offset); });
     return v;
   }
-  // The page's entry in the directory: free bytes and frame.
+  // The page's entry in the directory: its free bytes.
   int dir_free(int page) {
     int v = -1;
-    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) & 0x0FFF; });
-    return v;
-  }
-  int dir_frame(int page) {
-    int v = -1;
-    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) >> 12; });
+    raised([&] { v = vm_directory_entry(page); });
     return v;
   }
 

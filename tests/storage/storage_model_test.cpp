@@ -525,7 +525,7 @@ TEST_P(StorageModelTest, MixedOperationsMatchTheOracles) {
     }
   }
   ASSERT_TRUE(deep_check());
-  EXPECT_LT(vm_pages_in_use(), kVmPageCount);
+  EXPECT_LT(vm_pages_in_use(), kVmDefaultPageLimit);
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramNodes, StorageModelTest,
