@@ -414,8 +414,9 @@ int choose_page(int fp) {
     const int first = g * kVmGroupPages;
     const int last = std::min(first + kVmGroupPages - 1, static_cast<int>(table->highest));
     int most = 0;
+    const uint8_t* dir = directory();
     for (int p = first; p <= last; ++p) {
-      const int e = dir_entry(p);
+      const int e = rd16(dir, entry_off(p));
       most = std::max(most, e);
       if (e < needed) continue;
       const int held = frame_of(p);
@@ -812,6 +813,10 @@ VmPtr vm_alloc(int length) {
   length = std::clamp(length, 0, kVmMaxData);
   const int fp = footprint(length);
   const int chosen = choose_page(fp);
+  // A page added for the record raises its group's bound to an empty page;
+  // once the record is in, the bound it had before covers the others again.
+  const int added_to = chosen < 0 ? group_of(table->highest + 1) : -1;
+  const int bound_before = added_to >= 0 ? table->group_bound[added_to] : 0;
   const int f = chosen < 0 ? add_page() : page_into_frame(chosen);
   PageFrame& fr = frame_at(f);
   uint8_t* pg = fr.buffer;
@@ -845,6 +850,8 @@ VmPtr vm_alloc(int length) {
   wr16(pg, kOffFree, rd16(pg, kOffFree) - fp);
   wr16(pg, kOffRecords, rd16(pg, kOffRecords) + 1);
   set_dir_entry(page, rd16(pg, kOffFree));
+  if (added_to == group_of(page))
+    lower_bound_to(added_to, std::max<int>(bound_before, rd16(pg, kOffFree)));
   return static_cast<VmPtr>(page) * 512 + static_cast<VmPtr>(slot);
 }
 
