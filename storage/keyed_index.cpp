@@ -58,20 +58,22 @@
 // Splits. A key inserted into a full node splits it in half: the left node
 // keeps entries 1..n/2+1 and the key goes to the side it belongs to. So keys
 // arriving in increasing order leave their nodes about half full. An index
-// created with kIxFillRuns splits by the runs instead. A key that extends a
-// run, that is one whose predecessor in
-// the leaf (or, at a leaf's first entry, the previous leaf's last key) is the
-// key inserted last into the index or the key itself less one, is where
-// keys arriving in increasing order keep coming: the leaf splits at the
-// insertion point, the left node keeping everything before the key and the
-// key itself, so it is left full and the run goes on in the right node. Such
-// a key that falls at the first entry of a leaf is appended to the left
-// sibling instead when that has room (the separator between them rises to
-// the key): a run that grows in front of other keys, as a column of the grid
-// filled row by row does, so fills the node behind it. An internal node
-// whose last entry receives a separator splits before its last entry, the
-// left node keeping the others. Appending keys therefore fills leaves and
-// internal nodes to their capacity (one entry short in internal nodes).
+// created with kIxFillRuns splits by the runs instead:
+//  - A key extends a run when its predecessor (the entry before it in the
+//    leaf, or at a leaf's first entry the previous leaf's last key) is the
+//    key inserted last into the index or the key itself less one. Keys
+//    arriving in increasing order keep coming there.
+//  - Such a key splits a full leaf at the insertion point: the left node
+//    keeps everything before the key and the key itself, so it is left full
+//    and the run goes on in the right node.
+//  - Such a key that falls at the first entry of a leaf is appended to the
+//    left sibling instead when that has room, and the separator between the
+//    two rises to the key. A run that grows in front of other keys (a column
+//    of the grid filled row by row) so fills the node behind it.
+//  - An internal node whose last entry receives a separator splits before
+//    that entry, the left node keeping all the others.
+// Appending keys therefore fills leaves to their capacity and internal
+// nodes to one entry short of it.
 //
 // Failure atomicity. A trapped operation that changes more than one node
 // logs the original bytes of each node before its first change, and the

@@ -38,9 +38,9 @@ inline constexpr int kVmPageSize = 2048;
 // cannot grow, allocation raises "Virtual memory full" (-108).
 inline constexpr int kVmMaxPages = 8388607;
 // The page limit of a store opened without one: the 1007 pages (about 2 MB)
-// the program's store has always had. It holds until the Report File's line
-// index carries page numbers and offsets of any width; the program then opens
-// its store with kVmMaxPages.
+// the program's store has always had, kept for callers whose keys hold 16-bit
+// page numbers and 32-bit offsets, so that data too large for those stops
+// with "Virtual memory full" rather than at a wrong page or offset.
 inline constexpr int kVmDefaultPageLimit = 1007;
 // Pages of one directory group: group g is pages g * 1007 .. g * 1007 + 1006,
 // and page g * 1007 + 1 holds its directory (page 1 for group 0). Directory
