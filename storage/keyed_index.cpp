@@ -220,12 +220,19 @@ struct Hit {
   bool equal;
 };
 
-// Halves the range until three candidates remain, then scans them.
-Hit node_search(const uint8_t* n, int64_t k) {
-  int lo = 1, hi = count(n);
+// Halves the range of the n keys at `keys` until three candidates remain,
+// then scans them.
+template <class Key>
+Hit search_keys(const uint8_t* keys, int n, int64_t k) {
+  auto at = [keys](int i) {
+    Key v;
+    std::memcpy(&v, keys + (i - 1) * sizeof(Key), sizeof(Key));
+    return static_cast<int64_t>(v);
+  };
+  int lo = 1, hi = n;
   while (hi - lo + 1 > 3) {
     const int mid = lo + (hi - lo + 1) / 2;
-    const int64_t km = key_at(n, mid);
+    const int64_t km = at(mid);
     if (km < k) {
       lo = mid + 1;
     } else if (km == k) {
@@ -235,10 +242,16 @@ Hit node_search(const uint8_t* n, int64_t k) {
     }
   }
   for (int i = lo; i <= hi; ++i) {
-    const int64_t ki = key_at(n, i);
+    const int64_t ki = at(i);
     if (ki >= k) return {i, ki == k};
   }
   return {hi + 1, false};
+}
+
+Hit node_search(const uint8_t* n, int64_t k) {
+  const uint8_t* keys = n + kNodeFixed + rd16(n, 10);
+  return key_len(n) == 4 ? search_keys<int32_t>(keys, count(n), k)
+                         : search_keys<int64_t>(keys, count(n), k);
 }
 
 // Entry number of `child` in internal node n, 0 when absent.
@@ -574,10 +587,10 @@ bool append_to_left_sibling(IndexDescriptor& d, int64_t key, uint64_t value) {
   return true;
 }
 
-// Inserts a key known to be absent, at the leaf on top of the path.
-void insert_absent(IndexDescriptor& d, int64_t key, uint64_t value) {
+// Inserts a key known to be absent at the leaf on top of the path, where
+// the search found `hit`.
+void insert_absent(IndexDescriptor& d, int64_t key, uint64_t value, Hit hit) {
   const VmPtr leaf = d.path[d.depth - 1];
-  const Hit hit = node_search(look(leaf), key);
   if (d.fill_runs && hit.entry == 1 && append_to_left_sibling(d, key, value)) return;
   const uint8_t* n = look(leaf);
   if (count(n) < cap(n)) {
@@ -586,6 +599,11 @@ void insert_absent(IndexDescriptor& d, int64_t key, uint64_t value) {
     return;
   }
   insert_at_top(d, key, value);
+}
+
+// The same where no search of the leaf has been made yet.
+void insert_absent(IndexDescriptor& d, int64_t key, uint64_t value) {
+  insert_absent(d, key, value, node_search(look(d.path[d.depth - 1]), key));
 }
 
 // Counts an inserted key and remembers it for the runs.
@@ -876,7 +894,7 @@ int insert_here_in(IndexDescriptor& d, uint64_t data, int64_t key) {
           d.cursor_used = 1;
           return 1;
         }
-        insert_absent(d, key, data);
+        insert_absent(d, key, data, hit);
         inserted(d, key);
         return 1;
       }

@@ -189,6 +189,7 @@ struct FrameTable {
   int16_t page_size;  // 2048
   int16_t file;       // buffered file of the backing file
   int16_t hand;       // clock hand
+  int16_t last_hit;   // the frame page_into_frame found last (a hint)
   int32_t highest;    // highest page in use
   int32_t page_limit;
   PageFrame frame[kMaxFrames + 1];
@@ -270,10 +271,12 @@ void lower_bound_to(int group, int free_bytes) {
 
 // Requires: frame 0 holds the page's directory page.
 void set_dir_entry(int page, int free_bytes) {
-  assert(frame_at(0).page == directory_page(group_of(page)));
-  wr16(frame_at(0).buffer + 2, entry_off(page), free_bytes);
-  frame_at(0).dirty = true;
-  raise_bound(group_of(page), free_bytes);
+  const int group = group_of(page);
+  PageFrame& f0 = frame_at(0);
+  assert(f0.page == directory_page(group));
+  wr16(f0.buffer + 2, 2 * (2 + page - group * kVmGroupPages), free_bytes);
+  f0.dirty = true;
+  raise_bound(group, free_bytes);
 }
 
 // The lowest group at or after `from` whose bound admits `needed` bytes, or
@@ -296,10 +299,16 @@ int next_group_with_room(int needed, int from) {
 
 // ---- Frames ----
 
-// The frame 1..N holding a data page, -1 when none does.
+// The frame 1..N holding a data page, -1 when none does. Runs of accesses
+// to one page find it at once.
 int frame_of(int page) {
-  for (int f = 1; f <= table->frames; ++f)
-    if (frame_at(f).page == page) return f;
+  if (frame_at(table->last_hit).page == page && table->last_hit > 0) return table->last_hit;
+  for (int f = 1; f <= table->frames; ++f) {
+    if (frame_at(f).page == page) {
+      table->last_hit = static_cast<int16_t>(f);
+      return f;
+    }
+  }
   return -1;
 }
 
@@ -339,17 +348,12 @@ int victim_frame() {
   return f;
 }
 
-// Brings data page p into a frame and returns the frame; the frame names
-// the page only once the read has succeeded.
-int page_into_frame(int page) {
+// Reads data page p, which no frame holds, into a victim frame and returns
+// the frame; the frame names the page only once the read has succeeded.
+int read_into_frame(int page) {
   if (page < 0 || page > table->highest) raise_error(kErrVmBadPage);
   assert(!is_directory_page(page));
-  int f = frame_of(page);
-  if (f > 0) {
-    frame_at(f).referenced = true;
-    return f;
-  }
-  f = victim_frame();
+  const int f = victim_frame();
   PageFrame& fr = frame_at(f);
   if (!read_page(table->file, page, fr.buffer)) raise_error(kErrDiskIo);
   fr.page = page;
@@ -357,13 +361,27 @@ int page_into_frame(int page) {
   return f;
 }
 
+// Brings data page p into a frame and returns the frame. A page a frame
+// holds is in use and no directory page (V9), so only a miss needs checks.
+int page_into_frame(int page) {
+  const int f = frame_of(page);
+  if (f < 0) return read_into_frame(page);
+  frame_at(f).referenced = true;
+  return f;
+}
+
 // The frame of the page a caller's VmPtr names. Directory pages hold the
 // store's own records, which no caller may touch.
 int record_frame(VmPtr record) {
   const int page = static_cast<int>(record >> 9);
+  const int f = frame_of(page);
+  if (f > 0) {
+    frame_at(f).referenced = true;
+    return f;
+  }
   if (page > table->highest) raise_error(kErrVmBadPage);
   if (is_directory_page(page)) raise_error(kErrVmBadPointer);
-  return page_into_frame(page);
+  return read_into_frame(page);
 }
 
 // ---- Records ----
