@@ -67,6 +67,10 @@ int ansi_last_attr = -1;
 bool dos_method() { return output_method == 2; }
 
 void append_glyph(std::string& s, char32_t glyph) {
+  if (glyph < 0x80) {
+    s += static_cast<char>(glyph);
+    return;
+  }
   char buf[4];
   s.append(buf, static_cast<size_t>(utf8_encode(glyph, buf)));
 }
@@ -317,6 +321,7 @@ int screen_write(std::string_view text, int column, int row, int attr) {
   cursor_hide();
   uint8_t a = static_cast<uint8_t>(attr);
   bool dos = dos_console();
+  const CharTable& table = char_table();
   std::string shown;
   for (int i = 0; i < count; ++i) {
     int c = column + i;
@@ -324,7 +329,7 @@ int screen_write(std::string_view text, int column, int row, int attr) {
     if (c >= kScreenColumns) break;
     uint8_t ch = static_cast<uint8_t>(text[i]);
     if (dos && ch == 27) ch = 17;  // text never starts an escape sequence
-    const char32_t g = glyph(ch);
+    const char32_t g = table.glyph_of(ch);
     video[row][c] = VideoCell{g, a};
     if (dos) shadow[row][c] = ShadowCell{g, a};
     shown += static_cast<char>(ch);

@@ -228,11 +228,6 @@ int CharTable::last_soft() {
   return last_soft_ >= 0 ? reclaim_[last_soft_] : -1;
 }
 
-char32_t CharTable::glyph_of(uint8_t code) const {
-  if (code < 0x20 || code == 0x7F) return cp437_glyph(code);
-  return char_of(code);
-}
-
 int CharTable::find(char32_t ch) const {
   if (ch < 0x80) return static_cast<int>(ch);
   if (ch < 0x10000) return code_of_bmp_[ch] != 0 ? code_of_bmp_[ch] : -1;

@@ -92,7 +92,9 @@ class CharTable {
   char32_t char_of(uint8_t code) const { return code < 0x80 ? code : entries_[code - 0x80].ch; }
   // What the screen shows for `code`: the code page 437 glyphs for the
   // control codes 0x00-0x1F and 0x7F (0x00 a blank), char_of otherwise.
-  char32_t glyph_of(uint8_t code) const;
+  char32_t glyph_of(uint8_t code) const {
+    return code < 0x20 || code == 0x7F ? cp437_glyph(code) : char_of(code);
+  }
   CharClass class_of(uint8_t code) const { return class_[code]; }
 
   // The code that holds `ch` now, or -1; assigns and pins nothing.
