@@ -6,6 +6,8 @@
 // UTF-8 with Cyrillic names (about 15%). The page scanner reads every byte
 // of a page once; bench_report_paging gives its speed on ASCII.
 //
+// BM_Sniff: telling UTF-8 from 8-bit text, the open's one pass.
+//
 // BM_ScanPrototype: the scanner's per-line work on the same print-outs (find
 // the line end, make codes, count non-blank positions into the histogram),
 // with the decode (what a UTF-8 report costs over ASCII) or over the bytes
@@ -115,6 +117,22 @@ void BM_ByteMapCp437(benchmark::State& state) {
   state.SetLabel("code page 437 bytes");
 }
 BENCHMARK(BM_ByteMapCp437);
+
+// Telling UTF-8 from 8-bit text when a file opens: the whole print-out.
+void BM_Sniff(benchmark::State& state) {
+  const auto script = static_cast<Script>(state.range(0));
+  const std::string& in = sample(script);
+  for (auto _ : state) {
+    Utf8Sniffer sniffer;
+    sniffer.feed(in.data(), static_cast<int>(in.size()));
+    benchmark::DoNotOptimize(sniffer.finish());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(in.size()));
+  state.SetLabel(script == Script::Ascii   ? "ASCII"
+                 : script == Script::Latin ? "UTF-8 Latin"
+                                           : "UTF-8 Cyrillic");
+}
+BENCHMARK(BM_Sniff)->Arg(0)->Arg(1)->Arg(2);
 
 // arg 0: script; arg 1: 1 = decode into codes, 0 = use the bytes as they
 // are (today's scanner on ASCII).

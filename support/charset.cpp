@@ -300,6 +300,7 @@ Utf8Decoded CharTable::decode_utf8(const char* in, int length, char* out, int ma
   const auto* p = reinterpret_cast<const unsigned char*>(in);
   int i = 0;
   int n = 0;
+  int invalid = 0;
   while (i < length && n < max_codes) {
     // ASCII runs, eight bytes at a time.
     while (i + 8 <= length && n + 8 <= max_codes) {
@@ -321,13 +322,14 @@ Utf8Decoded CharTable::decode_utf8(const char* in, int length, char* out, int ma
     if (r <= 0) {
       out[n++] = static_cast<char>(code_for(codepage_char(fallback, p[i])));
       ++i;
+      ++invalid;
       continue;
     }
     i += r;
     if (ch == kByteOrderMark) continue;
     out[n++] = static_cast<char>(code_for(ch));
   }
-  return Utf8Decoded{i, n};
+  return Utf8Decoded{i, n, invalid};
 }
 
 void CharTable::append_utf8(std::string_view codes, std::string* out) const {
@@ -424,6 +426,14 @@ void Utf8Sniffer::feed(const char* bytes, int length) {
     if (r > 0) verdict_ = Verdict::Utf8;
   }
   while (k < length && verdict_ != Verdict::EightBit) {
+    if (k + 8 <= length) {  // ASCII, eight bytes at a time
+      uint64_t word;
+      std::memcpy(&word, bytes + k, 8);
+      if ((word & 0x8080808080808080ull) == 0) {
+        k += 8;
+        continue;
+      }
+    }
     const auto b = static_cast<unsigned char>(bytes[k]);
     if (b < 0x80) {
       ++k;

@@ -79,8 +79,9 @@ enum class CharNotice : uint8_t {
 
 // What decode_utf8 did.
 struct Utf8Decoded {
-  int bytes = 0;  // bytes consumed
-  int codes = 0;  // codes produced
+  int bytes = 0;    // bytes consumed
+  int codes = 0;    // codes produced
+  int invalid = 0;  // bytes taken as the fallback page's characters
 };
 
 class CharTable {

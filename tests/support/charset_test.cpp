@@ -233,19 +233,21 @@ TEST(CharTable, InvalidUtf8BytesAreTheFallbackPagesCharacters) {
     CodePage fallback;
     std::string codes;
     int consumed;
+    int invalid;
   } cases[] = {
-      {"a stray continuation byte", "a\x80z", true, CodePage::Cp437, "a\x80z", 3},
-      {"a lead byte without its continuation", "\xc3(", true, CodePage::Cp437, "\xc3(", 2},
-      {"an overlong slash", "\xc0\xaf", true, CodePage::Cp437, "\xc0\xaf", 2},
-      {"a surrogate", "\xed\xa0\x80", true, CodePage::Cp437, "\xed\xa0\x80", 3},
-      {"above U+10FFFF", "\xf4\x90\x80\x80", true, CodePage::Cp437, "\xf4\x90\x80\x80", 4},
-      {"cut off at the end of the text", "ab\xe2\x94", true, CodePage::Cp437, "ab\xe2\x94", 4},
-      {"cut off with more to come", "ab\xe2\x94", false, CodePage::Cp437, "ab", 2},
-      {"Latin-1 bytes with the 1252 fallback", "Jos\xe9", true, CodePage::Cp1252, "Jos\x82", 4},
+      {"a stray continuation byte", "a\x80z", true, CodePage::Cp437, "a\x80z", 3, 1},
+      {"a lead byte without its continuation", "\xc3(", true, CodePage::Cp437, "\xc3(", 2, 1},
+      {"an overlong slash", "\xc0\xaf", true, CodePage::Cp437, "\xc0\xaf", 2, 2},
+      {"a surrogate", "\xed\xa0\x80", true, CodePage::Cp437, "\xed\xa0\x80", 3, 3},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", true, CodePage::Cp437, "\xf4\x90\x80\x80", 4, 4},
+      {"cut off at the end of the text", "ab\xe2\x94", true, CodePage::Cp437, "ab\xe2\x94", 4, 2},
+      {"cut off with more to come", "ab\xe2\x94", false, CodePage::Cp437, "ab", 2, 0},
+      {"Latin-1 bytes with the 1252 fallback", "Jos\xe9", true, CodePage::Cp1252, "Jos\x82", 4, 1},
+      {"valid UTF-8 counts nothing", "Jos\xc3\xa9", true, CodePage::Cp437, "Jos\x82", 5, 0},
       {"a byte order mark is dropped",
        "\xef\xbb\xbf"
        "abc",
-       true, CodePage::Cp437, "abc", 6},
+       true, CodePage::Cp437, "abc", 6, 0},
   };
   for (const Case& c : cases) {
     CharTable table;
@@ -254,6 +256,7 @@ TEST(CharTable, InvalidUtf8BytesAreTheFallbackPagesCharacters) {
                                             static_cast<int>(out.size()), c.at_end, c.fallback);
     EXPECT_EQ(out.substr(0, static_cast<size_t>(d.codes)), c.codes) << c.label;
     EXPECT_EQ(d.bytes, c.consumed) << c.label;
+    EXPECT_EQ(d.invalid, c.invalid) << c.label;
     EXPECT_EQ(table.check(), "") << c.label;
   }
 }
@@ -331,6 +334,8 @@ TEST(Utf8Sniffer, TellsUtf8FromEightBitText) {
       {"valid, then one bad byte", {"\xc3\xa9", "ok", "\xff"}, V::EightBit},
       {"cut off by the end", {"ok\xc3"}, V::EightBit},
       {"an overlong form", {"\xc0\xaf"}, V::EightBit},
+      {"a bad byte after a long ASCII run", {std::string(1000, 'x') + "\x82" + "yz"}, V::EightBit},
+      {"a sequence after a long ASCII run", {std::string(1001, 'x') + "\xc3\xa9"}, V::Utf8},
   };
   for (const Case& c : cases) {
     Utf8Sniffer s;
