@@ -9,7 +9,7 @@
 // 0-127 are ASCII. Codes 128-255 are this table: each stands for one Unicode
 // character, the same one for the whole run once text holds it. Text comes
 // in through decode_utf8 (UTF-8 files, names, typing) and ByteMap (8-bit
-// files) and goes out through encode_utf8 / encode_8bit; the screen shows
+// files) and goes out through append_utf8 / encode_8bit; the screen shows
 // glyph_of.
 //
 // The table starts as code page 437, so a DOS print-out's bytes are its
@@ -48,6 +48,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "support/code_page.hpp"
@@ -101,9 +102,9 @@ class CharTable {
   // The code that holds `ch` now, or -1; assigns and pins nothing.
   int find(char32_t ch) const;
 
-  // The code for `ch`, pinning it: ASCII itself; a character the table
-  // holds its code; a new one the first Soft code in reclaim order; else
-  // the mark (telling why once).
+  // The code for `ch`, pinning it: for ASCII the character itself; for a
+  // character the table holds, its code; for a new one, the first Soft code
+  // in reclaim order; else the mark (telling why once).
   uint8_t code_for(char32_t ch);
 
   // The mark's code, making it from the last Soft code the first time.
@@ -175,7 +176,6 @@ CharTable& char_table();
 class ByteMap {
  public:
   explicit ByteMap(CodePage page);
-  CodePage page() const { return page_; }
   // Translates `length` bytes of `in` into codes in `out` (which may be in).
   void translate(CharTable& table, const char* in, int length, char* out);
 
