@@ -91,6 +91,14 @@ char32_t codepage_char(CodePage page, uint8_t byte) {
 
 char32_t cp437_glyph(uint8_t byte) { return kCp437[byte]; }
 
+int cp437_glyph_byte(char32_t ch) {
+  if (ch >= 0x20 && ch < 0x7F) return static_cast<int>(ch);
+  for (int byte = 1; byte < 256; ++byte) {
+    if (kCp437[byte] == ch) return byte;
+  }
+  return -1;
+}
+
 int codepage_byte(CodePage page, char32_t ch) {
   if (ch < 0x80) return static_cast<int>(ch);
   const Inverse& inv = inverse(page);

@@ -24,6 +24,11 @@ char32_t codepage_char(CodePage page, uint8_t byte);
 // control codes too (0x00 a blank).
 char32_t cp437_glyph(uint8_t byte);
 
+// The byte of code page 437 whose glyph (cp437_glyph) is `ch`, the PC
+// symbols of the control codes included; -1 when no byte shows it. Printable
+// ASCII gives itself.
+int cp437_glyph_byte(char32_t ch);
+
 // The byte of `page` that stands for `ch`, or -1 when the page has none.
 // Characters below 0x80 give themselves.
 int codepage_byte(CodePage page, char32_t ch);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, the Debian packages the build and the tests need,
-# when they are missing. Safe to run again.
+# when they are missing. Safe to run again. With --tests also what only the
+# tests use.
 set -euo pipefail
 
 need=()
@@ -16,6 +17,11 @@ have_cmd ssconvert || need+=(gnumeric)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg libgmock-dev || need+=(libgmock-dev)
 have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+if [ "${1:-}" = --tests ]; then
+  # The install test reads the man page with man (and groff under it).
+  have_cmd man || need+=(man-db)
+  have_cmd groff || need+=(groff-base)
+fi
 
 if ((${#need[@]})); then
   echo "tools/setup.sh: installing ${need[*]}"
