@@ -2,8 +2,10 @@
 // same work: keyed-index look-ups and insertions against std::map, record
 // allocation, access and freeing in the vmem store, and sequential reading
 // through the buffered file layer against read(2). After the runs it prints
-// the ratios and the capacity of the store: how many increasing keys one
-// LineIndex-shaped index holds before "Virtual memory full" (-108).
+// the ratios and the capacity of a store of the default 1007 pages: how many
+// increasing keys one LineIndex-shaped index holds before "Virtual memory
+// full" (-108), with splits in half and with kIxFillRuns, for 32-bit and for
+// 64-bit keys. (bench_storage_growth measures stores of any size.)
 //
 //   build/bench/bench_storage [--benchmark_filter=...]
 
@@ -43,9 +45,9 @@ class Store {
     vm_exit();
     bf_release();
   }
-  int index() {
+  int index(int flags = 0, int key_type = kIxKeyType) {
     int h = -1;
-    run_protected([&] { h = ix_open(ix_create(kIxNodeSize, 0, kIxKeyType)); });
+    run_protected([&] { h = ix_open(ix_create(kIxNodeSize, flags, key_type)); });
     handles_.push_back(h);
     return h;
   }
@@ -307,19 +309,27 @@ class RateReporter : public benchmark::ConsoleReporter {
 
 // Increasing LineIndex keys (page, line), 66 lines a page, through
 // ix_insert_here until the store is full.
-long line_index_capacity(int* pages_used) {
+long line_index_capacity(int flags, int key_type) {
   Store store;
-  const int ix = store.index();
-  int rc = ix_insert(ix, 0, ix_key(0, 0));
-  long keys = rc == 1 ? 1 : 0;
+  const int ix = store.index(flags, key_type);
+  auto insert = [&](long keys, int page, int line) {
+    if (key_type == kIxKeyTypeWide) {
+      const int64_t key = ix_wide_key(page, static_cast<uint16_t>(line));
+      const auto offset = static_cast<uint64_t>(keys) * 40;
+      return keys == 0 ? ix_insert(ix, offset, key) : ix_insert_here(ix, offset, key);
+    }
+    const int32_t key = ix_key(static_cast<int16_t>(page), static_cast<int16_t>(line));
+    const auto offset = static_cast<uint32_t>(keys * 40);
+    return keys == 0 ? ix_insert(ix, offset, key) : ix_insert_here(ix, offset, key);
+  };
+  long keys = 0;
+  int rc = 0;
   for (int page = 0; rc >= 0; ++page) {
-    for (int line = page == 0 ? 1 : 0; line < 66 && rc >= 0; ++line) {
-      rc = ix_insert_here(ix, static_cast<uint32_t>(keys * 40),
-                          ix_key(static_cast<int16_t>(page), static_cast<int16_t>(line)));
+    for (int line = 0; line < 66 && rc >= 0; ++line) {
+      rc = insert(keys, page, line);
       if (rc >= 0) ++keys;
     }
   }
-  *pages_used = vm_pages_in_use();
   if (rc != kErrVmemFull) std::printf("  (capacity run ended with code %d)\n", rc);
   return keys;
 }
@@ -343,12 +353,20 @@ int main(int argc, char** argv) {
   reporter.print_ratio("vm_ptr random vs vm_ptr resident", "BM_VmPtrRandom", "BM_VmPtrResident");
   reporter.print_ratio("bf_read sequential vs read(2)", "BM_BfReadSequential",
                        "BM_ReadSyscallSequential");
-  int pages = 0;
-  const long capacity = line_index_capacity(&pages);
   std::printf(
-      "\nCapacity: one LineIndex-shaped index (node size %d) holds %ld increasing keys\n"
-      "before \"Virtual memory full\" (-108), in %d pages of %d.\n",
-      kIxNodeSize, capacity, pages, kVmPageCount);
+      "\nCapacity of a store of %d pages: increasing keys one LineIndex-shaped index\n"
+      "(node size %d) holds before \"Virtual memory full\" (-108):\n",
+      kVmDefaultPageLimit, kIxNodeSize);
+  const struct {
+    const char* label;
+    int flags;
+    int key_type;
+  } runs[] = {{"32-bit keys, splits in half", 0, kIxKeyType},
+              {"32-bit keys, kIxFillRuns", kIxFillRuns, kIxKeyType},
+              {"64-bit keys, splits in half", 0, kIxKeyTypeWide},
+              {"64-bit keys, kIxFillRuns", kIxFillRuns, kIxKeyTypeWide}};
+  for (const auto& r : runs)
+    std::printf("  %-30s %8ld keys\n", r.label, line_index_capacity(r.flags, r.key_type));
   unlink(scratch("big.bin").c_str());
   rmdir(scratch_dir.c_str());
   benchmark::Shutdown();

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "screen/cp437.hpp"
 #include "screen/keyboard.hpp"
+#include "support/charset.hpp"
 
 namespace {
 
@@ -291,21 +291,21 @@ Result parse_ss3(const std::string& s, bool shift_keys) {
   return drop(i + 1);
 }
 
-// A UTF-8 sequence at the start of s.
-Result parse_utf8(const std::string& s) {
-  unsigned char lead = static_cast<unsigned char>(s[0]);
-  size_t len = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (lead < 0xC2 || lead > 0xF4) return key_result(lead, 1);
-  uint32_t cp = lead & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    if (k >= s.size()) return incomplete(s.size());
-    unsigned char b = static_cast<unsigned char>(s[k]);
-    if ((b & 0xC0) != 0x80) return key_result(lead, 1);
-    cp = (cp << 6) | (b & 0x3F);
+CharTable& table_of(const KeyDecoder::Options& o) { return o.table ? *o.table : char_table(); }
+
+// A typed character: UTF-8, or a byte that begins no valid sequence (an
+// 8-bit terminal sends Latin-1); `alone`: no more bytes will come. C1
+// controls are no keys.
+Result parse_char(const std::string& s, CharTable& table, bool alone) {
+  char32_t ch = 0;
+  int length = utf8_decode_one(s.data(), static_cast<int>(s.size()), &ch);
+  if (length == 0 && !alone) return incomplete(s.size());
+  if (length <= 0) {
+    length = 1;
+    ch = static_cast<unsigned char>(s[0]);
   }
-  int code = cp437_from_code_point(cp);
-  if (code <= 0) return drop(len);
-  return key_result(code, len);
+  if (ch < 0xA0) return drop(static_cast<size_t>(length));
+  return key_result(key_for_char(table.code_for(ch)), static_cast<size_t>(length));
 }
 
 Result parse(const std::string& s, const KeyDecoder::Options& o) {
@@ -321,7 +321,7 @@ Result parse(const std::string& s, const KeyDecoder::Options& o) {
   }
   if (b == 0x7F || b == 0x08) return key_result(kKeyBackspace, 1);
   if (b == 0x00) return drop(1);
-  if (b >= 0x80) return parse_utf8(s);
+  if (b >= 0x80) return parse_char(s, table_of(o), false);
   return key_result(b, 1);
 }
 
@@ -340,9 +340,11 @@ bool KeyDecoder::next(InputToken* out, int64_t now_ms) {
       bool resolve = finished_ || (options_.timed && now_ms - last_feed_ms_ >= kEscWaitMs);
       if (!resolve) return false;
       // Nothing more came: the first byte stands for itself (a lone ESC is
-      // the Esc key) and what follows it is decoded afresh.
+      // the Esc key, the start of a UTF-8 sequence a Latin-1 character) and
+      // what follows it is decoded afresh.
       unsigned char b = static_cast<unsigned char>(buffer_[0]);
-      r = key_result(b == 0x1B ? static_cast<int>(kKeyEsc) : b, 1);
+      r = b >= 0x80 ? parse_char(buffer_, table_of(options_), true)
+                    : key_result(b == 0x1B ? static_cast<int>(kKeyEsc) : b, 1);
     }
     buffer_.erase(0, r.consumed);
     if (r.kind == Parse::Token) {

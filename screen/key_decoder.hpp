@@ -13,10 +13,12 @@
 //   ESC digit (timed mode)          F1..F10 for 1..9, 0 (Alt+digit)
 //   ESC other / lone ESC            Esc (27), the other byte decoded next
 //   0x7F, 0x08                      Backspace (8)
-//   UTF-8 sequence                  the PC character of its glyph (dropped
-//                                     when the character set has none)
-//   invalid UTF-8 byte              the byte itself
-//   0x00                            dropped
+//   UTF-8 sequence                  the typed character: key_for_char of
+//                                     its code in the character table
+//   byte that begins no valid       the Latin-1 character of the byte (an
+//     UTF-8 sequence                  8-bit terminal), as a typed character
+//   C1 control (0x80-0x9F, raw or   dropped
+//     in UTF-8), 0x00
 //   any other byte                  itself
 //
 // Timed mode (a terminal): a lone ESC, or the start of a sequence that does
@@ -24,6 +26,10 @@
 // (headless): there is no timing; ESC followed by "[" or "O" starts a
 // sequence, any other ESC is a lone Esc, and only the end of input
 // (finish) resolves an incomplete sequence.
+//
+// Typed characters get their codes from a character table (the run's
+// unless Options name another), which assigns a code to a character met for
+// the first time; see support/charset.hpp.
 //
 // Modifiers (xterm's ";m" parameter, rxvt's "$" / "^" finals): Ctrl gives
 // the Ctrl codes (Left 238, Right 239, PgUp 255, PgDn 241, Home 242, End
@@ -33,6 +39,8 @@
 
 #include <cstdint>
 #include <string>
+
+class CharTable;
 
 struct InputToken {
   enum class Kind { Key, Mouse };
@@ -54,8 +62,9 @@ class KeyDecoder {
   static constexpr int64_t kEscWaitMs = 30;
 
   struct Options {
-    bool timed = true;       // a terminal with the lone-ESC wait
-    bool shift_keys = true;  // Shift forms give code + 123
+    bool timed = true;           // a terminal with the lone-ESC wait
+    bool shift_keys = true;      // Shift forms give code + 123
+    CharTable* table = nullptr;  // typed characters' codes; null: char_table()
   };
 
   KeyDecoder() = default;

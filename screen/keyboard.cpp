@@ -21,6 +21,7 @@
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "screen/term_internal.hpp"
+#include "support/charset.hpp"
 
 int typed_char = 0;
 int select_pending = 0;
@@ -329,10 +330,23 @@ void half_page(int* select, int* event) {
   jump(x, y);
 }
 
+// Alt+digit as xterm sends it by default: the digit with its eighth bit
+// set, which arrives as the typed character U+00B0-U+00B9. Answers F10
+// (U+00B0) or F1-F9 (U+00B1-U+00B9), else the key unchanged.
+int alt_digit(int key) {
+  const int code = key_char(key);
+  if (code < 0x80) return key;
+  const char32_t ch = char_table().char_of(static_cast<uint8_t>(code));
+  if (ch < 0xB0 || ch > 0xB9) return key;
+  return ch == 0xB0 ? kKeyF10 : kKeyF1 + static_cast<int>(ch - 0xB1);
+}
+
 // The key translation. A key first releases a previous select (select 0,
 // an event). Then, in this order:
 //   Enter, Paste Area current, column line current   select 1, pending
-//   text entry: Backspace, 32-126, Enter, Ins, Del   typed_char (8/code/13/1/2)
+//   text entry: Backspace, a character, Enter, Ins, Del   typed_char
+//                    (8 / the key / 13 / 1 / 2)
+//   Alt+digit as a character (U+00B0-U+00B9)   F10, F1-F9 (alt_digit)
 //   Esc, F1-F10      pending; the item carrying the key is pressed; no event
 //   Ins, Del         nothing, no event
 //   Up/Down/Left/Right   area cursor and screen cursor one step; the view
@@ -364,7 +378,7 @@ void translate(int code, int* select, int* event) {
     return;
   }
   if (h.text_entry && h.text_entry()) {
-    if (code == kKeyBackspace || (code >= 32 && code <= 126) || code == kKeyEnter) {
+    if (code == kKeyBackspace || key_char(code) >= 0 || code == kKeyEnter) {
       typed_char = code;
       *event = 1;
       return;
@@ -375,6 +389,7 @@ void translate(int code, int* select, int* event) {
       return;
     }
   }
+  code = alt_digit(code);
   if (code == kKeyEsc || (code >= kKeyF1 && code <= kKeyF10)) {
     select_pending = 1;
     if (h.item_for_key) h.item_for_key(code);

@@ -1,12 +1,21 @@
 #pragma once
 // Keyboard: key codes, the key reader and the input-event reader.
 //
-// Every key is one 16-bit key code: a key that produces a character gives
-// that character's code in the PC character set (1-255; what the terminal
-// sends as UTF-8 is turned back into the PC character set); a key without a
-// character gives its PC scan code + 123 (the constants below). Terminal
-// escape sequences (xterm, VT220, Linux console) are decoded by
-// screen/key_decoder.hpp.
+// Every key is one 16-bit key code. A key without a character gives its PC
+// scan code + 123 (the constants below), the control keys their ASCII
+// control code. A typed character gives key_for_char of its code in the
+// run's character table (support/charset.hpp): ASCII itself, any other
+// character kKeyText + its code, so that no typed character is ever the
+// code of a key without one (è is not Shift+Tab, ± not Ctrl+PgDn).
+// Terminal escape sequences (xterm, VT220, Linux console) and UTF-8 are
+// decoded by screen/key_decoder.hpp.
+//
+// Alt+digit gives F1-F9 (digits 1-9) and F10 (digit 0) in the key
+// translation of read_event, in both forms terminals send: ESC and the
+// digit (decoded as the function key, screen/key_decoder.hpp), and the
+// digit with its eighth bit set, which xterm sends by default as the
+// characters U+00B0-U+00B9 ("±" for Alt+1). Where text is typed (the line
+// editor, text-entry mode) those characters are text.
 //
 // Input is polled, never awaited inside the reader, so that the mouse is
 // polled in the same loop. Loops that wait for input call input_wait()
@@ -19,6 +28,8 @@
 // program with status 3 through std::exit (the exit handler runs). Checks
 // for keys typed ahead (key_typeahead, input_drain) see nothing in headless
 // mode: keys of standard input count as typed when they are read.
+
+#include <cstdint>
 
 #include "screen/input_hooks.hpp"
 
@@ -74,13 +85,28 @@ enum : int {
   kKeyShiftEnd = kKeyEnd + kKeyShiftOffset,      // 325
   kKeyShiftDown = kKeyDown + kKeyShiftOffset,    // 326
   kKeyShiftPgDn = kKeyPgDn + kKeyShiftOffset,    // 327
+  // A typed character whose code is 128-255: kKeyText + its code
+  // (1152-1279).
+  kKeyText = 0x400,
 };
+
+// The key code of typing the character with code `code`.
+constexpr int key_for_char(uint8_t code) { return code < 0x80 ? code : kKeyText + code; }
+
+// The code of the character a key types: 32-126 or 128-255; -1 for a key
+// that types none (control keys and keys without a character).
+constexpr int key_char(int key) {
+  if (key >= 32 && key <= 126) return key;
+  if (key >= kKeyText + 0x80 && key <= kKeyText + 0xFF) return key - kKeyText;
+  return -1;
+}
 
 // ---- event state ----
 
-// 0, or the character typed in text-entry mode (Backspace and 32-126), 13
-// after a select or Enter in text-entry mode, 1 for Ins and 2 for Del in
-// text-entry mode. Set by every read_event.
+// 0, or the key typed in text-entry mode (Backspace, or a key that types a
+// character: 32-126 and kKeyText + 128-255, see key_char), 13 after a
+// select or Enter in text-entry mode, 1 for Ins and 2 for Del in text-entry
+// mode. Set by every read_event.
 extern int typed_char;
 // Set by Enter, Esc and F1-F10: the next read_event reports an event with
 // select value 0 (and clears the flag), so that one select is delivered once.

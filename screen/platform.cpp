@@ -15,12 +15,24 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+
+#include "support/charset.hpp"
 
 extern char** environ;
 
 namespace {
 
-// "*" and "?" over the whole name, letters without case.
+// Bytes of the character at `name`: a UTF-8 sequence, or one byte that
+// begins none.
+int char_length(const char* name) {
+  char32_t ch;
+  const int n = utf8_decode_one(name, static_cast<int>(std::strlen(name)), &ch);
+  return n > 0 ? n : 1;
+}
+
+// "*" and "?" over the whole name ("?" is one character, UTF-8 or not),
+// ASCII letters without case.
 bool glob_match(const char* name, const char* pattern) {
   const char* star = nullptr;
   const char* resume = nullptr;
@@ -28,14 +40,17 @@ bool glob_match(const char* name, const char* pattern) {
     if (*pattern == '*') {
       star = pattern++;
       resume = name;
-    } else if (*pattern == '?' ||
-               (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
-                                std::tolower(static_cast<unsigned char>(*name)))) {
+    } else if (*pattern == '?') {
+      ++pattern;
+      name += char_length(name);
+    } else if (*pattern && std::tolower(static_cast<unsigned char>(*pattern)) ==
+                               std::tolower(static_cast<unsigned char>(*name))) {
       ++pattern;
       ++name;
     } else if (star) {
       pattern = star + 1;
-      name = ++resume;
+      resume += char_length(resume);
+      name = resume;
     } else {
       return false;
     }

@@ -24,8 +24,8 @@ void platform_init();
 bool headless();
 
 // In headless mode writes "trawlex: TEXT" and a line feed to standard error
-// (control characters of the PC character set as their UTF-8 glyphs, line
-// breaks as blanks). Nothing otherwise. message_alert and report_error call
+// (every code of the text as its glyph in UTF-8, as the screen shows it;
+// line breaks as blanks). Nothing otherwise. message_alert and report_error call
 // it with every text they show.
 void headless_echo(const char* text, int length);
 
@@ -79,8 +79,10 @@ int64_t monotonic_ms();
 // The environment variable's value, or null.
 const char* env_get(const char* name);
 
-// Directory search with the DOS wildcard rules: "*" and "?", letters
+// Directory search with the DOS wildcard rules: "*" and "?", ASCII letters
 // compared without case, "*.*" matches every name, "X.*" also matches "X".
+// Names and patterns are the bytes of the system; "?" stands for one
+// character, a whole UTF-8 sequence (or one byte that begins none).
 bool wildcard_match(const std::string& name, const std::string& pattern);
 
 struct DirEntry {

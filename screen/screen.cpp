@@ -21,9 +21,9 @@
 #include <cstring>
 
 #include "core/settings.hpp"
-#include "screen/cp437.hpp"
 #include "screen/mouse.hpp"
 #include "screen/term_internal.hpp"
+#include "support/charset.hpp"
 
 uint8_t attr_table[kAttrCount] = {0x07, 0x07, 0x70, 0x07, 0x07, 0x70, 0x07, 0x07, 0x07, 0x07, 0x07,
                                   0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07, 0x07};
@@ -40,7 +40,7 @@ namespace {
 constexpr uint16_t kUnknown = 0xFFFF;
 
 struct ShadowCell {
-  uint8_t ch = ' ';
+  char32_t ch = ' ';
   uint16_t attr = kUnknown;
 };
 
@@ -65,6 +65,29 @@ int ansi_row = 0;
 int ansi_last_attr = -1;
 
 bool dos_method() { return output_method == 2; }
+
+void append_glyph(std::string& s, char32_t glyph) {
+  if (glyph < 0x80) {
+    s += static_cast<char>(glyph);
+    return;
+  }
+  char buf[4];
+  s.append(buf, static_cast<size_t>(utf8_encode(glyph, buf)));
+}
+
+char32_t glyph(uint8_t code) { return char_table().glyph_of(code); }
+
+// The code that shows as `g`: a control code by its glyph first, then the
+// character the table holds; "?" for none.
+uint8_t code_of_glyph(char32_t g) {
+  if (g >= 0x20 && g < 0x7F) return static_cast<uint8_t>(g);
+  for (int k = 1; k < 0x20; ++k) {
+    if (cp437_glyph(static_cast<uint8_t>(k)) == g) return static_cast<uint8_t>(k);
+  }
+  if (cp437_glyph(0x7F) == g) return 0x7F;
+  const int code = char_table().find(g);
+  return static_cast<uint8_t>(code >= 0 ? code : '?');
+}
 
 void append_int(std::string& s, int v) {
   char buf[12];
@@ -141,7 +164,7 @@ void render_cells() {
           append_sgr(s, cell.attr, false);
           term_attr = cell.attr;
         }
-        s += cp437_to_utf8(cell.ch);
+        append_glyph(s, cell.ch);
         known.ch = cell.ch;
         known.attr = cell.attr;
       }
@@ -219,7 +242,7 @@ void console_text(std::string_view text) {
     if (c == 7 || c == 8 || c == 9 || c == 10 || c == 13 || c == 27) {
       s += ch;
     } else {
-      s += cp437_to_utf8(c);
+      append_glyph(s, glyph(c));
     }
   }
   term_out(s);
@@ -231,7 +254,7 @@ void console_text(std::string_view text) {
 // longer show video memory.
 void glyph_text(std::string_view text) {
   std::string s;
-  for (char ch : text) s += cp437_to_utf8(static_cast<unsigned char>(ch));
+  for (char ch : text) append_glyph(s, glyph(static_cast<unsigned char>(ch)));
   term_out(s);
 }
 
@@ -243,7 +266,8 @@ const VideoCell& video_cell(int column, int row) { return video[row][column]; }
 
 std::string video_row_text(int row) {
   std::string s(kScreenColumns, ' ');
-  for (int c = 0; c < kScreenColumns; ++c) s[c] = static_cast<char>(video[row][c].ch);
+  for (int c = 0; c < kScreenColumns; ++c)
+    s[c] = static_cast<char>(code_of_glyph(video[row][c].ch));
   return s;
 }
 
@@ -297,6 +321,7 @@ int screen_write(std::string_view text, int column, int row, int attr) {
   cursor_hide();
   uint8_t a = static_cast<uint8_t>(attr);
   bool dos = dos_console();
+  const CharTable& table = char_table();
   std::string shown;
   for (int i = 0; i < count; ++i) {
     int c = column + i;
@@ -304,8 +329,9 @@ int screen_write(std::string_view text, int column, int row, int attr) {
     if (c >= kScreenColumns) break;
     uint8_t ch = static_cast<uint8_t>(text[i]);
     if (dos && ch == 27) ch = 17;  // text never starts an escape sequence
-    video[row][c] = VideoCell{ch, a};
-    if (dos) shadow[row][c] = ShadowCell{ch, a};
+    const char32_t g = table.glyph_of(ch);
+    video[row][c] = VideoCell{g, a};
+    if (dos) shadow[row][c] = ShadowCell{g, a};
     shown += static_cast<char>(ch);
   }
   if (dos) {
@@ -333,6 +359,7 @@ void screen_fill(int left, int top, int right, int bottom, int ch, int attr) {
   if (right < left || bottom < top) return;
   cursor_hide();
   uint8_t c8 = static_cast<uint8_t>(ch);
+  const char32_t g = glyph(c8);
   uint8_t a = static_cast<uint8_t>(attr);
   bool dos = dos_console();
   // Erasing to the end of the line shows blanks, so it stands in only for a
@@ -340,8 +367,8 @@ void screen_fill(int left, int top, int right, int bottom, int ch, int attr) {
   bool erase = dos && right == kScreenColumns - 1 && attr == 7 && (c8 == ' ' || c8 == 0);
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
-      video[r][c] = VideoCell{c8, a};
-      if (dos) shadow[r][c] = ShadowCell{c8, a};
+      video[r][c] = VideoCell{g, a};
+      if (dos) shadow[r][c] = ShadowCell{g, a};
     }
     if (!dos) continue;
     ansi_attr(attr);
@@ -447,7 +474,7 @@ std::string screen_dump_text() {
   std::string out;
   for (int r = 0; r < kScreenRows; ++r) {
     std::string line;
-    for (int c = 0; c < kScreenColumns; ++c) line += cp437_to_utf8(video[r][c].ch);
+    for (int c = 0; c < kScreenColumns; ++c) append_glyph(line, video[r][c].ch);
     size_t end = line.find_last_not_of(' ');
     line.resize(end == std::string::npos ? 0 : end + 1);
     out += line;
@@ -462,16 +489,15 @@ void screen_dump_at_exit() {
   done = 1;
   const char* path = std::getenv("TRAWLEX_SCREEN_DUMP");
   if (!path || !*path) return;
-  // Static storage and the constant glyph table only: no allocation here.
-  static char buf[kScreenRows * (kScreenColumns * 3 + 1)];
+  // Static storage and video memory only: no allocation here.
+  static char buf[kScreenRows * (kScreenColumns * 4 + 1)];
   size_t n = 0;
   for (int r = 0; r < kScreenRows; ++r) {
     size_t line_end = n;  // just after the last non-blank
     for (int c = 0; c < kScreenColumns; ++c) {
-      std::string_view g = cp437_to_utf8(video[r][c].ch);
-      std::memcpy(buf + n, g.data(), g.size());
-      n += g.size();
-      if (!(g.size() == 1 && g[0] == ' ')) line_end = n;
+      const char32_t g = video[r][c].ch;
+      n += static_cast<size_t>(utf8_encode(g, buf + n));
+      if (g != ' ') line_end = n;
     }
     n = line_end;
     buf[n++] = '\n';

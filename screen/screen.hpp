@@ -13,9 +13,11 @@
 //   output_method 2 (DOS): the ANSI console sequences (ansi_goto, ansi_attr,
 //     console_write) are produced as each primitive runs; they are sent at
 //     the next flush.
-// Characters are the PC character set (code page 437); the terminal gets
-// UTF-8 through screen/cp437.hpp. Attributes are PC text attributes: bits
-// 0-2 foreground, bit 3 intensity, bits 4-6 background, bit 7 blink.
+// Video memory holds Unicode characters. The primitives take the program's
+// text, one code per character (support/charset.hpp), and store the glyph
+// the run's character table gives each code; the terminal and the screen
+// dump get UTF-8. Attributes are PC text attributes: bits 0-2 foreground,
+// bit 3 intensity, bits 4-6 background, bit 7 blink.
 //
 // display_mode, output_method (core/settings.hpp) are read here; screen_init
 // settles display_mode (never -1 afterwards).
@@ -31,7 +33,7 @@ inline constexpr int kScreenColumns = 80;
 inline constexpr int kScreenRows = 25;
 
 struct VideoCell {
-  uint8_t ch = ' ';
+  char32_t ch = ' ';  // the glyph shown
   uint8_t attr = 7;
 };
 
@@ -57,7 +59,9 @@ constexpr uint8_t attr_reverse(uint8_t a) {
 
 // The cell at (column, row). Requires: 0 <= column < 80, 0 <= row < 25.
 const VideoCell& video_cell(int column, int row);
-// The characters of one row (80 bytes, PC character set).
+// The codes of one row (80 bytes): each cell's glyph as the code the run's
+// character table holds it by (control codes by their code page 437
+// glyph), "?" for a glyph the table no longer holds.
 std::string video_row_text(int row);
 
 // ---- the primitives ----
@@ -77,18 +81,19 @@ void screen_init();
 // alternate screen. Sent at once. Nothing when screen_init has not run.
 void screen_restore();
 
-// Writes the characters of `text` from (column, row) rightwards in
-// attribute `attr`; characters that would fall outside the screen are cut.
-// Answers text.size() (0 for an empty text). Every code is shown as its
-// glyph, control codes included (the DOS method sends no control byte of
-// the text to the console). In the DOS method an ESC (27) in the text is
-// shown as character 17; the caller's text is never changed.
+// Writes the characters of `text` (codes of the run's character table)
+// from (column, row) rightwards in attribute `attr`; characters that would
+// fall outside the screen are cut. Answers text.size() (0 for an empty
+// text). Every code is shown as its glyph (CharTable::glyph_of), control
+// codes included (the DOS method sends no control byte of the text to the
+// console). In the DOS method an ESC (27) in the text is shown as character
+// 17; the caller's text is never changed.
 // The cursor is hidden around the write (cursor_hide / cursor_show).
 int screen_write(std::string_view text, int column, int row, int attr);
 
-// Fills the rectangle (corners included, clipped to the screen) with `ch` in
-// `attr`. Nothing unless right >= left and bottom >= top. In the DOS method a
-// fill that reaches column 79 in attribute 7 erases to the end of the line
+// Fills the rectangle (corners included, clipped to the screen) with the
+// glyph of code `ch` (0-255) in `attr`. Nothing unless right >= left and bottom >= top. In the DOS
+// method a fill that reaches column 79 in attribute 7 erases to the end of the line
 // ("\x1b[K") instead of sending the characters.
 void screen_fill(int left, int top, int right, int bottom, int ch, int attr);
 
@@ -109,8 +114,8 @@ int video_probe(int port, int segment);
 void ansi_goto(int column, int row);
 // Sends "\x1b[0;" ["1;"] ["5;"] "%i;%im" unless attr is the last one sent.
 void ansi_attr(int attr);
-// Sends the characters to the console: BEL, BS, TAB, LF, CR and ESC as
-// control bytes, every other code as its glyph. Answers text.size().
+// Sends the characters (codes) to the console: BEL, BS, TAB, LF, CR and
+// ESC as control bytes, every other code as its glyph. Answers text.size().
 int console_write(std::string_view text);
 
 // ---- reaching the terminal ----

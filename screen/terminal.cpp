@@ -14,6 +14,7 @@
 
 #include "screen/platform.hpp"
 #include "screen/term_internal.hpp"
+#include "support/charset.hpp"
 
 volatile sig_atomic_t term_resize_pending = 0;
 
@@ -107,17 +108,14 @@ bool headless() { return sink == Sink::Headless; }
 void headless_echo(const char* text, int length) {
   if (sink != Sink::Headless || !initialised) return;
   std::string line = "trawlex: ";
+  const CharTable& table = char_table();
   for (int i = 0; i < length; ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\r' || c == '\n') {
       line += ' ';
-    } else if (c < 0x20) {
-      static const char* const kGlyphs[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
-                                              "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
-                                              "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
-      line += kGlyphs[c];
     } else {
-      line += static_cast<char>(c);
+      char glyph[4];
+      line.append(glyph, static_cast<size_t>(utf8_encode(table.glyph_of(c), glyph)));
     }
   }
   line += '\n';

@@ -4,7 +4,9 @@
 //
 //   slots[0..3]   FileSlot: descriptor (-1 = free), position, written end
 //                 (highest end offset written since open), disk end (highest
-//                 end offset known on disk from write-backs).
+//                 end offset known on disk from write-backs), room end (the
+//                 written end the last free-space answer allows without
+//                 asking again).
 //   head .. tail  every BlockBuffer in recency order, most recent at head.
 //   buckets       (file, block) -> buffer, so a look-up need not walk the
 //                 list; it finds exactly what a walk from the head would.
@@ -55,7 +57,11 @@ struct FileSlot {
   int64_t position = 0;
   int64_t written_end = 0;
   int64_t disk_end = 0;
+  int64_t room_end = 0;
 };
+
+// Growth a free-space answer covers before the file system is asked again.
+constexpr int64_t kRoomAhead = 1 << 20;
 
 FileSlot slots[kBfFiles];
 BlockBuffer* head = nullptr;
@@ -270,7 +276,7 @@ BlockBuffer* make_resident(int file, int* code) {
 int open_slot(int fd) {
   for (int i = 0; i < kBfFiles; ++i) {
     if (slots[i].handle < 0) {
-      slots[i] = FileSlot{fd, 0, 0, 0};
+      slots[i] = FileSlot{fd, 0, 0, 0, 0};
       return i;
     }
   }
@@ -392,8 +398,15 @@ int bf_write(int file, const void* buffer, int count) {
   if (count <= 0) return 0;
   int64_t end = s.position + count;
   if (end > s.written_end) {
-    // Refused growth changes nothing, the written end included.
-    if (end - s.disk_end > free_bytes(s.handle)) return 0;
+    // Refused growth changes nothing, the written end included. An answer
+    // of F free bytes allows every end up to disk end + F, since the disk
+    // end only rises; the file system is asked again past that, or a
+    // megabyte on.
+    if (end > s.room_end) {
+      const int64_t free = free_bytes(s.handle);
+      if (end - s.disk_end > free) return 0;
+      s.room_end = std::min(s.disk_end + free, end + kRoomAhead);
+    }
     s.written_end = end;
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
@@ -480,6 +493,7 @@ void bf_set_buffer_budget(int buffers) { budget = std::clamp(buffers, 0, kBfDefa
 void bf_set_faults(const BfFaultPlan& plan) {
   faults = plan;
   faults_tripped = false;
+  for (FileSlot& s : slots) s.room_end = 0;  // a new free space counts at once
 }
 
 long bf_os_reads() { return os_reads; }

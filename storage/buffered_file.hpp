@@ -64,7 +64,10 @@ int bf_discard(int file);
 // Writes `count` bytes at the file position. Returns the bytes written, 0
 // when the disk has no room for the growth (nothing is written then), -1 for
 // a bad file number or a negative position, or -200 / -201.
-// Callers treat a result below `count` as "Disk file full" (-2).
+// Callers treat a result below `count` as "Disk file full" (-2). The file
+// system is asked for its free space when the file grows past what its
+// last answer allowed, and at least every megabyte of growth; space another
+// program takes in between shows as a failed write-back.
 [[nodiscard]] int bf_write(int file, const void* buffer, int count);
 
 // Moves the file position. origin 0: from the start; 1: from the current

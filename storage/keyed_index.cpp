@@ -1,32 +1,40 @@
 // Keyed indexes: B+-trees whose nodes are vmem records.
 //
+// Key types: 3, 4-byte signed keys with 4-byte values; 4, 8-byte signed keys
+// with 8-byte values. Every node of an index has the index's key type.
+//
 // IndexNode (a record of the node size given at creation, 2000 in the
-// program; capacity M = (size - 25) / 8, 246 for 2000):
+// program; capacity M = (size - 25) / (key length + value length): 246 for
+// type 3, 123 for type 4):
 //
 //   offset        size   content
 //   0             2      0
 //   2             2      kind: 127 leaf, 0 internal
 //   4             2      capacity M
-//   6             2      key type (3)
-//   8             2      key length (4)
-//   10            2      offset of the key array from offset 25: M * 4
+//   6             2      key type (3 or 4)
+//   8             2      key length (4 or 8)
+//   10            2      offset of the key array from offset 25: M * value
+//                        length
 //   12            2      entry count n, the sentinel included
 //   14            4      VmPtr of the previous node on the same level (0 none)
 //   18            4      VmPtr of the next node on the same level (0 none)
 //   22            3      0
-//   25            M * 4  values of entries 1..M
-//   25 + M * 4    M * 4  keys of entries 1..M (signed, little-endian)
+//   25            M * v  values of entries 1..M (v = 4 or 8)
+//   25 + M * v    M * k  keys of entries 1..M (signed, little-endian)
 //
 // In a leaf entry i is (key, value). In an internal node entry i is (key,
-// child): the child holds the keys above key i - 1 and not above key i.
+// child): the child holds the keys above key i - 1 and not above key i. The
+// sentinel, the greatest key of the type, ends the rightmost node of every
+// level.
 //
 // IndexHeader (a 20-byte record; its VmPtr names the index):
 //   0: not used, 2: root VmPtr, 6: entry count (at creation, clearing and
-//   ix_close), 10: 0, 12: 1, 14: key type, 16: key length, 18: not used.
+//   ix_close), 10: 0, 12: 1, 14: key type, 16: key length, 18: the flags
+//   given at creation (kIxFillRuns).
 //
 // Invariants (ix_check names the first one broken):
-//   I1  Node fields: word 0 is 0, kind 127 or 0, capacity matching the
-//       record length, key type 3, key length 4, key offset M * 4.
+//   I1  Node fields: word 0 is 0, kind 127 or 0, the index's key type and
+//       key length, capacity matching the record length, key offset M * v.
 //   I2  1 <= n <= M in every node.
 //   I3  Keys increase strictly within a node, and along each level read
 //       from left to right.
@@ -38,7 +46,7 @@
 //   I7  The last entry of the rightmost node of every level, and no other,
 //       has the sentinel key; the rightmost leaf's sentinel has value 0.
 //   I8  The entries of the leaves, less the sentinel, number the count.
-//   I9  The header names the root and holds its fixed words.
+//   I9  The header names the root and holds its fixed words and known flags.
 //   I10 The descent path runs from the root through parent and child; the
 //       cursor node is a leaf with its entry in 0..n.
 //
@@ -46,6 +54,26 @@
 // separator, and deleting the last entry of a leaf rewrites the separators
 // above it, so no key ever falls into a gap between a leaf's last key and
 // its separator.
+//
+// Splits. A key inserted into a full node splits it in half: the left node
+// keeps entries 1..n/2+1 and the key goes to the side it belongs to. So keys
+// arriving in increasing order leave their nodes about half full. An index
+// created with kIxFillRuns splits by the runs instead:
+//  - A key extends a run when its predecessor (the entry before it in the
+//    leaf, or at a leaf's first entry the previous leaf's last key) is the
+//    key inserted last into the index or the key itself less one. Keys
+//    arriving in increasing order keep coming there.
+//  - Such a key splits a full leaf at the insertion point: the left node
+//    keeps everything before the key and the key itself, so it is left full
+//    and the run goes on in the right node.
+//  - Such a key that falls at the first entry of a leaf is appended to the
+//    left sibling instead when that has room, and the separator between the
+//    two rises to the key. A run that grows in front of other keys (a column
+//    of the grid filled row by row) so fills the node behind it.
+//  - An internal node whose last entry receives a separator splits before
+//    that entry, the left node keeping all the others.
+// Appending keys therefore fills leaves to their capacity and internal
+// nodes to one entry short of it.
 //
 // Failure atomicity. A trapped operation that changes more than one node
 // logs the original bytes of each node before its first change, and the
@@ -73,11 +101,23 @@ namespace {
 
 constexpr int kLeaf = 127;
 constexpr int kInternal = 0;
-constexpr int kKeyLength = 4;
 constexpr int kNodeFixed = 25;
-constexpr int kMinNodeSize = kNodeFixed + 8 * 6;  // capacity 6
+constexpr int kMinCapacity = 6;
 constexpr int kHeaderSize = 20;
 constexpr int kMaxDepth = 9;
+
+struct KeyWidths {
+  int key;    // bytes of a key
+  int value;  // bytes of a value
+  int64_t sentinel;
+};
+
+// The widths of a key type; key 0 for a type that does not exist.
+KeyWidths widths_of(int key_type) {
+  if (key_type == kIxKeyType) return {4, 4, kIxSentinelKey};
+  if (key_type == kIxKeyTypeWide) return {8, 8, kIxSentinelKeyWide};
+  return {0, 0, 0};
+}
 
 uint16_t rd16(const uint8_t* b, int off) {
   return static_cast<uint16_t>(b[off] | (b[off + 1] << 8));
@@ -86,37 +126,69 @@ void wr16(uint8_t* b, int off, unsigned v) {
   b[off] = static_cast<uint8_t>(v);
   b[off + 1] = static_cast<uint8_t>(v >> 8);
 }
+// The store is little-endian, as is the machine.
 uint32_t rd32(const uint8_t* b, int off) {
   uint32_t v;
-  std::memcpy(&v, b + off, 4);  // the store is little-endian, as is the machine
+  std::memcpy(&v, b + off, 4);
   return v;
 }
 void wr32(uint8_t* b, int off, uint32_t v) { std::memcpy(b + off, &v, 4); }
+uint64_t rd64(const uint8_t* b, int off) {
+  uint64_t v;
+  std::memcpy(&v, b + off, 8);
+  return v;
+}
+void wr64(uint8_t* b, int off, uint64_t v) { std::memcpy(b + off, &v, 8); }
 
-int capacity_for(int node_size) { return (node_size - kNodeFixed) / (kKeyLength + 4); }
+int capacity_for(int node_size, const KeyWidths& w) {
+  return (node_size - kNodeFixed) / (w.key + w.value);
+}
+int min_node_size(const KeyWidths& w) { return kNodeFixed + kMinCapacity * (w.key + w.value); }
 
 int kind(const uint8_t* n) { return rd16(n, 2); }
 int cap(const uint8_t* n) { return rd16(n, 4); }
+int key_type_of(const uint8_t* n) { return rd16(n, 6); }
+int key_len(const uint8_t* n) { return rd16(n, 8); }
+int value_len(const uint8_t* n) { return key_type_of(n) == kIxKeyType ? 4 : 8; }
 int count(const uint8_t* n) { return rd16(n, 12); }
 void set_count(uint8_t* n, int c) { wr16(n, 12, c); }
 VmPtr prev_of(const uint8_t* n) { return rd32(n, 14); }
 VmPtr next_of(const uint8_t* n) { return rd32(n, 18); }
 void set_prev(uint8_t* n, VmPtr v) { wr32(n, 14, v); }
 void set_next(uint8_t* n, VmPtr v) { wr32(n, 18, v); }
-int data_off(int i) { return kNodeFixed + (i - 1) * 4; }
-int key_off(const uint8_t* n, int i) { return kNodeFixed + cap(n) * 4 + (i - 1) * kKeyLength; }
-uint32_t value_at(const uint8_t* n, int i) { return rd32(n, data_off(i)); }
-int32_t key_at(const uint8_t* n, int i) { return static_cast<int32_t>(rd32(n, key_off(n, i))); }
-void set_value(uint8_t* n, int i, uint32_t v) { wr32(n, data_off(i), v); }
-void set_key(uint8_t* n, int i, int32_t k) { wr32(n, key_off(n, i), static_cast<uint32_t>(k)); }
+int data_off(const uint8_t* n, int i) { return kNodeFixed + (i - 1) * value_len(n); }
+int key_off(const uint8_t* n, int i) { return kNodeFixed + rd16(n, 10) + (i - 1) * key_len(n); }
+uint64_t value_at(const uint8_t* n, int i) {
+  return value_len(n) == 4 ? rd32(n, data_off(n, i)) : rd64(n, data_off(n, i));
+}
+int64_t key_at(const uint8_t* n, int i) {
+  if (key_len(n) == 4) return static_cast<int32_t>(rd32(n, key_off(n, i)));
+  return static_cast<int64_t>(rd64(n, key_off(n, i)));
+}
+// A child named by an internal entry.
+VmPtr child_at(const uint8_t* n, int i) { return static_cast<VmPtr>(value_at(n, i)); }
+void set_value(uint8_t* n, int i, uint64_t v) {
+  if (value_len(n) == 4) {
+    wr32(n, data_off(n, i), static_cast<uint32_t>(v));
+  } else {
+    wr64(n, data_off(n, i), v);
+  }
+}
+void set_key(uint8_t* n, int i, int64_t k) {
+  if (key_len(n) == 4) {
+    wr32(n, key_off(n, i), static_cast<uint32_t>(static_cast<int32_t>(k)));
+  } else {
+    wr64(n, key_off(n, i), static_cast<uint64_t>(k));
+  }
+}
 bool is_leaf(const uint8_t* n) { return kind(n) == kLeaf; }
 
 // Entries first..first+len-1 of `from` become entries at..at+len-1 of `to`
-// (the two may be the same node; ranges may overlap).
+// (the two may be the same node; ranges may overlap). Both have one type.
 void move_entries(uint8_t* to, int at, const uint8_t* from, int first, int len) {
   if (len <= 0) return;
-  std::memmove(to + data_off(at), from + data_off(first), len * 4);
-  std::memmove(to + key_off(to, at), from + key_off(from, first), len * kKeyLength);
+  std::memmove(to + data_off(to, at), from + data_off(from, first), len * value_len(from));
+  std::memmove(to + key_off(to, at), from + key_off(from, first), len * key_len(from));
 }
 
 // Makes room at entry i (entries i..n move up one).
@@ -130,16 +202,17 @@ void remove_entry(uint8_t* n, int i) {
   set_count(n, count(n) - 1);
 }
 
-void format_node(uint8_t* n, int size, int node_kind) {
+void format_node(uint8_t* n, int size, int node_kind, int key_type) {
+  const KeyWidths w = widths_of(key_type);
   std::memset(n, 0, size);
-  const int m = capacity_for(size);
+  const int m = capacity_for(size, w);
   wr16(n, 2, node_kind);
   wr16(n, 4, m);
-  wr16(n, 6, kIxKeyType);
-  wr16(n, 8, kKeyLength);
-  wr16(n, 10, m * 4);
+  wr16(n, 6, key_type);
+  wr16(n, 8, w.key);
+  wr16(n, 10, m * w.value);
   set_count(n, 1);
-  set_key(n, 1, kIxSentinelKey);
+  set_key(n, 1, w.sentinel);
 }
 
 struct Hit {
@@ -147,12 +220,19 @@ struct Hit {
   bool equal;
 };
 
-// Halves the range until three candidates remain, then scans them.
-Hit node_search(const uint8_t* n, int32_t k) {
-  int lo = 1, hi = count(n);
+// Halves the range of the n keys at `keys` until three candidates remain,
+// then scans them.
+template <class Key>
+Hit search_keys(const uint8_t* keys, int n, int64_t k) {
+  auto at = [keys](int i) {
+    Key v;
+    std::memcpy(&v, keys + (i - 1) * sizeof(Key), sizeof(Key));
+    return static_cast<int64_t>(v);
+  };
+  int lo = 1, hi = n;
   while (hi - lo + 1 > 3) {
     const int mid = lo + (hi - lo + 1) / 2;
-    const int32_t km = key_at(n, mid);
+    const int64_t km = at(mid);
     if (km < k) {
       lo = mid + 1;
     } else if (km == k) {
@@ -162,16 +242,22 @@ Hit node_search(const uint8_t* n, int32_t k) {
     }
   }
   for (int i = lo; i <= hi; ++i) {
-    const int32_t ki = key_at(n, i);
+    const int64_t ki = at(i);
     if (ki >= k) return {i, ki == k};
   }
   return {hi + 1, false};
 }
 
+Hit node_search(const uint8_t* n, int64_t k) {
+  const uint8_t* keys = n + kNodeFixed + rd16(n, 10);
+  return key_len(n) == 4 ? search_keys<int32_t>(keys, count(n), k)
+                         : search_keys<int64_t>(keys, count(n), k);
+}
+
 // Entry number of `child` in internal node n, 0 when absent.
 int find_child(const uint8_t* n, VmPtr child) {
   for (int i = 1, c = count(n); i <= c; ++i)
-    if (value_at(n, i) == child) return i;
+    if (child_at(n, i) == child) return i;
   return 0;
 }
 
@@ -184,8 +270,13 @@ struct IndexDescriptor {
   int cursor_entry;
   int cursor_used;
   int32_t entries;
+  int key_type;
+  KeyWidths widths;
   VmPtr path[kMaxDepth];  // path[0] = root ... path[depth - 1] = leaf
   int depth;
+  bool fill_runs;    // created with kIxFillRuns
+  bool has_last;     // a key has been inserted since creation or clearing
+  int64_t last_key;  // the key inserted last
 };
 
 IndexDescriptor* open_indexes[kIxMaxOpen] = {};
@@ -194,6 +285,14 @@ IndexDescriptor& descriptor(int handle) {
   if (handle < 0 || handle >= kIxMaxOpen) raise_error(kErrIxBadHandle);
   if (open_indexes[handle] == nullptr) raise_error(kErrIxNotOpen);
   return *open_indexes[handle];
+}
+
+// The descriptor of an index the caller reaches through the forms of one
+// width: 32-bit keys and values for key type 3, 64-bit for key type 4.
+IndexDescriptor& descriptor(int handle, bool wide) {
+  IndexDescriptor& d = descriptor(handle);
+  if ((d.key_type == kIxKeyTypeWide) != wide) raise_error(kErrIxWidth);
+  return d;
 }
 
 // ---- The change log of one operation ----
@@ -292,10 +391,10 @@ int trapped(IndexDescriptor& d, Fn&& fn) {
 
 // ---- Building blocks ----
 
-VmPtr new_node(int size, int node_kind) {
+VmPtr new_node(int size, int node_kind, int key_type) {
   const VmPtr node = vm_alloc(size);
   change_log.made.push_back(node);
-  format_node(vm_ptr(node, nullptr), size, node_kind);
+  format_node(vm_ptr(node, nullptr), size, node_kind, key_type);
   vm_dirty(node);
   return node;
 }
@@ -322,7 +421,7 @@ void settle_cursor(IndexDescriptor& d) {
 // Descends from the root to the leaf for `key`, recording the path; the
 // cursor is left on the first entry not below the key. Returns whether the
 // key is present; *data receives the cursor entry's value.
-bool descend(IndexDescriptor& d, int32_t key, uint32_t* data) {
+bool descend(IndexDescriptor& d, int64_t key, uint64_t* data) {
   if (d.root == 0) raise_error(kErrIxNoRoot);
   d.depth = 0;
   VmPtr node = d.root;
@@ -334,7 +433,7 @@ bool descend(IndexDescriptor& d, int32_t key, uint32_t* data) {
     if (is_leaf(n)) {
       d.cursor_node = node;
       d.cursor_entry = hit.entry;
-      const bool found = hit.equal && key != kIxSentinelKey;
+      const bool found = hit.equal && key != d.widths.sentinel;
       d.cursor_used = found ? 1 : 0;
       if (hit.entry > count(n)) settle_cursor(d);
       const uint8_t* at = look(d.cursor_node);
@@ -342,15 +441,15 @@ bool descend(IndexDescriptor& d, int32_t key, uint32_t* data) {
       return found;
     }
     if (hit.entry > count(n)) raise_error(kErrIxLostNode);
-    node = value_at(n, hit.entry);
+    node = child_at(n, hit.entry);
   }
 }
 
 // Inserts into node n (which has room) at entry i: in a leaf the value goes
 // to entry i and the cursor follows; in an internal node entry i keeps its
 // child and the value (the new right node) goes to entry i + 1.
-void insert_in_node(IndexDescriptor& d, VmPtr node, uint8_t* n, int i, int32_t key,
-                    uint32_t value) {
+void insert_in_node(IndexDescriptor& d, VmPtr node, uint8_t* n, int i, int64_t key,
+                    uint64_t value) {
   open_gap(n, i);
   set_key(n, i, key);
   if (is_leaf(n)) {
@@ -368,15 +467,32 @@ void push_path(IndexDescriptor& d, VmPtr node) {
   d.path[d.depth++] = node;
 }
 
+// Whether `key` directly follows `before`: the key inserted last, or the key
+// itself less one.
+bool follows(const IndexDescriptor& d, int64_t before, int64_t key) {
+  return (d.has_last && before == d.last_key) || (key != INT64_MIN && before == key - 1);
+}
+
+// Whether `key`, to go at entry i of leaf `node`, extends a run: its
+// predecessor (entry i - 1, or at entry 1 the previous leaf's last key)
+// directly precedes it.
+bool extends_run(const IndexDescriptor& d, VmPtr node, int i, int64_t key) {
+  if (i >= 2) return follows(d, key_at(look(node), i - 1), key);
+  const VmPtr prev = prev_of(look(node));
+  if (prev == 0) return false;
+  const uint8_t* p = look(prev);
+  return follows(d, key_at(p, count(p)), key);
+}
+
 // Inserts (key, value) at the node on top of the path, splitting it and its
 // ancestors as needed; pops that node and pushes the node that received the
 // key, so the path again ends where the key went.
-void insert_at_top(IndexDescriptor& d, int32_t key, uint32_t value) {
+void insert_at_top(IndexDescriptor& d, int64_t key, uint64_t value) {
   if (d.depth == 0) {
     // A new root above the old one, with one sentinel entry naming it.
     if (d.root == 0) raise_error(kErrIxNoRoot);
     const VmPtr old_root = d.root;
-    const VmPtr root = new_node(vm_length(old_root), kInternal);
+    const VmPtr root = new_node(vm_length(old_root), kInternal, d.key_type);
     uint8_t* r = vm_ptr(root, nullptr);
     set_value(r, 1, old_root);
     vm_dirty(root);
@@ -386,9 +502,10 @@ void insert_at_top(IndexDescriptor& d, int32_t key, uint32_t value) {
   const VmPtr node = d.path[--d.depth];
   uint8_t* n = change(node);
   const Hit hit = node_search(n, key);
+  const bool leaf = is_leaf(n);
   if (hit.equal) {
     set_value(n, hit.entry, value);
-    if (is_leaf(n)) {
+    if (leaf) {
       d.cursor_node = node;
       d.cursor_entry = hit.entry;
       d.cursor_used = 1;
@@ -402,10 +519,23 @@ void insert_at_top(IndexDescriptor& d, int32_t key, uint32_t value) {
     push_path(d, node);
     return;
   }
-  // Split: the left node keeps entries 1..c/2+1, a copy becomes the right
-  // node with the rest.
+  // Split: the left node (this record) keeps entries 1..keep, a copy
+  // becomes the right node with the rest, and the key goes into one of them.
+  const int i = hit.entry;
+  int keep;
+  bool into_left;
+  if (d.fill_runs && leaf && extends_run(d, node, i, key)) {
+    keep = i - 1;
+    into_left = true;
+  } else if (d.fill_runs && !leaf && i == c) {
+    keep = c - 1;
+    into_left = false;
+  } else {
+    keep = c / 2 + 1;
+    into_left = key <= key_at(look(node), keep);
+  }
   VmPtr target;
-  int32_t separator;
+  int64_t separator;
   VmPtr old_next;
   VmPtr right;
   {
@@ -415,7 +545,6 @@ void insert_at_top(IndexDescriptor& d, int32_t key, uint32_t value) {
     Pin pin_right(right);
     uint8_t* l = change(node);
     uint8_t* r = change(right);
-    const int keep = c / 2 + 1;
     move_entries(r, 1, r, keep + 1, c - keep);
     set_count(r, c - keep);
     set_count(l, keep);
@@ -423,31 +552,70 @@ void insert_at_top(IndexDescriptor& d, int32_t key, uint32_t value) {
     set_prev(r, node);
     set_next(r, old_next);
     set_next(l, right);
-    separator = key_at(l, keep);
-    target = key > separator ? right : node;
-    uint8_t* t = target == right ? r : l;
+    target = into_left ? node : right;
+    uint8_t* t = into_left ? l : r;
     insert_in_node(d, target, t, node_search(t, key).entry, key, value);
+    separator = key_at(l, count(l));
   }
   if (old_next != 0) set_prev(change(old_next), right);
   insert_at_top(d, separator, right);
   push_path(d, target);
 }
 
-// Inserts a key known to be absent, at the leaf on top of the path.
-void insert_absent(IndexDescriptor& d, int32_t key, uint32_t value) {
+// Appends a key that extends a run at the first entry of the leaf on top
+// of the path to the end of its left sibling under the same parent, when
+// that has room; the separator between the two rises to the key. Returns
+// whether it did.
+bool append_to_left_sibling(IndexDescriptor& d, int64_t key, uint64_t value) {
+  if (d.depth < 2) return false;
   const VmPtr leaf = d.path[d.depth - 1];
+  const VmPtr parent = d.path[d.depth - 2];
+  const uint8_t* p = look(parent);
+  const int j = find_child(p, leaf);
+  if (j <= 1) return false;
+  const VmPtr left = child_at(p, j - 1);
+  const uint8_t* l = look(left);
+  const int c = count(l);
+  if (c >= cap(l) || !follows(d, key_at(l, c), key)) return false;
+  Pin pin_left(left);
+  uint8_t* lw = change(left);
+  Pin pin_parent(parent);
+  uint8_t* pw = change(parent);
+  insert_in_node(d, left, lw, c + 1, key, value);
+  set_key(pw, j - 1, key);
+  d.path[d.depth - 1] = left;
+  return true;
+}
+
+// Inserts a key known to be absent at the leaf on top of the path, where
+// the search found `hit`.
+void insert_absent(IndexDescriptor& d, int64_t key, uint64_t value, Hit hit) {
+  const VmPtr leaf = d.path[d.depth - 1];
+  if (d.fill_runs && hit.entry == 1 && append_to_left_sibling(d, key, value)) return;
   const uint8_t* n = look(leaf);
   if (count(n) < cap(n)) {
     uint8_t* w = change_alone(leaf);
-    insert_in_node(d, leaf, w, node_search(w, key).entry, key, value);
+    insert_in_node(d, leaf, w, hit.entry, key, value);
     return;
   }
   insert_at_top(d, key, value);
 }
 
+// The same where no search of the leaf has been made yet.
+void insert_absent(IndexDescriptor& d, int64_t key, uint64_t value) {
+  insert_absent(d, key, value, node_search(look(d.path[d.depth - 1]), key));
+}
+
+// Counts an inserted key and remembers it for the runs.
+void inserted(IndexDescriptor& d, int64_t key) {
+  ++d.entries;
+  d.has_last = true;
+  d.last_key = key;
+}
+
 // Rewrites the separators above the leaf at the end of the path after its
 // last key became `last`, while the node changed is the last child.
-void raise_separators(IndexDescriptor& d, int32_t last) {
+void raise_separators(IndexDescriptor& d, int64_t last) {
   for (int level = d.depth - 2; level >= 0; --level) {
     uint8_t* p = change(d.path[level]);
     const int j = find_child(p, d.path[level + 1]);
@@ -490,10 +658,10 @@ void rebalance(IndexDescriptor& d, int level) {
     if (at == 0 || count(p) < 2) raise_error(kErrIxLostNode);
     if (at == 1) {
       a = node;
-      b = value_at(p, 2);
+      b = child_at(p, 2);
       j = 1;
     } else {
-      a = value_at(p, at - 1);
+      a = child_at(p, at - 1);
       b = node;
       j = at - 1;
     }
@@ -566,14 +734,15 @@ std::vector<uint8_t> node_copy(VmPtr node) {
   return std::vector<uint8_t>(p, p + length);
 }
 
-// I1 to I3 within one node.
-std::string check_node(VmPtr node, const std::vector<uint8_t>& bytes) {
+// I1 to I3 within one node of an index of key type `key_type`.
+std::string check_node(VmPtr node, const std::vector<uint8_t>& bytes, int key_type) {
   const uint8_t* n = bytes.data();
   const int size = static_cast<int>(bytes.size());
-  if (size < kMinNodeSize) return say("I1 node %u: record of %d bytes", node, size);
-  const int m = capacity_for(size);
+  const KeyWidths w = widths_of(key_type);
+  if (size < min_node_size(w)) return say("I1 node %u: record of %d bytes", node, size);
+  const int m = capacity_for(size, w);
   if (rd16(n, 0) != 0 || (kind(n) != kLeaf && kind(n) != kInternal) || cap(n) != m ||
-      rd16(n, 6) != kIxKeyType || rd16(n, 8) != kKeyLength || rd16(n, 10) != m * 4)
+      key_type_of(n) != key_type || key_len(n) != w.key || rd16(n, 10) != m * w.value)
     return say("I1 node %u: header fields", node);
   if (count(n) < 1 || count(n) > m) return say("I2 node %u: %d entries of %d", node, count(n), m);
   for (int i = 2; i <= count(n); ++i)
@@ -586,8 +755,9 @@ std::string check_tree(IndexDescriptor& d) {
   {
     const std::vector<uint8_t> h = node_copy(d.header);
     if (h.size() != kHeaderSize || rd32(h.data(), 2) != d.root || rd16(h.data(), 10) != 0 ||
-        rd16(h.data(), 12) != 1 || rd16(h.data(), 14) != kIxKeyType ||
-        rd16(h.data(), 16) != kKeyLength)
+        rd16(h.data(), 12) != 1 || rd16(h.data(), 14) != d.key_type ||
+        rd16(h.data(), 16) != d.widths.key || (rd16(h.data(), 18) & ~kIxFillRuns) != 0 ||
+        (rd16(h.data(), 18) != 0) != d.fill_runs)
       return say("I9 header %u does not name root %u", d.header, d.root);
   }
   std::vector<VmPtr> level{d.root};
@@ -596,19 +766,19 @@ std::string check_tree(IndexDescriptor& d) {
     if (depth > kMaxDepth) return say("I4 tree deeper than %d levels", kMaxDepth);
     std::vector<VmPtr> below;
     bool leaves = false;
-    int32_t previous_key = 0;
+    int64_t previous_key = 0;
     for (std::size_t k = 0; k < level.size(); ++k) {
       const VmPtr node = level[k];
       const std::vector<uint8_t> bytes = node_copy(node);
-      std::string e = check_node(node, bytes);
+      std::string e = check_node(node, bytes, d.key_type);
       if (!e.empty()) return e;
       const uint8_t* n = bytes.data();
       const int c = count(n);
       if (k == 0) leaves = is_leaf(n);
       if (is_leaf(n) != leaves) return say("I4 level %d mixes leaves and internal nodes", depth);
       if (k > 0 && key_at(n, 1) <= previous_key)
-        return say("I3 node %u: first key %d not above the left neighbour's last", node,
-                   key_at(n, 1));
+        return say("I3 node %u: first key %lld not above the left neighbour's last", node,
+                   static_cast<long long>(key_at(n, 1)));
       previous_key = key_at(n, c);
       const VmPtr want_prev = k == 0 ? 0 : level[k - 1];
       const VmPtr want_next = k + 1 == level.size() ? 0 : level[k + 1];
@@ -617,24 +787,26 @@ std::string check_tree(IndexDescriptor& d) {
                    want_prev, want_next);
       const bool rightmost = k + 1 == level.size();
       for (int i = 1; i <= c; ++i) {
-        const bool sentinel = key_at(n, i) == kIxSentinelKey;
+        const bool sentinel = key_at(n, i) == d.widths.sentinel;
         if (sentinel != (rightmost && i == c))
           return say("I7 node %u entry %d: sentinel misplaced", node, i);
       }
       if (leaves) {
         if (rightmost && value_at(n, c) != 0)
-          return say("I7 node %u: sentinel value %u", node, value_at(n, c));
+          return say("I7 node %u: sentinel value %llu", node,
+                     static_cast<unsigned long long>(value_at(n, c)));
         entries += rightmost ? c - 1 : c;
         continue;
       }
       for (int i = 1; i <= c; ++i) {
-        const VmPtr child = value_at(n, i);
+        const VmPtr child = child_at(n, i);
         const std::vector<uint8_t> cb = node_copy(child);
-        e = check_node(child, cb);
+        e = check_node(child, cb, d.key_type);
         if (!e.empty()) return e;
         if (key_at(cb.data(), count(cb.data())) != key_at(n, i))
-          return say("I5 node %u entry %d: separator %d, child %u ends with %d", node, i,
-                     key_at(n, i), child, key_at(cb.data(), count(cb.data())));
+          return say("I5 node %u entry %d: separator %lld, child %u ends with %lld", node, i,
+                     static_cast<long long>(key_at(n, i)), child,
+                     static_cast<long long>(key_at(cb.data(), count(cb.data()))));
         below.push_back(child);
       }
     }
@@ -653,7 +825,7 @@ std::string check_path(IndexDescriptor& d) {
     return say("I10 path starts at %u, root %u", d.path[0], d.root);
   for (int l = 0; l < d.depth; ++l) {
     const std::vector<uint8_t> bytes = node_copy(d.path[l]);
-    std::string e = check_node(d.path[l], bytes);
+    std::string e = check_node(d.path[l], bytes, d.key_type);
     if (!e.empty()) return e;
     if (is_leaf(bytes.data()) != (l == d.depth - 1))
       return say("I10 path level %d: node %u of the wrong kind", l, d.path[l]);
@@ -663,12 +835,13 @@ std::string check_path(IndexDescriptor& d) {
     if (j == 0)
       return say("I10 path level %d: node %u not a child of %u", l, d.path[l], d.path[l - 1]);
     if (key_at(parent.data(), j) != key_at(bytes.data(), count(bytes.data())))
-      return say("I5 node %u entry %d: separator %d, child %u ends with %d", d.path[l - 1], j,
-                 key_at(parent.data(), j), d.path[l], key_at(bytes.data(), count(bytes.data())));
+      return say("I5 node %u entry %d: separator %lld, child %u ends with %lld", d.path[l - 1], j,
+                 static_cast<long long>(key_at(parent.data(), j)), d.path[l],
+                 static_cast<long long>(key_at(bytes.data(), count(bytes.data()))));
   }
   if (d.cursor_node != 0) {
     const std::vector<uint8_t> bytes = node_copy(d.cursor_node);
-    std::string e = check_node(d.cursor_node, bytes);
+    std::string e = check_node(d.cursor_node, bytes, d.key_type);
     if (!e.empty()) return e;
     if (!is_leaf(bytes.data()) || d.cursor_entry < 0 || d.cursor_entry > count(bytes.data()))
       return say("I10 cursor (%u, %d)", d.cursor_node, d.cursor_entry);
@@ -685,112 +858,27 @@ std::string run_check(int handle, std::string (*check)(IndexDescriptor&)) {
   return result;
 }
 
-}  // namespace
+// ---- The operations, for keys and values of either width ----
 
-VmPtr ix_create(int node_size, int flags, int key_type) {
-  if (flags != 0) raise_error(kErrIxFlags);
-  if (key_type != kIxKeyType) return 0;
-  const int size = std::clamp(node_size, kMinNodeSize, kVmMaxRecord);
-  const VmPtr root = vm_alloc(size);
-  format_node(vm_ptr(root, nullptr), size, kLeaf);
-  vm_dirty(root);
-  VmPtr header = 0;
-  const int rc = run_protected([&] { header = vm_alloc(kHeaderSize); });
-  if (rc != 0) {
-    vm_free(root);
-    raise_error(rc);
-  }
-  uint8_t* h = vm_ptr(header, nullptr);
-  std::memset(h, 0, kHeaderSize);
-  wr32(h, 2, root);
-  wr32(h, 6, 0);
-  wr16(h, 10, 0);
-  wr16(h, 12, 1);
-  wr16(h, 14, kIxKeyType);
-  wr16(h, 16, kKeyLength);
-  vm_dirty(header);
-  return header;
-}
-
-int ix_open(VmPtr header) {
-  int handle = 0;
-  while (handle < kIxMaxOpen && open_indexes[handle] != nullptr) ++handle;
-  if (handle == kIxMaxOpen) return -1;
-  std::unique_ptr<IndexDescriptor, void (*)(void*)> d(
-      static_cast<IndexDescriptor*>(mem_alloc_or_raise(sizeof(IndexDescriptor))), mem_free);
-  std::memset(d.get(), 0, sizeof(IndexDescriptor));
-  d->header = header;
-  const uint8_t* h = vm_ptr(header, nullptr);
-  d->root = rd32(h, 2);
-  d->entries = static_cast<int32_t>(rd32(h, 6));
-  open_indexes[handle] = d.release();
-  return handle;
-}
-
-void ix_close(int handle) {
-  const IndexDescriptor d = descriptor(handle);
-  mem_free(open_indexes[handle]);
-  open_indexes[handle] = nullptr;
-  uint8_t* h = vm_ptr(d.header, nullptr);
-  wr32(h, 6, static_cast<uint32_t>(d.entries));
-  vm_dirty(d.header);
-}
-
-void ix_clear(int handle) {
-  IndexDescriptor& d = descriptor(handle);
-  // Every node below the root, children before their parent, gathered
-  // before anything changes.
-  std::vector<VmPtr> below;
-  struct Walk {
-    std::vector<VmPtr>& out;
-    void operator()(VmPtr node, bool is_root) {
-      const uint8_t* n = look(node);
-      if (!is_leaf(n)) {
-        std::vector<VmPtr> children;
-        for (int i = 1; i <= count(n); ++i) children.push_back(value_at(n, i));
-        for (VmPtr child : children) (*this)(child, false);
-      }
-      if (!is_root) out.push_back(node);
-    }
-  } walk{below};
-  walk(d.root, true);
-  int size = 0;
-  uint8_t* r = vm_ptr(d.root, &size);
-  format_node(r, size, kLeaf);
-  vm_dirty(d.root);
-  d.entries = 0;
-  d.depth = 0;
-  d.cursor_node = 0;
-  d.cursor_entry = 0;
-  d.cursor_used = 0;
-  uint8_t* h = vm_ptr(d.header, nullptr);
-  wr32(h, 6, 0);
-  vm_dirty(d.header);
-  for (VmPtr node : below) vm_free(node);
-}
-
-int ix_find(int handle, uint32_t* data, int32_t key) {
-  IndexDescriptor& d = descriptor(handle);
-  uint32_t value = 0;
+int find_in(IndexDescriptor& d, uint64_t* data, int64_t key) {
+  uint64_t value = 0;
   const int rc = trapped(d, [&]() -> int { return descend(d, key, &value) ? 1 : 0; });
   *data = rc < 0 ? 0 : value;
   return rc;
 }
 
-int ix_insert(int handle, uint32_t data, int32_t key) {
-  IndexDescriptor& d = descriptor(handle);
+int insert_in(IndexDescriptor& d, uint64_t data, int64_t key) {
   return trapped(d, [&]() -> int {
-    uint32_t old = 0;
-    if (descend(d, key, &old) || key == kIxSentinelKey) return 0;
+    uint64_t old = 0;
+    if (descend(d, key, &old) || key == d.widths.sentinel) return 0;
     insert_absent(d, key, data);
-    ++d.entries;
+    inserted(d, key);
     return 1;
   });
 }
 
-int ix_insert_here(int handle, uint32_t data, int32_t key) {
-  IndexDescriptor& d = descriptor(handle);
-  if (key == kIxSentinelKey) return 0;
+int insert_here_in(IndexDescriptor& d, uint64_t data, int64_t key) {
+  if (key == d.widths.sentinel) return 0;
   return trapped(d, [&]() -> int {
     if (d.depth > 0) {
       // The remembered leaf takes the key only when it lies within the
@@ -806,35 +894,33 @@ int ix_insert_here(int handle, uint32_t data, int32_t key) {
           d.cursor_used = 1;
           return 1;
         }
-        insert_absent(d, key, data);
-        ++d.entries;
+        insert_absent(d, key, data, hit);
+        inserted(d, key);
         return 1;
       }
     }
-    uint32_t old = 0;
+    uint64_t old = 0;
     if (descend(d, key, &old)) {
       set_value(change_alone(d.cursor_node), d.cursor_entry, data);
       return 1;
     }
     insert_absent(d, key, data);
-    ++d.entries;
+    inserted(d, key);
     return 1;
   });
 }
 
-int ix_replace(int handle, uint32_t data, int32_t key) {
-  IndexDescriptor& d = descriptor(handle);
+int replace_in(IndexDescriptor& d, uint64_t data, int64_t key) {
   return trapped(d, [&]() -> int {
-    uint32_t old = 0;
+    uint64_t old = 0;
     if (!descend(d, key, &old)) return 0;
     set_value(change_alone(d.cursor_node), d.cursor_entry, data);
     return 1;
   });
 }
 
-int ix_delete(int handle, uint32_t* data, int32_t key) {
-  IndexDescriptor& d = descriptor(handle);
-  uint32_t value = 0;
+int delete_in(IndexDescriptor& d, uint64_t* data, int64_t key) {
+  uint64_t value = 0;
   const int rc = trapped(d, [&]() -> int {
     if (!descend(d, key, &value)) return 0;
     const VmPtr leaf = d.path[d.depth - 1];
@@ -848,11 +934,19 @@ int ix_delete(int handle, uint32_t* data, int32_t key) {
       --d.entries;
       return 1;
     }
+    const VmPtr before = prev_of(n);
     uint8_t* w = change(leaf);
     remove_entry(w, i);
     const int left = count(w);
-    const int32_t last = left > 0 ? key_at(w, left) : 0;
-    if (i == c && left > 0) raise_separators(d, last);
+    if (i == c && left > 0) {
+      raise_separators(d, key_at(w, left));
+    } else if (left == 0 && before != 0) {
+      // A leaf emptied of its one entry (splits of runs leave such leaves)
+      // ends where the leaf before it ends; the rebalancing below then
+      // merges it away or refills it, and the separators hold.
+      const uint8_t* b = look(before);
+      raise_separators(d, key_at(b, count(b)));
+    }
     d.cursor_node = leaf;
     d.cursor_entry = i;
     d.cursor_used = 0;
@@ -866,10 +960,9 @@ int ix_delete(int handle, uint32_t* data, int32_t key) {
   return rc;
 }
 
-int ix_next(int handle, uint32_t* data, int32_t* key) {
-  IndexDescriptor& d = descriptor(handle);
-  uint32_t value = 0;
-  int32_t k = 0;
+int next_in(IndexDescriptor& d, uint64_t* data, int64_t* key) {
+  uint64_t value = 0;
+  int64_t k = 0;
   const int rc = trapped(d, [&]() -> int {
     if (d.cursor_node == 0) return kErrIxNoCursor;
     for (;;) {
@@ -897,10 +990,9 @@ int ix_next(int handle, uint32_t* data, int32_t* key) {
   return rc;
 }
 
-int ix_prev(int handle, uint32_t* data, int32_t* key) {
-  IndexDescriptor& d = descriptor(handle);
-  uint32_t value = 0;
-  int32_t k = 0;
+int prev_in(IndexDescriptor& d, uint64_t* data, int64_t* key) {
+  uint64_t value = 0;
+  int64_t k = 0;
   const int rc = trapped(d, [&]() -> int {
     if (d.cursor_node == 0) return kErrIxNoCursor;
     for (;;) {
@@ -929,6 +1021,162 @@ int ix_prev(int handle, uint32_t* data, int32_t* key) {
   return rc;
 }
 
+}  // namespace
+
+VmPtr ix_create(int node_size, int flags, int key_type) {
+  if ((flags & ~kIxFillRuns) != 0) raise_error(kErrIxFlags);
+  const KeyWidths w = widths_of(key_type);
+  if (w.key == 0) return 0;
+  const int size = std::clamp(node_size, min_node_size(w), kVmMaxRecord);
+  const VmPtr root = vm_alloc(size);
+  format_node(vm_ptr(root, nullptr), size, kLeaf, key_type);
+  vm_dirty(root);
+  VmPtr header = 0;
+  const int rc = run_protected([&] { header = vm_alloc(kHeaderSize); });
+  if (rc != 0) {
+    vm_free(root);
+    raise_error(rc);
+  }
+  uint8_t* h = vm_ptr(header, nullptr);
+  std::memset(h, 0, kHeaderSize);
+  wr32(h, 2, root);
+  wr32(h, 6, 0);
+  wr16(h, 10, 0);
+  wr16(h, 12, 1);
+  wr16(h, 14, key_type);
+  wr16(h, 16, w.key);
+  wr16(h, 18, flags);
+  vm_dirty(header);
+  return header;
+}
+
+int ix_open(VmPtr header) {
+  int handle = 0;
+  while (handle < kIxMaxOpen && open_indexes[handle] != nullptr) ++handle;
+  if (handle == kIxMaxOpen) return -1;
+  std::unique_ptr<IndexDescriptor, void (*)(void*)> d(
+      static_cast<IndexDescriptor*>(mem_alloc_or_raise(sizeof(IndexDescriptor))), mem_free);
+  std::memset(d.get(), 0, sizeof(IndexDescriptor));
+  d->header = header;
+  const uint8_t* h = vm_ptr(header, nullptr);
+  d->root = rd32(h, 2);
+  d->entries = static_cast<int32_t>(rd32(h, 6));
+  d->fill_runs = (rd16(h, 18) & kIxFillRuns) != 0;
+  const VmPtr root = d->root;
+  d->key_type = key_type_of(look(root));
+  d->widths = widths_of(d->key_type);
+  open_indexes[handle] = d.release();
+  return handle;
+}
+
+void ix_close(int handle) {
+  const IndexDescriptor d = descriptor(handle);
+  mem_free(open_indexes[handle]);
+  open_indexes[handle] = nullptr;
+  uint8_t* h = vm_ptr(d.header, nullptr);
+  wr32(h, 6, static_cast<uint32_t>(d.entries));
+  vm_dirty(d.header);
+}
+
+void ix_clear(int handle) {
+  IndexDescriptor& d = descriptor(handle);
+  // Every node below the root, children before their parent, gathered
+  // before anything changes.
+  std::vector<VmPtr> below;
+  struct Walk {
+    std::vector<VmPtr>& out;
+    void operator()(VmPtr node, bool is_root) {
+      const uint8_t* n = look(node);
+      if (!is_leaf(n)) {
+        std::vector<VmPtr> children;
+        for (int i = 1; i <= count(n); ++i) children.push_back(child_at(n, i));
+        for (VmPtr child : children) (*this)(child, false);
+      }
+      if (!is_root) out.push_back(node);
+    }
+  } walk{below};
+  walk(d.root, true);
+  int size = 0;
+  uint8_t* r = vm_ptr(d.root, &size);
+  format_node(r, size, kLeaf, d.key_type);
+  vm_dirty(d.root);
+  d.entries = 0;
+  d.depth = 0;
+  d.cursor_node = 0;
+  d.cursor_entry = 0;
+  d.cursor_used = 0;
+  d.has_last = false;
+  uint8_t* h = vm_ptr(d.header, nullptr);
+  wr32(h, 6, 0);
+  vm_dirty(d.header);
+  for (VmPtr node : below) vm_free(node);
+}
+
+int ix_find(int handle, uint32_t* data, int32_t key) {
+  uint64_t v = 0;
+  const int rc = find_in(descriptor(handle, false), &v, key);
+  *data = static_cast<uint32_t>(v);
+  return rc;
+}
+int ix_find(int handle, uint64_t* data, int64_t key) {
+  return find_in(descriptor(handle, true), data, key);
+}
+
+int ix_insert(int handle, uint32_t data, int32_t key) {
+  return insert_in(descriptor(handle, false), data, key);
+}
+int ix_insert(int handle, uint64_t data, int64_t key) {
+  return insert_in(descriptor(handle, true), data, key);
+}
+
+int ix_insert_here(int handle, uint32_t data, int32_t key) {
+  return insert_here_in(descriptor(handle, false), data, key);
+}
+int ix_insert_here(int handle, uint64_t data, int64_t key) {
+  return insert_here_in(descriptor(handle, true), data, key);
+}
+
+int ix_replace(int handle, uint32_t data, int32_t key) {
+  return replace_in(descriptor(handle, false), data, key);
+}
+int ix_replace(int handle, uint64_t data, int64_t key) {
+  return replace_in(descriptor(handle, true), data, key);
+}
+
+int ix_delete(int handle, uint32_t* data, int32_t key) {
+  uint64_t v = 0;
+  const int rc = delete_in(descriptor(handle, false), &v, key);
+  *data = static_cast<uint32_t>(v);
+  return rc;
+}
+int ix_delete(int handle, uint64_t* data, int64_t key) {
+  return delete_in(descriptor(handle, true), data, key);
+}
+
+int ix_next(int handle, uint32_t* data, int32_t* key) {
+  uint64_t v = 0;
+  int64_t k = 0;
+  const int rc = next_in(descriptor(handle, false), &v, &k);
+  *data = static_cast<uint32_t>(v);
+  if (rc == 0) *key = static_cast<int32_t>(k);
+  return rc;
+}
+int ix_next(int handle, uint64_t* data, int64_t* key) {
+  return next_in(descriptor(handle, true), data, key);
+}
+
+int ix_prev(int handle, uint32_t* data, int32_t* key) {
+  uint64_t v = 0;
+  int64_t k = 0;
+  const int rc = prev_in(descriptor(handle, false), &v, &k);
+  *data = static_cast<uint32_t>(v);
+  if (rc == 0) *key = static_cast<int32_t>(k);
+  return rc;
+}
+int ix_prev(int handle, uint64_t* data, int64_t* key) {
+  return prev_in(descriptor(handle, true), data, key);
+}
+
 void ix_last(int handle) {
   IndexDescriptor& d = descriptor(handle);
   if (d.root == 0) raise_error(kErrIxNoRoot);
@@ -943,11 +1191,13 @@ void ix_last(int handle) {
       d.cursor_used = 1;
       return;
     }
-    node = value_at(n, count(n));
+    node = child_at(n, count(n));
   }
 }
 
 int32_t ix_count(int handle) { return descriptor(handle).entries; }
+
+int ix_key_type(int handle) { return descriptor(handle).key_type; }
 
 std::string ix_check(int handle) {
   return run_check(handle, [](IndexDescriptor& d) {

@@ -16,7 +16,8 @@
 //   -4 no near memory, -101 every frame pinned, -102 a VmPtr naming slot 0,
 //   a slot beyond the page's slots or a free slot, -105 a page chosen for a
 //   record has too few free bytes, -107 compaction found the free-byte count
-//   wrong or a page's free-slot list broken, -108 "Virtual memory full",
+//   wrong or a page's free-slot list broken, -108 "Virtual memory full" (the
+//   store has reached its page limit, or its backing file cannot grow),
 //   -109 a VmPtr naming a page not in use.
 // -108 and -109 are raised before anything changes. Every failure leaves the
 // store consistent (vm_check passes), except that -107 reports a page found
@@ -31,10 +32,21 @@
 using VmPtr = std::uint32_t;
 
 inline constexpr int kVmPageSize = 2048;
-// Pages of the backing file (0 .. 1006); the file never exceeds 2,062,336
-// bytes. Page 1 holds the page directory and never receives records.
-inline constexpr int kVmPageCount = 1007;
-// Frames for ordinary pages; frame 0 holds the directory besides them.
+// Pages a store can hold at most: every page number a VmPtr carries (23
+// bits above the 9 of the slot), pages 0 .. 8,388,606, a backing file of
+// 16 GB. Within that the store is bounded by the disk: when the backing file
+// cannot grow, allocation raises "Virtual memory full" (-108).
+inline constexpr int kVmMaxPages = 8388607;
+// The page limit of a store opened without one: the 1007 pages (about 2 MB)
+// the program's store has always had, kept for callers whose keys hold 16-bit
+// page numbers and 32-bit offsets, so that data too large for those stops
+// with "Virtual memory full" rather than at a wrong page or offset.
+inline constexpr int kVmDefaultPageLimit = 1007;
+// Pages of one directory group: group g is pages g * 1007 .. g * 1007 + 1006,
+// and page g * 1007 + 1 holds its directory (page 1 for group 0). Directory
+// pages never receive records.
+inline constexpr int kVmGroupPages = 1007;
+// Frames for ordinary pages; frame 0 holds a directory page besides them.
 inline constexpr int kVmFrames = 6;
 // Largest data length of a record; the program's callers make at most
 // kVmMaxRecord bytes.
@@ -51,10 +63,12 @@ enum : int {
 
 // Creates the backing file at `path`, writes pages 0 and 1, allocates the
 // frame table and `frames` frames (1..14; the program uses kVmFrames) and
-// loads the directory. Returns 1, or 0 when the file cannot be created.
-// Raises -2 when the first pages cannot be written, -3, -4; on a raise the
-// store stays closed and the file is removed.
-int vm_open(int frames, const char* path);
+// loads the directory. The store may grow to `page_limit` pages (clamped to
+// 2..kVmMaxPages), as far as the disk lets the backing file grow. Returns 1,
+// or 0 when the file cannot be created. Raises -2 when the first pages
+// cannot be written, -3, -4; on a raise the store stays closed and the file
+// is removed.
+int vm_open(int frames, const char* path, int page_limit = kVmDefaultPageLimit);
 
 // Drops the backing file's cached blocks unwritten, frees the frames and
 // deletes the file. Nothing in the store survives. Harmless when closed.
@@ -63,7 +77,9 @@ void vm_exit();
 bool vm_is_open();
 
 // A new record of `length` data bytes (clamped to 0..kVmMaxData); its bytes
-// are not initialised.
+// are not initialised. It goes to a page held in a frame when one has room,
+// else to the lowest page with room, else to a new page at the end of the
+// backing file.
 [[nodiscard]] VmPtr vm_alloc(int length);
 
 // A new record holding `length` bytes (clamped to 0..kVmMaxRecord) copied
@@ -79,7 +95,8 @@ bool vm_is_open();
 [[nodiscard]] VmPtr vm_copy(VmPtr source);
 
 // Pointer to the record's data bytes in its frame; `length` (when not null)
-// receives the data length. A slot in use without bytes gives length 0.
+// receives the data length. A slot in use without bytes gives length 0. A
+// VmPtr into a directory page raises -102: those records are the store's own.
 [[nodiscard]] std::uint8_t* vm_ptr(VmPtr record, int* length);
 
 // The record's data length.
@@ -104,20 +121,29 @@ void vm_unpin(VmPtr record, int mark);
 // ---- Checks and test hooks ---------------------------------------------------
 
 // Walks every page in use (from its frame, or from the backing file when it
-// is in no frame, without disturbing the frames), the page directory and the
-// frame table. Returns an empty string when every invariant holds, else a
-// text naming the first one broken ("V5 page 7: free bytes 100, counted
-// 98"). The invariants are numbered in vmem.cpp.
+// is in no frame, without disturbing the frames), the page directory, the
+// free-space summary and the frame table. Returns an empty string when every
+// invariant holds, else a text naming the first one broken ("V5 page 7: free
+// bytes 100, counted 98"). The invariants are numbered in vmem.cpp.
 [[nodiscard]] std::string vm_check();
 
 // The same for one page and its directory entry.
 [[nodiscard]] std::string vm_check_page(int page_no);
 
-// Number of pages in use (the highest page in use + 1).
+// Number of pages in use (the highest page in use + 1), directory pages
+// included.
 int vm_pages_in_use();
 
-// The 2048 bytes of a page, brought into a frame (page 1: the directory).
-// For tests that inspect the layout or damage a page on purpose; call
-// vm_dirty_page after changing it.
+// The page limit the store was opened with.
+int vm_page_limit();
+
+// The free bytes the directory records for a page (0 for a directory page).
+// Brings the page's directory page into frame 0.
+int vm_directory_entry(int page_no);
+
+// The 2048 bytes of a page, brought into a frame (a directory page into
+// frame 0). For tests that inspect the layout or damage a page on purpose;
+// call vm_dirty_page after changing it, which for a directory page also takes
+// its entries into the free-space summary.
 std::uint8_t* vm_page_bytes(int page_no);
 void vm_dirty_page(int page_no);

@@ -3,6 +3,6 @@
 # benchmarks) into build/, installing what is missing first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh test
+tools/setup.sh --tests
 cmake --preset default >/dev/null
 cmake --build build

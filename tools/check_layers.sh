@@ -3,8 +3,8 @@
 #
 # The layers, bottom to top (ARCHITECTURE.md says what each owns). A folder
 # may include its own headers and those of the folders of lower layers; two
-# folders of one layer (storage and screen) may not include each other. So
-# the folder graph has no cycle. tests/, bench/ and tools/ sit above
+# folders of one layer (storage, screen and help) may not include each
+# other. So the folder graph has no cycle. tests/, bench/ and tools/ sit above
 # everything and are not checked; the program itself never includes them.
 #
 # Prints every include that breaks the order and the folder graph, and fails
@@ -18,7 +18,7 @@ cd "${1:-$(dirname "$0")/..}"
 layers=(
   "core"
   "support"
-  "storage screen"
+  "storage screen help"
   "ui"
   "area"
   "report"

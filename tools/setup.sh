@@ -3,11 +3,13 @@
 # missing. Safe to run again; waits for another install to finish rather
 # than failing on the package manager's lock.
 #
-#   tools/setup.sh         what building the program needs (cmake, ninja, g++)
-#   tools/setup.sh test    also what the tests need: GoogleTest, Google
-#                          Benchmark, tmux, gnumeric (a real spreadsheet
-#                          program reads back the CSV files Trawlex writes),
-#                          clang and clang-format
+#   tools/setup.sh           what building the program needs (cmake, ninja, g++)
+#   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
+#                            Benchmark, tmux, gnumeric (a real spreadsheet
+#                            program reads back the CSV files Trawlex writes),
+#                            clang and clang-format (the clang build and the
+#                            format check), man and groff (the install test
+#                            reads the man page)
 set -euo pipefail
 
 need=()
@@ -17,7 +19,7 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 have_cmd cmake || need+=(cmake)
 have_cmd ninja || need+=(ninja-build)
 have_cmd g++ || need+=(g++)
-if [ "${1:-}" = test ]; then
+if [ "${1:-}" = --tests ]; then
   have_pkg libgtest-dev || need+=(libgtest-dev)
   have_pkg libgmock-dev || need+=(libgmock-dev)
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
@@ -25,8 +27,10 @@ if [ "${1:-}" = test ]; then
   have_cmd ssconvert || need+=(gnumeric)
   have_cmd clang++ || need+=(clang)
   have_cmd clang-format || need+=(clang-format)
+  have_cmd man || need+=(man-db)
+  have_cmd groff || need+=(groff-base)
 elif [ -n "${1:-}" ]; then
-  echo "usage: tools/setup.sh [test]" >&2
+  echo "usage: tools/setup.sh [--tests]" >&2
   exit 2
 fi
 

@@ -6,7 +6,7 @@
 # runs in every suite (the test layers.include_order).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/setup.sh test
+tools/setup.sh --tests
 jobs=$(nproc)
 for preset in default asan clang; do
   echo "tools/test.sh: the $preset build"

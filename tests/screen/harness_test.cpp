@@ -102,4 +102,17 @@ TEST_F(Headless, AlertsAreEchoedToStandardError) {
       << r.stderr_text;
 }
 
+// The log gets what the screen shows, as UTF-8: here a name whose byte
+// 0x82 is code page 437's e acute.
+TEST_F(Headless, AlertsOnStandardErrorAreUtf8OfWhatTheScreenShows) {
+  ScratchDir dir;
+  TrawlexRun run;
+  run.cwd = dir.path();
+  run.args = {"Caf\x82 \xc4\xc4.prn"};
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.stderr_text.find("trawlex: Can't get file Café ──.prn\n"), std::string::npos)
+      << r.stderr_text;
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "screen/keyboard.hpp"
+#include "support/charset.hpp"
 
 namespace {
 
@@ -92,11 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         SequenceCase{"Shift+Tab", "\x1b[Z", kKeyShiftTab}, SequenceCase{"DEL byte", "\x7f", 8},
         SequenceCase{"BS byte", "\x08", 8}, SequenceCase{"Enter", "\r", 13},
         SequenceCase{"Tab", "\t", 9}, SequenceCase{"Ctrl+S", "\x13", 19},
-        SequenceCase{"Ctrl+Q", "\x11", 17}, SequenceCase{"brace", "{", 123},
-        // UTF-8 back into the PC character set
-        SequenceCase{"e acute", "\xc3\xa9", 0x82},
-        SequenceCase{"box vertical", "\xe2\x94\x82", 0xB3},
-        SequenceCase{"middle dot", "\xc2\xb7", 0xFA}, SequenceCase{"invalid byte", "\x82", 0x82}),
+        SequenceCase{"Ctrl+Q", "\x11", 17}, SequenceCase{"brace", "{", 123}),
     [](const testing::TestParamInfo<SequenceCase>& info) {
       std::string name;
       for (const char* p = info.param.label; *p; ++p) {
@@ -104,6 +101,62 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// Typed characters are kKeyText + their code in the character table, so
+// none is a key code: è is not Shift+Tab (138), ± not Ctrl+PgDn (241).
+TEST(KeyDecoder, TypedCharactersAreTextKeysOfTheirCodes) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    bool timed;
+    std::vector<int> keys;
+  } cases[] = {
+      {"e acute keeps its code page 437 code", "\xc3\xa9", true, {kKeyText + 0x82}},
+      {"e grave is no Shift+Tab", "\xc3\xa8", true, {kKeyText + 0x8A}},
+      {"plus-minus is no Ctrl+PgDn", "\xc2\xb1", true, {kKeyText + 0xF1}},
+      {"box drawing", "\xe2\x94\x82", true, {kKeyText + 0xB3}},
+      {"letters outside code page 437 take codes in order",
+       "\xc5\xa0\xe2\x82\xac\xc5\xa0",
+       true,
+       {kKeyText + 0xE0, kKeyText + 0xE1, kKeyText + 0xE0}},
+      {"a Latin-1 byte from an 8-bit terminal", "\xe9", true, {kKeyText + 0x82}},
+      {"Alt+1 as an 8-bit byte is the character it stands for", "\xb1", true, {kKeyText + 0xF1}},
+      {"a lead byte alone at the end of input", "a\xc3", false, {'a', kKeyText + 0xE0}},
+      {"C1 controls are dropped",
+       "\x85\xc2\x9b"
+       "b",
+       true,
+       {'b'}},
+      {"a wide character is the mark", "\xe4\xb8\xad", true, {kKeyText + 0xDF}},
+      {"Alt+e acute sent with ESC", "\x1b\xc3\xa9", true, {kKeyEsc, kKeyText + 0x82}},
+  };
+  for (const Case& c : cases) {
+    CharTable table;
+    KeyDecoder d({.timed = c.timed, .shift_keys = true, .table = &table});
+    d.feed(c.bytes.data(), static_cast<int>(c.bytes.size()), 0);
+    if (!c.timed) d.finish();
+    std::vector<int> keys;
+    InputToken t;
+    while (d.next(&t, 1000)) keys.push_back(t.key);
+    EXPECT_EQ(keys, c.keys) << c.label;
+    for (int k : c.keys) {
+      const bool special = k == kKeyEsc;
+      EXPECT_EQ(key_char(k) >= 0, !special) << c.label << ": " << k;
+    }
+    EXPECT_EQ(table.check(), "") << c.label;
+  }
+}
+
+TEST(KeyDecoder, LeadByteWithoutContinuationResolvesAfterTheWait) {
+  CharTable table;
+  KeyDecoder d({.timed = true, .shift_keys = true, .table = &table});
+  InputToken t;
+  d.feed("\xc3", 1, 100);
+  EXPECT_FALSE(d.next(&t, 100));
+  ASSERT_TRUE(d.next(&t, 100 + KeyDecoder::kEscWaitMs));
+  EXPECT_EQ(t.key, key_for_char(table.code_for(U'Ã')));
+  EXPECT_FALSE(d.next(&t, 1000));
+}
 
 TEST(KeyDecoder, DosMethodHasNoShiftDetection) {
   KeyDecoder::Options dos{.timed = true, .shift_keys = false};

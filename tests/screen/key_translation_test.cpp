@@ -12,6 +12,7 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 
 namespace {
 
@@ -114,6 +115,7 @@ class KeyTranslation : public testing::Test {
     screen_init();
     mouse_init();
     keyboard_init();
+    char_table() = CharTable();
     fake = &fake_;
     install_fake_hooks();
     cursor_set(8, 2);  // the Report Area's first cell
@@ -290,6 +292,51 @@ TEST_F(KeyTranslation, FunctionKeysAndEscPressTheirItemWithoutAnEvent) {
   EXPECT_EQ(e.happened, 1);  // the release of the first
   EXPECT_EQ(e.select, 0);
   EXPECT_EQ(fake_.calls, (std::vector<std::string>{"item 188", "item 191"}));
+}
+
+// xterm's default Alt+digit is the digit with its eighth bit set, which
+// arrives as "°", "±" ... "¹" (in UTF-8, or as a byte from an 8-bit
+// terminal); the ESC form is the other test's.
+TEST_F(KeyTranslation, AltDigitAsACharacterPressesTheFunctionKey) {
+  next("\xc2\xb1");  // Alt+1
+  next("\xc2\xb0");  // Alt+0
+  next("\xc2\xb9");  // Alt+9
+  next("\xb2");      // Alt+2 from an 8-bit terminal
+  EXPECT_EQ(fake_.calls,
+            (std::vector<std::string>{"item 182", "item 191", "item 190", "item 183"}));
+}
+
+TEST_F(KeyTranslation, TypedCharactersAreNoMovesAndTextInTextEntry) {
+  fake_.x = 20;
+  fake_.y = 5;
+  cursor_set(28, 7);
+  // In the PC character set è is Shift+Tab's code, ε Ctrl+Left's, the
+  // no-break space Ctrl+PgUp's and ─ PgUp's: typed, each is an event at the
+  // cursor and nothing else.
+  for (const char* typed : {"\xc3\xa8", "\xce\xb5", "\xc2\xa0", "\xe2\x94\x80", "\xc5\xa0"}) {
+    const Event e = next(typed);
+    EXPECT_EQ(e.happened, 1) << typed;
+    EXPECT_EQ(e.select, 0) << typed;
+    EXPECT_EQ(e.column, 28) << typed;
+    EXPECT_EQ(e.row, 7) << typed;
+  }
+  EXPECT_EQ(fake_.x, 20);
+  EXPECT_EQ(fake_.y, 5);
+  EXPECT_TRUE(fake_.calls.empty());
+  fake_.text_entry = true;
+  struct Case {
+    const char* bytes;
+    int typed;
+  } cases[] = {{"\xc3\xa9", kKeyText + 0x82},
+               {"\xc2\xb1", kKeyText + 0xF1},  // text here, not F1
+               {"\xc5\xa0", kKeyText + 0xE0}};
+  for (const Case& c : cases) {
+    const Event e = next(c.bytes);
+    EXPECT_EQ(e.typed, c.typed) << c.bytes;
+    EXPECT_EQ(e.happened, 1) << c.bytes;
+  }
+  EXPECT_TRUE(fake_.calls.empty());
+  EXPECT_EQ(char_table().check(), "");
 }
 
 TEST_F(KeyTranslation, InsAndDelOutsideTextEntryDoNothing) {

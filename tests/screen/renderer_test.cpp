@@ -8,13 +8,23 @@
 #include <string>
 
 #include "core/settings.hpp"
-#include "screen/cp437.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 
 namespace {
+
+// The codes of UTF-8 text in the run's character table.
+std::string codes_of(const std::string& text) {
+  std::string codes(text.size(), '\0');
+  const Utf8Decoded d =
+      char_table().decode_utf8(text.data(), static_cast<int>(text.size()), codes.data(),
+                               static_cast<int>(codes.size()), true, CodePage::Cp437);
+  codes.resize(static_cast<size_t>(d.codes));
+  return codes;
+}
 
 class ScreenTest : public testing::Test {
  protected:
@@ -115,6 +125,32 @@ TEST_F(FlushTest, PcCharactersGoOutAsUtf8) {
   start(0);
   screen_write("\xB3\xC4\xD9\xC5\xFA\x10\x1A", 0, 24, 0x07);
   EXPECT_EQ(flushed(), "\x1b[?25l\x1b[25;1H│─┘┼·►→\x1b[1;1H\x1b[?25h");
+}
+
+TEST_F(FlushTest, TextOfAnyScriptGoesOutAsUtf8OneCellACharacter) {
+  start(0);
+  char_table() = CharTable();
+  const std::string names = codes_of("José/Štěpán/€/Иван");  // no blank: blanks are unchanged
+  ASSERT_EQ(names.size(), 18u);
+  screen_write(names, 0, 24, 0x07);
+  screen_write("x", 18, 24, 0x07);  // the cell right after the last letter
+  EXPECT_EQ(flushed(), "\x1b[?25l\x1b[25;1HJosé/Štěpán/€/Иванx\x1b[1;1H\x1b[?25h");
+  EXPECT_EQ(video_row_text(24).substr(0, 19), names + "x");
+  EXPECT_EQ(video_cell(17, 24).ch, U'н');
+}
+
+// Video memory holds characters: a code given a new character later does
+// not change what was drawn with it.
+TEST_F(FlushTest, DrawnCellsKeepTheirCharacterWhenTheTableChanges) {
+  start(0);
+  char_table() = CharTable();
+  screen_write("\xE0", 0, 24, 0x07);  // code page 437's alpha, no text holds it
+  EXPECT_EQ(flushed(), "\x1b[?25l\x1b[25;1Hα\x1b[1;1H\x1b[?25h");
+  ASSERT_EQ(codes_of("Š"), "\xE0");  // the code now stands for Š
+  EXPECT_EQ(flushed(), "");
+  EXPECT_EQ(video_cell(0, 24).ch, U'α');
+  screen_write("\xE0", 1, 24, 0x07);
+  EXPECT_EQ(flushed(), "\x1b[?25l\x1b[25;2HŠ\x1b[1;1H\x1b[?25h");
 }
 
 TEST_F(FlushTest, AttributesBecomeSgrInTheAnsiColourOrder) {
@@ -276,7 +312,8 @@ TEST_F(DosMethodTest, EscInTextShowsAsCharacter17AndLeavesTheCallersText) {
   const std::string text = "a\x1b[2Jb";
   screen_write(text, 0, 2, 7);
   EXPECT_EQ(flushed(), "\x1b[2B\x1b[0;37;40ma◄[2Jb");
-  EXPECT_EQ(video_cell(1, 2).ch, 17);
+  EXPECT_EQ(video_cell(1, 2).ch, U'◄');
+  EXPECT_EQ(video_row_text(2)[1], '\x11');
   EXPECT_EQ(text, "a\x1b[2Jb");
   cursor_show();
 }
@@ -293,6 +330,15 @@ TEST_F(DosMethodTest, ControlBytesInTextGoOutAsGlyphs) {
   cursor_show();
 }
 
+TEST_F(DosMethodTest, TextOfAnyScriptGoesOutAsUtf8) {
+  start(2);
+  char_table() = CharTable();
+  cursor_hide();
+  screen_write(codes_of("Ørsted € 12,50"), 0, 0, 7);
+  EXPECT_EQ(flushed(), "\x1b[0;37;40mØrsted € 12,50");
+  cursor_show();
+}
+
 TEST_F(DosMethodTest, RestoreSendsTheDosModeSequenceFirst) {
   start(2);
   screen_restore();
@@ -304,6 +350,8 @@ TEST(ScreenDump, RowsAsUtf8WithoutTrailingBlanks) {
   screen_init();  // headless: video memory only
   screen_write("  Report \xB3 x  ", 3, 0, 7);
   screen_write("\xC4\xC4\xD9", 77, 24, 7);
+  char_table() = CharTable();
+  screen_write(codes_of("Müller GmbH     13.75 Иван"), 0, 12, 7);
   std::string dump = screen_dump_text();
   std::string rows[25];
   size_t start = 0;
@@ -317,19 +365,8 @@ TEST(ScreenDump, RowsAsUtf8WithoutTrailingBlanks) {
   EXPECT_EQ(rows[0], "     Report │ x");
   EXPECT_EQ(rows[1], "");
   EXPECT_EQ(rows[24], std::string(77, ' ') + "──┘");
+  EXPECT_EQ(rows[12], "Müller GmbH     13.75 Иван");
   screen_restore();
-}
-
-TEST(Cp437, TableIsABijectionOnTheNonZeroCodes) {
-  for (int code = 1; code < 256; ++code) {
-    EXPECT_EQ(cp437_from_code_point(cp437_code_point(static_cast<uint8_t>(code))), code) << code;
-  }
-  EXPECT_EQ(cp437_to_utf8(0x11), "◄");
-  EXPECT_EQ(cp437_to_utf8(0xDD), "▌");
-  EXPECT_EQ(cp437_to_utf8(0xB1), "░");
-  EXPECT_EQ(cp437_to_utf8(0xB2), "▓");
-  EXPECT_EQ(cp437_to_utf8(0x00), " ");
-  EXPECT_EQ(cp437_from_code_point(0x4E00), -1);
 }
 
 }  // namespace

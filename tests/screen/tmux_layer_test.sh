@@ -26,6 +26,11 @@ check_keys "194 202 196 204 205 206 195 203 198 200" Home End PPage NPage IC DC 
 check_keys "323 318 317 326 238 239 255 241 138 8 13" \
   S-Right S-Up S-Home S-Down C-Left C-Right C-PPage C-NPage BTab BSpace Enter
 check_keys "182 190 9 17 19" M-1 M-9 Tab C-q C-s
+# Typed characters are kKeyText (1024) + their code: é keeps code page
+# 437's 0x82, ± its 0xF1, Ø has the first code given out (0xE0, drawn on row 7).
+T send-keys -t keys C-l
+T send-keys -t keys -l "é±Ø"
+wait_for keys "keys: 1154 1265 1248" || true
 # A lone Esc: the next key comes after the wait.
 T send-keys -t keys C-l Escape
 sleep 0.2
@@ -48,6 +53,8 @@ printf '%s' "$line" | grep -q "$(printf '\033\\[30m\033\\[46mREV')" ||
   fail "colours: REV (reverse of cyan) is not black on cyan"
 pane_line screen 5 | grep -qF "▒░▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀" ||
   fail "box characters: row 5 is '$(pane_line screen 5)'"
+pane_line screen 7 | grep -qF "José Müller Ørsted Štěpán € 12,50 Иван" ||
+  fail "UTF-8 names: row 7 is '$(pane_line screen 7)'"
 # Too small a terminal gets the request; enlarged again, all is redrawn.
 T resize-window -t screen -x 60 -y 20
 wait_for screen "Please enlarge the terminal to 80x25 (it is 60x20)"

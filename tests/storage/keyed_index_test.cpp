@@ -442,7 +442,7 @@ TEST_F(IndexTest, HandlesAndFlagsRaiseTheirCodes) {
     EXPECT_EQ(raised([&] { ix_last(c.handle); }), c.code);
     EXPECT_EQ(raised([&] { ix_clear(c.handle); }), c.code);
   }
-  EXPECT_EQ(raised([&] { (void)ix_create(kIxNodeSize, 1, kIxKeyType); }), kErrIxFlags);
+  EXPECT_EQ(raised([&] { (void)ix_create(kIxNodeSize, 2, kIxKeyType); }), kErrIxFlags);
   VmPtr none = 1;
   EXPECT_EQ(raised([&] { none = ix_create(kIxNodeSize, 0, 2); }), 0);
   EXPECT_EQ(none, 0u);

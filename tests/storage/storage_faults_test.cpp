@@ -21,6 +21,10 @@ struct FaultCase {
   const char* label;
   int buffers;  // fewer than four: direct mode, every page transfer is one
   Fault fault;
+  // Pages of filler laid down first, with holes, so that the workload works
+  // in two directory groups at once (0: one group).
+  int filler_pages;
+  int steps;  // of the workload
 };
 
 class StorageFaultTest : public ::testing::TestWithParam<FaultCase> {
@@ -50,12 +54,17 @@ class StorageFaultTest : public ::testing::TestWithParam<FaultCase> {
     bf_set_buffer_budget(GetParam().buffers);
     if (bf_init() <= 0) return false;
     int opened = 0;
-    if (raised([&] { opened = vm_open(3, dir_.file("vmem.tmp").c_str()); }) != 0 || !opened)
+    if (raised([&] { opened = vm_open(3, dir_.file("vmem.tmp").c_str(), kVmMaxPages); }) != 0 ||
+        !opened)
       return false;
     keys_.clear();
     records_.clear();
     std::mt19937 rng(99);
     return raised([&] {
+             std::vector<VmPtr> filler;
+             while (vm_pages_in_use() < GetParam().filler_pages)
+               filler.push_back(vm_store(std::string(kVmMaxRecord, 'f')));
+             for (std::size_t i = 0; i < filler.size(); i += 200) vm_free(filler[i]);
              ix_ = ix_open(ix_create(25 + 8 * 16, 0, kIxKeyType));
              for (int i = 0; i < 1500; ++i) {
                const int32_t key = static_cast<int32_t>(rng() % 3000);
@@ -186,7 +195,7 @@ class StorageFaultTest : public ::testing::TestWithParam<FaultCase> {
 };
 
 TEST_P(StorageFaultTest, EveryFailurePointLeavesTheStoreSound) {
-  constexpr int kSteps = 400;
+  const int kSteps = GetParam().steps;
   int failed_runs = 0;
   for (long n = 0;; ++n) {
     SCOPED_TRACE(n);
@@ -210,15 +219,21 @@ TEST_P(StorageFaultTest, EveryFailurePointLeavesTheStoreSound) {
     ++failed_runs;
   }
   EXPECT_GT(failed_runs, 20);  // the workload really went to the file
+  if (GetParam().filler_pages > 0) {
+    EXPECT_GT(vm_pages_in_use(), kVmGroupPages + 1);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Transfers, StorageFaultTest,
-                         ::testing::Values(FaultCase{"buffered_short_write", 8, Fault::ShortWrite},
-                                           FaultCase{"buffered_failing_read", 8,
-                                                     Fault::FailingRead},
-                                           FaultCase{"direct_short_write", 3, Fault::ShortWrite},
-                                           FaultCase{"direct_failing_read", 3, Fault::FailingRead}),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Transfers, StorageFaultTest,
+    ::testing::Values(FaultCase{"buffered_short_write", 8, Fault::ShortWrite, 0, 400},
+                      FaultCase{"buffered_failing_read", 8, Fault::FailingRead, 0, 400},
+                      FaultCase{"direct_short_write", 3, Fault::ShortWrite, 0, 400},
+                      FaultCase{"direct_failing_read", 3, Fault::FailingRead, 0, 400},
+                      FaultCase{"two_groups_short_write", 3, Fault::ShortWrite, kVmGroupPages, 120},
+                      FaultCase{"two_groups_failing_read", 3, Fault::FailingRead, kVmGroupPages,
+                                120}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // vm_open itself in direct mode, where its page writes and its read of the
 // directory reach the file at once.
@@ -253,8 +268,9 @@ TEST(StorageOpenFaults, FirstPagesThatCannotBeWrittenOrReadRaise2And3) {
 }
 
 // A backing file that may not grow: the page that would be added is refused
-// before anything is written, as "Disk file full", and the store goes on.
-TEST(StorageDiskFull, ANewPageBeyondTheFreeSpaceRaises2) {
+// before anything is written, as "Virtual memory full", and the store goes
+// on with every record it holds.
+TEST(StorageDiskFull, ANewPageBeyondTheFreeSpaceRaises108) {
   ScratchDir dir;
   bf_set_buffer_budget(64);
   ASSERT_GT(bf_init(), 0);
@@ -271,7 +287,7 @@ TEST(StorageDiskFull, ANewPageBeyondTheFreeSpaceRaises2) {
     rc = raised([&] { p = vm_store(std::string(kVmMaxRecord, 'x')); });
     if (rc == 0) ok.push_back(p);
   }
-  EXPECT_EQ(rc, kErrDiskFull);
+  EXPECT_EQ(rc, kErrVmemFull);
   EXPECT_EQ(ok.size(), 1u);
   EXPECT_EQ(vm_pages_in_use(), 3);
   EXPECT_EQ(vm_check(), "");

@@ -97,10 +97,11 @@ class StoreTest : public ::testing::Test {
   std::string path() const { return dir_.file("vmem.tmp"); }
 
   // Creates and opens an index; returns its handle.
-  int open_index(int node_size = kIxNodeSize, VmPtr* header_out = nullptr) {
+  int open_index(int node_size = kIxNodeSize, VmPtr* header_out = nullptr, int flags = 0,
+                 int key_type = kIxKeyType) {
     int handle = -1;
     EXPECT_EQ(raised([&] {
-                VmPtr header = ix_create(node_size, 0, kIxKeyType);
+                VmPtr header = ix_create(node_size, flags, key_type);
                 if (header_out) *header_out = header;
                 handle = ix_open(header);
               }),
@@ -118,15 +119,10 @@ class StoreTest : public ::testing::Test {
     raised([&] { v = le16(vm_page_bytes(page), offset); });
     return v;
   }
-  // The page's entry in the directory: free bytes and frame.
+  // The page's entry in the directory: its free bytes.
   int dir_free(int page) {
     int v = -1;
-    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) & 0x0FFF; });
-    return v;
-  }
-  int dir_frame(int page) {
-    int v = -1;
-    raised([&] { v = le16(vm_page_bytes(1), 2 + 2 * (2 + page)) >> 12; });
+    raised([&] { v = vm_directory_entry(page); });
     return v;
   }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <random>
@@ -21,29 +22,32 @@ namespace {
 // The bytes of every live record.
 using RecordModel = std::map<VmPtr, std::string>;
 
-// An index and its model, including where the cursor stands.
+// An index and its model, including where the cursor stands; Key and Value
+// are the widths of the index (32 bits for key type 3, 64 for type 4).
+template <class Key, class Value>
 class IndexModel {
  public:
   IndexModel(int handle, const char* name) : handle_(handle), name_(name) {}
 
   int handle() const { return handle_; }
-  const std::map<int32_t, uint32_t>& entries() const { return map_; }
+  const std::map<Key, Value>& entries() const { return map_; }
   std::size_t size() const { return map_.size(); }
   bool failed() const { return failed_; }
 
   // ix_find, compared with the model; returns whether the key is present.
-  bool find(int32_t key) {
-    uint32_t v = 0;
+  bool find(Key key) {
+    Value v = 0;
     const int rc = ix_find(handle_, &v, key);
     auto it = map_.lower_bound(key);
     const bool present = it != map_.end() && it->first == key;
     expect(rc == (present ? 1 : 0), "find result", key, rc);
-    expect(v == (it == map_.end() ? 0u : it->second), "find data", key, static_cast<int64_t>(v));
+    expect(v == (it == map_.end() ? Value{0} : it->second), "find data", key,
+           static_cast<int64_t>(v));
     place(it, present);
     return present;
   }
 
-  void insert(int32_t key, uint32_t value) {
+  void insert(Key key, Value value) {
     const int rc = ix_insert(handle_, value, key);
     const bool present = map_.count(key) > 0;
     expect(rc == (present ? 0 : 1), "insert result", key, rc);
@@ -52,30 +56,30 @@ class IndexModel {
   }
 
   // Returns the value the key had (nullopt when it was absent).
-  std::optional<uint32_t> insert_here(int32_t key, uint32_t value) {
+  std::optional<Value> insert_here(Key key, Value value) {
     const int rc = ix_insert_here(handle_, value, key);
     expect(rc == 1, "insert_here result", key, rc);
-    std::optional<uint32_t> old;
+    std::optional<Value> old;
     if (auto it = map_.find(key); it != map_.end()) old = it->second;
     map_[key] = value;
     place(map_.find(key), true);
     return old;
   }
 
-  std::optional<uint32_t> replace(int32_t key, uint32_t value) {
+  std::optional<Value> replace(Key key, Value value) {
     const int rc = ix_replace(handle_, value, key);
     auto it = map_.lower_bound(key);
     const bool present = it != map_.end() && it->first == key;
     expect(rc == (present ? 1 : 0), "replace result", key, rc);
     place(it, present);
     if (!present) return std::nullopt;
-    const uint32_t old = it->second;
+    const Value old = it->second;
     it->second = value;
     return old;
   }
 
-  std::optional<uint32_t> erase(int32_t key) {
-    uint32_t v = 0;
+  std::optional<Value> erase(Key key) {
+    Value v = 0;
     const int rc = ix_delete(handle_, &v, key);
     auto it = map_.find(key);
     if (it == map_.end()) {
@@ -84,7 +88,7 @@ class IndexModel {
       return std::nullopt;
     }
     expect(rc == 1, "delete result", key, rc);
-    const uint32_t old = it->second;
+    const Value old = it->second;
     expect(v == old, "delete data", key, static_cast<int64_t>(v));
     place(map_.erase(it), false);
     return old;
@@ -97,8 +101,8 @@ class IndexModel {
 
   // One ix_next or ix_prev, compared with the model's cursor.
   void step(bool forward) {
-    uint32_t v = 0;
-    int32_t k = 0;
+    Value v = 0;
+    Key k = 0;
     const int rc = forward ? ix_next(handle_, &v, &k) : ix_prev(handle_, &v, &k);
     if (!has_cursor_) {
       expect(rc == kErrIxNoCursor, "step without a cursor", 0, rc);
@@ -129,7 +133,7 @@ class IndexModel {
   // The whole index walked forwards equals the model.
   void compare_all() {
     if (map_.empty()) {
-      find(INT_MIN);
+      find(std::numeric_limits<Key>::min());
       step(true);
       return;
     }
@@ -140,19 +144,21 @@ class IndexModel {
   }
 
   // A key near the existing ones (present about half the time).
-  int32_t pick_key(std::mt19937& rng, int32_t lo, int32_t hi) {
+  Key pick_key(std::mt19937& rng, Key lo, Key hi) {
+    const auto span = static_cast<uint64_t>(static_cast<int64_t>(hi) - lo) + 1;
+    const Key at = static_cast<Key>(lo + static_cast<int64_t>(rng() % span));
     if (!map_.empty() && rng() % 2) {
-      auto it = map_.lower_bound(lo + static_cast<int32_t>(rng() % (hi - lo + 1)));
+      auto it = map_.lower_bound(at);
       if (it == map_.end()) it = std::prev(map_.end());
       return it->first;
     }
-    return lo + static_cast<int32_t>(rng() % (hi - lo + 1));
+    return at;
   }
 
  private:
   enum Where { BeforeFirst, AtKey, Sentinel };
 
-  void place(std::map<int32_t, uint32_t>::const_iterator it, bool used) {
+  void place(typename std::map<Key, Value>::const_iterator it, bool used) {
     has_cursor_ = true;
     used_ = used;
     if (it == map_.end()) {
@@ -185,18 +191,23 @@ class IndexModel {
 
   int handle_;
   const char* name_;
-  std::map<int32_t, uint32_t> map_;
+  std::map<Key, Value> map_;
   bool has_cursor_ = false;
   bool used_ = false;
   Where at_ = BeforeFirst;
-  int32_t key_ = 0;
+  Key key_ = 0;
   bool failed_ = false;
 };
+
+using NarrowModel = IndexModel<int32_t, uint32_t>;
+using WideModel = IndexModel<int64_t, uint64_t>;
 
 struct ModelRun {
   unsigned seed;
   int node_size;
   long steps;
+  int flags;        // of both indexes
+  bool wide_lines;  // the LineIndex of key type 4, with pages past 32 bits
 };
 
 class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<ModelRun> {
@@ -246,19 +257,28 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
 
   // ---- The LineIndex: pages scanned line by line ----
 
-  void scan_page() {
-    IndexModel& ix = *lines_;
+  // The LineIndex key of (page, line): 16-bit words in a narrow index, and
+  // in a wide one page numbers from 2^33 on and offsets from 2^40.
+  static int32_t line_key(NarrowModel&, int page, int line) { return ix_key(page, line); }
+  static int64_t line_key(WideModel&, int page, int line) {
+    return ix_wide_key((int64_t{1} << 33) + page, static_cast<uint16_t>(line));
+  }
+  static uint32_t line_offset(NarrowModel&, uint32_t offset) { return offset; }
+  static uint64_t line_offset(WideModel&, uint32_t offset) { return (uint64_t{1} << 40) + offset; }
+
+  template <class Model>
+  void scan_page(Model& ix) {
     const int page = static_cast<int>(rng_() % (pages_ + 2));
     const int lines = 1 + static_cast<int>(rng_() % 66);
     uint32_t offset = static_cast<uint32_t>(page) * 5000;
     // The first line's key is looked up, or inserted; the rest follow it.
-    if (!ix.find(ix_key(page, 0))) ix.insert(ix_key(page, 0), offset);
+    if (!ix.find(line_key(ix, page, 0))) ix.insert(line_key(ix, page, 0), line_offset(ix, offset));
     for (int l = 1; l <= lines; ++l) {
       offset += 1 + rng_() % 120;
       if (rng_() % 8 == 0) {
-        ix.insert(ix_key(page, l), offset);
+        ix.insert(line_key(ix, page, l), line_offset(ix, offset));
       } else {
-        ix.insert_here(ix_key(page, l), offset);
+        ix.insert_here(line_key(ix, page, l), line_offset(ix, offset));
       }
     }
     pages_ = std::max(pages_, page + 1);
@@ -268,23 +288,24 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
     }
   }
 
-  void line_step() {
-    IndexModel& ix = *lines_;
-    const int32_t hi = ix_key(pages_ + 1, 70);
+  template <class Model>
+  void line_step(Model& ix) {
+    const auto lo = line_key(ix, 0, 0) - 5;
+    const auto hi = line_key(ix, pages_ + 1, 70);
     switch (rng_() % 10) {
       case 0:
       case 1:
       case 2:
-        scan_page();
+        scan_page(ix);
         break;
       case 3:
       case 4:
-        ix.find(ix.pick_key(rng_, -5, hi));
+        ix.find(ix.pick_key(rng_, lo, hi));
         break;
       case 5:
       case 6: {
         // A walk from a looked-up key, as fetch_line and the page scans do.
-        ix.find(ix.pick_key(rng_, -5, hi));
+        ix.find(ix.pick_key(rng_, lo, hi));
         const bool forward = rng_() % 2;
         for (int n = static_cast<int>(rng_() % 12); n > 0; --n)
           ix.step(forward ? true : rng_() % 4 != 0);
@@ -295,7 +316,7 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
         ix.step(false);
         break;
       default:
-        ix.erase(ix.pick_key(rng_, -5, hi));
+        ix.erase(ix.pick_key(rng_, lo, hi));
         break;
     }
   }
@@ -307,7 +328,7 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
   }
 
   void write_cell(int32_t key) {
-    IndexModel& ix = *cells_;
+    NarrowModel& ix = *cells_;
     const VmPtr rec = make_record(text(60));
     if (auto old = ix.replace(key, rec)) {
       drop_record(*old);
@@ -317,7 +338,7 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
   }
 
   void cell_step() {
-    IndexModel& ix = *cells_;
+    NarrowModel& ix = *cells_;
     switch (rng_() % 12) {
       case 0:
       case 1:
@@ -460,8 +481,8 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
       }
     }
     touched_.clear();
-    for (IndexModel* ix : {lines_, cells_}) {
-      std::string e = ix_check_path(ix->handle());
+    for (int handle : {lines_handle(), cells_->handle()}) {
+      std::string e = ix_check_path(handle);
       if (!e.empty()) {
         ADD_FAILURE() << e;
         return false;
@@ -476,17 +497,22 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
       ADD_FAILURE() << e;
       return false;
     }
-    lines_->compare_all();
+    if (lines_) lines_->compare_all();
+    if (wide_lines_) wide_lines_->compare_all();
     cells_->compare_all();
     for (const auto& [p, bytes] : records_)
       if (!read_back(p)) return false;
     touched_.clear();
-    return !lines_->failed() && !cells_->failed();
+    return !lines_failed() && !cells_->failed();
   }
 
+  int lines_handle() const { return lines_ ? lines_->handle() : wide_lines_->handle(); }
+  bool lines_failed() const { return lines_ ? lines_->failed() : wide_lines_->failed(); }
+
   std::mt19937 rng_;
-  IndexModel* lines_ = nullptr;
-  IndexModel* cells_ = nullptr;
+  NarrowModel* lines_ = nullptr;
+  WideModel* wide_lines_ = nullptr;
+  NarrowModel* cells_ = nullptr;
   RecordModel records_;
   std::vector<VmPtr> loose_;
   std::size_t loose_bytes_ = 0;
@@ -498,16 +524,27 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
 TEST_P(StorageModelTest, MixedOperationsMatchTheOracles) {
   const ModelRun run = GetParam();
   rng_.seed(run.seed);
-  IndexModel lines(open_index(run.node_size), "LineIndex");
-  IndexModel cells(open_index(run.node_size), "CellIndex");
-  lines_ = &lines;
+  const int key_type = run.wide_lines ? kIxKeyTypeWide : kIxKeyType;
+  const int lines_handle = open_index(run.node_size, nullptr, run.flags, key_type);
+  NarrowModel lines(lines_handle, "LineIndex");
+  WideModel wide_lines(lines_handle, "LineIndex");
+  NarrowModel cells(open_index(run.node_size, nullptr, run.flags), "CellIndex");
+  if (run.wide_lines) {
+    wide_lines_ = &wide_lines;
+  } else {
+    lines_ = &lines;
+  }
   cells_ = &cells;
   constexpr long kDeepEvery = 5000;
   for (long step = 1; step <= run.steps; ++step) {
     const int rc = raised([&] {
       switch (rng_() % 3) {
         case 0:
-          line_step();
+          if (run.wide_lines) {
+            line_step(wide_lines);
+          } else {
+            line_step(lines);
+          }
           break;
         case 1:
           cell_step();
@@ -518,30 +555,41 @@ TEST_P(StorageModelTest, MixedOperationsMatchTheOracles) {
       }
     });
     ASSERT_EQ(rc, 0) << "step " << step;
-    ASSERT_FALSE(lines.failed() || cells.failed() || bad_record_) << "step " << step;
+    ASSERT_FALSE(lines_failed() || cells.failed() || bad_record_) << "step " << step;
     ASSERT_TRUE(cheap_check()) << "step " << step;
     if (step % kDeepEvery == 0) {
       ASSERT_TRUE(deep_check()) << "step " << step;
     }
   }
   ASSERT_TRUE(deep_check());
-  EXPECT_LT(vm_pages_in_use(), kVmPageCount);
+  EXPECT_LT(vm_pages_in_use(), kVmDefaultPageLimit);
+}
+
+std::string run_name(const ::testing::TestParamInfo<ModelRun>& info) {
+  const ModelRun& r = info.param;
+  std::string name = "seed" + std::to_string(r.seed);
+  if (r.node_size != kIxNodeSize) name += "_node" + std::to_string(r.node_size);
+  if (r.flags & kIxFillRuns) name += "_runs";
+  if (r.wide_lines) name += "_wide";
+  return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(ProgramNodes, StorageModelTest,
-                         ::testing::Values(ModelRun{1, kIxNodeSize, 200000},
-                                           ModelRun{2, kIxNodeSize, 200000},
-                                           ModelRun{3, kIxNodeSize, 200000}),
-                         [](const auto& info) { return "seed" + std::to_string(info.param.seed); });
+                         ::testing::Values(ModelRun{1, kIxNodeSize, 200000, 0, false},
+                                           ModelRun{2, kIxNodeSize, 200000, 0, false},
+                                           ModelRun{3, kIxNodeSize, 200000, 0, false},
+                                           ModelRun{6, kIxNodeSize, 200000, kIxFillRuns, true},
+                                           ModelRun{7, kIxNodeSize, 200000, kIxFillRuns, false}),
+                         run_name);
 
 // Small nodes make deep trees, so that merges, redistribution and root
 // collapses happen at every level.
 INSTANTIATE_TEST_SUITE_P(SmallNodes, StorageModelTest,
-                         ::testing::Values(ModelRun{4, 25 + 8 * 16, 200000},
-                                           ModelRun{5, 25 + 8 * 6, 200000}),
-                         [](const auto& info) {
-                           return "seed" + std::to_string(info.param.seed) + "_node" +
-                                  std::to_string(info.param.node_size);
-                         });
+                         ::testing::Values(ModelRun{4, 25 + 8 * 16, 200000, 0, false},
+                                           ModelRun{5, 25 + 8 * 6, 200000, 0, false},
+                                           ModelRun{8, 25 + 16 * 8, 200000, kIxFillRuns, true},
+                                           ModelRun{9, 25 + 8 * 6, 200000, kIxFillRuns, false},
+                                           ModelRun{10, 25 + 16 * 6, 200000, kIxFillRuns, true}),
+                         run_name);
 
 }  // namespace

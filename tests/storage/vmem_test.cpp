@@ -51,18 +51,22 @@ TEST_F(VmemTest, CreationWritesPageZeroAndTheDirectory) {
   EXPECT_EQ(trailer(0, 2044), 14);
   EXPECT_EQ(trailer(0, 2046), 2008);
   EXPECT_EQ(bytes_of(1), std::string("\0\0\0\0\0\0\x01\x02\0\0\0\x08", 12));
-  // Page 1: the directory record of 2018 bytes.
+  // Page 1: the directory record of group 0, 2018 bytes: 1007 entries,
+  // group 0; pages not yet in use count as empty.
   raised([&] {
     const uint8_t* dir = vm_page_bytes(1);
     EXPECT_EQ(le16(dir, 0), 2018);
-    EXPECT_EQ(le16(dir, 2), kVmPageCount);
-    EXPECT_EQ(le16(dir, 4), 1);
+    EXPECT_EQ(le16(dir, 2), kVmGroupPages);
+    EXPECT_EQ(le16(dir, 4), 0);
+    EXPECT_EQ(le16(dir, 2 + 2 * (2 + 2)), 2024);
+    EXPECT_EQ(le16(dir, 2 + 2 * (2 + kVmGroupPages - 1)), 2024);
   });
   EXPECT_EQ(dir_free(0), 2008);
   EXPECT_EQ(dir_free(1), 0);
-  EXPECT_EQ(dir_free(2), 2024);
-  EXPECT_EQ(dir_free(kVmPageCount - 1), 2024);
-  EXPECT_EQ(dir_frame(1), 0);
+  EXPECT_EQ(raised([&] { (void)vm_directory_entry(2); }), kErrVmBadPage);  // not in use
+  // The directory's own record is no caller's.
+  EXPECT_EQ(raised([&] { (void)vm_ptr(513, nullptr); }), kErrVmBadPointer);
+  EXPECT_EQ(raised([&] { vm_free(513); }), kErrVmBadPointer);
   EXPECT_EQ(vm_check(), "");
 }
 
@@ -244,10 +248,10 @@ TEST_F(VmemTest, BadPointersRaise102And109) {
 
 TEST_F(VmemTest, FullStoreRaises108WithoutChange) {
   // Pages 2..1006 each take one 2012-byte record; page 0 has no room for one.
-  std::vector<VmPtr> all = one_per_page(kVmPageCount - 2);
-  ASSERT_EQ(vm_pages_in_use(), kVmPageCount);
+  std::vector<VmPtr> all = one_per_page(kVmDefaultPageLimit - 2);
+  ASSERT_EQ(vm_pages_in_use(), kVmDefaultPageLimit);
   EXPECT_EQ(raised([&] { (void)vm_alloc(kVmMaxRecord); }), kErrVmemFull);
-  EXPECT_EQ(vm_pages_in_use(), kVmPageCount);
+  EXPECT_EQ(vm_pages_in_use(), kVmDefaultPageLimit);
   EXPECT_EQ(vm_check(), "");
   // Smaller records still fit where there is room.
   VmPtr small = store("ok");
@@ -341,10 +345,10 @@ TEST_F(VmemTest, PageWithLessRoomThanItsDirectoryEntryRaises105) {
   VmPtr p = store(std::string(2010, 'p'));
   ASSERT_EQ(p >> 9, 2u);
   one_per_page(kVmFrames + 1);
-  ASSERT_EQ(dir_frame(2), 15);
   raised([&] {
     uint8_t* dir = vm_page_bytes(1);
-    put16(dir, 2 + 2 * (2 + 2), (15 << 12) | 2024);
+    put16(dir, 2 + 2 * (2 + 2), 2024);
+    vm_dirty_page(1);
   });
   EXPECT_EQ(vm_check().substr(0, 9), "V7 page 2");
   EXPECT_EQ(raised([&] { (void)vm_alloc(1500); }), kErrVmNoRoom);

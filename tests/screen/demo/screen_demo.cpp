@@ -1,6 +1,7 @@
 // screen_demo: the screen layer alone on a real terminal, for the tmux
 // tests of tests/screen. It draws a fixed screen (a frame, attribute
-// samples, every PC character of 0xB0-0xDF) and shows the codes of the keys
+// samples, every PC character of 0xB0-0xDF, names decoded from UTF-8) and
+// shows the codes of the keys
 // it reads (Ctrl+L clears them) and the state of the mouse. F10 ends it
 // with status 0; SIGTERM ends it through the same exit handler.
 
@@ -16,6 +17,7 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 
 namespace {
 
@@ -46,6 +48,12 @@ void draw() {
   for (int c = 0xB0; c <= 0xDF; ++c) box += static_cast<char>(c);
   text(box, 2, 5, 0x07);
   text("\x10\x11\x18\x19\x1A\x1B\x1E\x1F\xFA", 2, 6, 0x07);
+  // Names in UTF-8, one code each through the run's character table.
+  const std::string names = "José Müller Ørsted Štěpán € 12,50 Иван";
+  char codes[kScreenColumns];
+  const Utf8Decoded d = char_table().decode_utf8(names.data(), static_cast<int>(names.size()),
+                                                 codes, 76, true, CodePage::Cp437);
+  text(std::string(codes, static_cast<size_t>(d.codes)), 2, 7, 0x07);
   text("keys:", 2, 8, 0x07);
   text("mouse:", 2, 10, 0x07);
 }

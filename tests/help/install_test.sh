@@ -1,0 +1,34 @@
+#!/bin/sh
+# cmake --install into a scratch prefix puts the program in bin/, the help
+# file in share/trawlex/ and the man page in share/man/man1/, and man reads
+# the installed page without a warning.
+#
+# Usage: install_test.sh BUILD-DIR
+set -u
+BUILD=$1
+PREFIX=$(mktemp -d "${TMPDIR:-/tmp}/trawlex-install-XXXXXX")
+trap 'rm -rf "$PREFIX"' EXIT
+status=0
+fail() { echo "FAIL: $*" >&2; status=1; }
+
+cmake --install "$BUILD" --prefix "$PREFIX" >"$PREFIX/install.log" 2>&1 ||
+  { cat "$PREFIX/install.log" >&2; fail "cmake --install failed"; exit 1; }
+
+[ -x "$PREFIX/bin/trawlex" ] || fail "no executable bin/trawlex"
+cmp -s "$PREFIX/share/trawlex/trawlx.hlp" "$BUILD/trawlx.hlp" ||
+  fail "share/trawlex/trawlx.hlp is missing or not the built help file"
+PAGE="$PREFIX/share/man/man1/trawlex.1"
+[ -f "$PAGE" ] || fail "no man page share/man/man1/trawlex.1"
+
+if [ -f "$PAGE" ]; then
+  # Every warning groff knows of, and man's own complaints, on standard error.
+  MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings=w -E UTF-8 -l "$PAGE" >"$PREFIX/page.txt" 2>"$PREFIX/warn.txt" ||
+    fail "man -l failed"
+  if [ -s "$PREFIX/warn.txt" ]; then
+    cat "$PREFIX/warn.txt" >&2
+    fail "man -l warned about the page"
+  fi
+  grep -q "TRAWLEX" "$PREFIX/page.txt" || fail "the rendered page has no TRAWLEX heading"
+  grep -q "TRAWLEX_SCREEN_DUMP" "$PREFIX/page.txt" || fail "the rendered page lacks the environment"
+fi
+exit $status
