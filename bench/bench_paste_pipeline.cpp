@@ -24,16 +24,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "app/app.hpp"
 #include "core/error_trap.hpp"
-#include "formats/csv.hpp"
 #include "formats/output_writer.hpp"
 #include "ops/convert_commands.hpp"
-#include "paste/grid.hpp"
 #include "paste/paste_transfer.hpp"
-#include "paste/pick.hpp"
 #include "report/report_file.hpp"
+#include "screen/platform.hpp"
 #include "storage/buffered_file.hpp"
-#include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
 
 namespace {
@@ -82,24 +80,18 @@ void write_report() {
 // kColumnWidth characters) and an empty grid. Each step starts from one, so
 // that what fits does not depend on how earlier runs left the store's pages.
 void fresh_store() {
-  if (vm_is_open()) {
-    grid_reset_for_test();
-    bf_close(report_descriptor.handle);
-    memory_page_clear();
-    ix_close(line_index);
-    line_index = -1;
-    vm_exit();
-  }
-  if (vm_open(kVmFrames, (scratch_dir + "/vmem.tmp").c_str()) != 1) std::abort();
-  const int rc = run_protected([] {
-    report_store_init();
-    if (!grid_clear_all()) std::abort();
-    report_descriptor = ReportDescriptor{};
-    report_descriptor.format = kFormatFlat;
-    report_descriptor.page_length = 0;
+  app_reset();
+  AppConfig config;
+  config.vmem_path = scratch_dir + "/vmem.tmp";
+  if (app_init(config) != AppStart::Ok) std::abort();
+  ReportFile& file = app().report_file;
+  const int rc = run_protected([&] {
+    file.descriptor.format = ReportFormat::Flat;
+    file.descriptor.page_length = 0;
     const int handle = bf_open(report_path.c_str(), 0);
     if (handle < 0) std::abort();
-    report_open_initial(report_path, handle);
+    report_open_initial(file, report_path, handle);
+    uint16_t* column_map = file.column_map;
     for (int p = 0; p < kLineMax; ++p) {
       column_map[p] = static_cast<uint16_t>(column_map[p] & ~kMarkerBit);
       if (p % kColumnWidth == 0 && p < kColumns * kColumnWidth) column_map[p] |= kMarkerBit;
@@ -112,11 +104,11 @@ void fresh_store() {
 // raised, 0 when the cells fit in the store.
 int paste_rows(int n) {
   const ReportPick pick{0, 0, kColumns * kColumnWidth - 1, static_cast<int16_t>(n - 1), 0};
-  return run_protected([&] { paste_cut_into_grid(pick, false); });
+  return run_protected([&] { paste_cut_into_grid(app().paste, pick, false); });
 }
 
 int convert_pick() {
-  return run_protected([] { convert_pick_to_numbers(Notation::US); });
+  return run_protected([] { convert_pick_to_numbers(app().paste, Notation::US); });
 }
 
 // Paste and Num of `n` rows on a fresh store: 0 when both fit.
@@ -156,7 +148,8 @@ void set_up_once() {
   report_path = scratch_dir + "/report.prn";
   csv_path = scratch_dir + "/out.csv";
   write_report();
-  if (bf_init() == 0) std::abort();
+  // The screen is video memory only: the steps show their progress there.
+  term_capture(true);
   choose_rows();
 }
 
@@ -230,14 +223,13 @@ void BM_WriteCsv(benchmark::State& state) {
     timer.start();
     OutputRequest request;
     request.name = csv_path;
-    request.format = kFormatCsv;
-    request.first_column = paste_pick.first_column;
-    request.first_row = paste_pick.first_row;
-    request.last_column = paste_pick.last_column;
-    request.last_row = paste_pick.last_row;
+    request.format = ReportFormat::Csv;
+    request.first_column = app().paste.pick.first_column;
+    request.first_row = app().paste.pick.first_row;
+    request.last_column = app().paste.pick.last_column;
+    request.last_row = app().paste.pick.last_row;
     request.fd = ::open(csv_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    output_register_writer(kFormatCsv, csv_write);
-    if (run_protected([&] { write_output(request); }) != 0) std::abort();
+    if (run_protected([&] { write_output(app().grid, request); }) != 0) std::abort();
     ::close(request.fd);
     timer.stop(state);
   }

@@ -7,50 +7,36 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "app/app.hpp"
 #include "core/error_trap.hpp"
-#include "report/report_commands.hpp"
+#include "formats/input_dialog.hpp"
+#include "report/report_area.hpp"
 #include "report/report_file.hpp"
-#include "report/report_view.hpp"
-#include "screen/input_hooks.hpp"
-#include "screen/mouse.hpp"
 #include "screen/platform.hpp"
-#include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
-#include "storage/vmem.hpp"
-#include "ui/ui_install.hpp"
-#include "ui/window.hpp"
 
 namespace bench_report {
 
-// A scratch directory with the vmem store; removed by the destructor.
+// The program built by app_init on a captured terminal, its store in a
+// scratch directory; the destructor takes it down and removes the directory.
 class Session {
  public:
   Session() {
     char templ[] = "/tmp/trawlex-bench-XXXXXX";
     dir_ = mkdtemp(templ);
     term_capture(true);
-    screen_init();
-    windows_reset();
-    ui_install();
-    bf_init();
-    const std::string vmem = dir_ + "/vmem.tmp";
-    run_protected([&] { return vm_open(kVmFrames, vmem.c_str()); });
-    run_protected([] { report_store_init(); });
-    report_install_commands();
-    report_view_reset();
+    AppConfig config;
+    config.vmem_path = dir_ + "/vmem.tmp";
+    if (app_init(config) != AppStart::Ok) std::abort();
   }
   ~Session() {
-    if (report_descriptor.handle >= 0) bf_close(report_descriptor.handle);
-    report_descriptor = ReportDescriptor{};
-    if (line_index >= 0) ix_close(line_index);
-    line_index = -1;
-    vm_exit();
-    bf_release();
+    app_reset();
     term_capture(false);
     std::filesystem::remove_all(dir_);
   }
@@ -62,7 +48,8 @@ class Session {
   // Opens `path` as a Flat Report File with the default pagination.
   static int open(const std::string& path) {
     const int file = bf_open(path.c_str(), 0);
-    return run_protected([&] { open_report(path, file, kFormatFlat, -1, 0, ','); });
+    return run_protected(
+        [&] { open_report(app().report, path, file, ReportFormat::Flat, -1, 0, ','); });
   }
 
  private:

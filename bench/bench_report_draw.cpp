@@ -17,8 +17,8 @@ void BM_DrawReportView(benchmark::State& state) {
   const std::string path = session.dir() + "/report.prn";
   write_report(path, 200 * 1000, 132);
   Session::open(path);
-  (void)load_page(1);
-  for (auto _ : state) draw_report_view();
+  (void)load_page(app().report_file, 1);
+  for (auto _ : state) draw_report_view(app().report);
   state.SetItemsProcessed(state.iterations());
   state.counters["pages_per_s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -31,10 +31,11 @@ void BM_FetchViewLines(benchmark::State& state) {
   const std::string path = session.dir() + "/report.prn";
   write_report(path, 200 * 1000, 132);
   Session::open(path);
-  (void)load_page(1);
+  (void)load_page(app().report_file, 1);
   for (auto _ : state) {
     for (int line = 0; line < kReportViewLines; ++line) {
-      benchmark::DoNotOptimize(fetch_line(1, line, 0, kReportViewColumns - 1).size());
+      benchmark::DoNotOptimize(
+          fetch_line(app().report_file, 1, line, 0, kReportViewColumns - 1).size());
     }
   }
   state.SetItemsProcessed(state.iterations());

@@ -44,16 +44,16 @@ void BM_PageThroughReport(benchmark::State& state) {
     int rc = 0;
     bool more = true;
     while (more && rc == 0)
-      rc = run_protected([&] { more = load_page(static_cast<int>(pages++)); });
+      rc = run_protected([&] { more = load_page(app().report_file, static_cast<int>(pages++)); });
     if (rc != 0) {
       state.SkipWithError(rc == kErrVmemFull ? "Virtual memory full" : "load_page failed");
       return;
     }
-    benchmark::DoNotOptimize(page_info.lines);
+    benchmark::DoNotOptimize(app().report_file.page.lines);
   }
   state.SetBytesProcessed(state.iterations() * bytes);
   state.SetItemsProcessed(state.iterations() * lines);
-  state.counters["pages"] = static_cast<double>(report_descriptor.pages_known);
+  state.counters["pages"] = static_cast<double>(app().report_file.descriptor.pages_known);
   state.counters["lines_per_s"] =
       benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsIterationInvariantRate);
   const double wc = wc_seconds(path);
@@ -75,12 +75,14 @@ void BM_IndexUntilVirtualMemoryFull(benchmark::State& state) {
     int page = 1;
     int rc = 0;
     bool more = true;
-    while (more && rc == 0) rc = run_protected([&] { more = load_page(page++); });
+    while (more && rc == 0)
+      rc = run_protected([&] { more = load_page(app().report_file, page++); });
     uint32_t offset = 0;
-    (void)ix_find(line_index, &offset, line_key(report_descriptor.pages_known, 0));
+    (void)ix_find(app().report_file.line_index, &offset,
+                  line_key(app().report_file.descriptor.pages_known, 0));
     indexed_bytes = offset;
-    indexed_lines = ix_count(line_index);
-    indexed_pages = report_descriptor.pages_known;
+    indexed_lines = ix_count(app().report_file.line_index);
+    indexed_pages = app().report_file.descriptor.pages_known;
     if (rc != kErrVmemFull) state.SkipWithError("the whole file was indexed");
   }
   state.counters["MB_indexed"] = indexed_bytes / 1e6;

@@ -12,9 +12,6 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
-// The input of the line reader (the line buffer receives its output).
-char line_input[kCsvLineMax];
-
 // Writes one blank-trimmed cell (without the delimiter before it): a plain
 // number as it is, anything else enclosed in double quotes.
 bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
@@ -75,9 +72,9 @@ void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_wor
   });
 }
 
-int csv_write(const OutputRequest& request, OutputSink& sink) {
+int csv_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int result = writer_loop(
-      request, sink, CellClean::TrimBlanks,
+      grid, request, sink, CellClean::TrimBlanks,
       [&](int k, int, std::string_view text) {
         if (k > 0 && !sink.put_char(request.delimiter)) return false;
         return put_cell(sink, text, request.delimiter);
@@ -87,9 +84,12 @@ int csv_write(const OutputRequest& request, OutputSink& sink) {
   return sink.put_char(kEndOfFile) ? kWriteDone : kWriteDiskFull;
 }
 
-bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spare, int) {
-  PageScan s;
+bool csv_page_scan(ReportFile& report, int page) {
+  PageScan s(report);
   if (!scan_begin(s, page, true)) return s.exists;
+  uint16_t* column_map_words = report.column_map;
+  char* buffer = report.line_buffer;
+  char* spare = report.second_buffer;
   const int file = s.rd.handle;
   const char delimiter = s.rd.delimiter;
   uint32_t offset = s.offset;
@@ -132,14 +132,18 @@ bool csv_page_scan(int page, uint16_t* column_map_words, char* buffer, char* spa
   return scan_finish(s);
 }
 
-int csv_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col) {
+int csv_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
+  const int file = report.descriptor.handle;
+  // The record is read into the spare buffer and laid out into the line
+  // buffer.
+  char* line_input = report.second_buffer;
   const int count = static_cast<int>(std::min<uint32_t>(next - start, kCsvLineMax));
   if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);
   int n = bf_read_line(file, line_input, count);
   if (n <= 0) return 0;
   if (line_input[n - 1] == kCtrlZ) --n;
   return csv_layout_line(std::string_view(line_input, static_cast<size_t>(n)),
-                         report_descriptor.delimiter, column_map, kCsvMaxFields, buffer,
-                         std::min(last_col + 1, kCsvLineMax));
+                         report.descriptor.delimiter, report.column_map, kCsvMaxFields,
+                         report.line_buffer, std::min(last_col + 1, kCsvLineMax));
 }

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "formats/output_writer.hpp"
+#include "report/report_file.hpp"
 
 inline constexpr int kCsvMaxFields = 2000;
 inline constexpr int kCsvLineMax = 2000;
@@ -72,17 +73,16 @@ int csv_layout_line(std::string_view line, char delimiter, const uint16_t* width
 // kCsvMaxFields fields count.
 void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_word);
 
-// The reader pair of the Delimited format (formats/reader_table.hpp), with
-// report_descriptor.delimiter as the delimiter. The scanner widens the column
+// The reader pair of the Delimited format (report/report_file.hpp), with
+// the descriptor's delimiter. The scanner widens the column
 // widths of column_map by every line of every page it passes (they are
 // cleared when a scan starts); the page width is their sum, at most 2000. A
 // Ctrl-Z that is the file's last byte is no data.
-bool csv_page_scan(int page, uint16_t* column_map, char* line_buffer, char* second_buffer,
-                   int record_length);
-int csv_line_read(int file, char* buffer, uint32_t start, uint32_t next, int last_col);
+bool csv_page_scan(ReportFile& file, int page);
+int csv_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
 
 // The Delimited writer (for write_output).
-int csv_write(const OutputRequest& request, OutputSink& sink);
+int csv_write(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
 // ---- implementation of the template ----
 template <class FieldFn>

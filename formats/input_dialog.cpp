@@ -1,15 +1,18 @@
 #include "formats/input_dialog.hpp"
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "formats/output_writer.hpp"
-#include "report/report_file.hpp"
+#include "formats/dir_picker.hpp"
+#include "formats/format_table.hpp"
+#include "report/report_area.hpp"
+#include "screen/keyboard.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/dir_picker.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
@@ -46,24 +49,43 @@ std::string_view skip_to_printable(std::string_view text) {
   return text.substr(k);
 }
 
-// The format key's action: the dialog, with the key shown pressed while it
-// runs and while the directory picker it started is shown.
-void input_key(Window* window, WindowItem* item, int format) {
-  if ((area_flags & kAreaPicker) != 0) {
+}  // namespace
+
+void input_key_action(DirPicker& picker, Window* window, WindowItem* item) {
+  if ((area_flags() & kAreaPicker) != 0) {
     message_alert("Press [Esc] to undo directory first");
     return;
   }
+  const ReportFormat format = format_of_key(item->key).code;
   item_set_state(window, item, kItemPressed);
-  const int result = input_dialog(format);
-  if (result == 1 || (area_flags & kAreaPicker) == 0) item_set_state(window, item, kItemNormal);
+  const int result = input_dialog(picker, format);
+  if (result == 1 || (area_flags() & kAreaPicker) == 0) item_set_state(window, item, kItemNormal);
 }
 
-}  // namespace
+void open_report(ReportArea& area, std::string_view name, int handle, ReportFormat format,
+                 int page_length, int record_length, char delimiter) {
+  report_show_file(area, name, handle, format, page_length, record_length, delimiter);
+  const FormatRow& row = format_row(format);
+  const ReportDescriptor& rd = area.file.descriptor;
+  int setting = 0;
+  switch (row.reader.setting) {
+    case ReportSetting::None:
+      break;
+    case ReportSetting::RecordLength:
+      setting = rd.record_length;
+      break;
+    case ReportSetting::Delimiter:
+      setting = delimiter;
+      break;
+  }
+  journal_write_as(row.journal, row.input_journal, std::string(name), rd.page_length, setting);
+}
 
-int input_dialog(int format) {
+int input_dialog(DirPicker& picker, ReportFormat format) {
   char buffer[kNameSize + 1];
   char prompt[80];
-  const int prompt_length = fmt_print(prompt, sizeof prompt, "%p file name: ", format_name(format));
+  const int prompt_length =
+      fmt_print(prompt, sizeof prompt, "%p file name: ", format_row(format).name);
   for (;;) {
     std::string_view answer;
     if (!ask(std::string_view(prompt, prompt_length), buffer, kNameSize, &answer) ||
@@ -74,7 +96,7 @@ int input_dialog(int format) {
     const std::string name(answer);
     const int file = report_file_open(name);
     if (file < 0) {
-      const int listed = dir_pick(name, format);
+      const int listed = dir_pick(picker, name, format);
       if (listed != 0) {
         message_clear();
         return 0;
@@ -88,19 +110,20 @@ int input_dialog(int format) {
       message_clear();
       return 1;
     }
-    open_report(name, file, format, settings->page_length, settings->record_length,
+    open_report(picker.report, name, file, format, settings->page_length, settings->record_length,
                 settings->delimiter);
     message_clear();
     return 1;
   }
 }
 
-std::optional<InputSettings> ask_input_settings(int format) {
+std::optional<InputSettings> ask_input_settings(ReportFormat format) {
+  const FormatRow& row = format_row(format);
   InputSettings settings;
   char buffer[kAnswerSize + 1];
   std::string_view answer;
 
-  int page_length = format == 0 ? -1 : 0;
+  int page_length = row.default_page_length;
   for (;;) {
     char prompt[60];
     const int n = fmt_print(prompt, sizeof prompt,
@@ -117,7 +140,7 @@ std::optional<InputSettings> ask_input_settings(int format) {
   }
   settings.page_length = page_length < 0 ? -1 : page_length;
 
-  if (format == 5) {
+  if (row.reader.setting == ReportSetting::RecordLength) {
     for (;;) {
       if (!ask("Record length: ", buffer, kAnswerSize, &answer)) return std::nullopt;
       const std::string_view text = skip_to_printable(answer);
@@ -130,19 +153,9 @@ std::optional<InputSettings> ask_input_settings(int format) {
     }
   }
 
-  if (format == 3) {
+  if (row.reader.setting == ReportSetting::Delimiter) {
     if (!ask("Field delimiter (default=,): ", buffer, kAnswerSize, &answer)) return std::nullopt;
     settings.delimiter = answer.empty() ? ',' : answer[0];
   }
   return settings;
-}
-
-void input_install_commands() {
-  menu_install_handler(ItemId::InputFlt, [](Window* w, WindowItem* i) { input_key(w, i, 0); });
-  menu_install_handler(ItemId::InputFxl, [](Window* w, WindowItem* i) { input_key(w, i, 5); });
-  menu_install_handler(ItemId::InputWks, [](Window* w, WindowItem* i) { input_key(w, i, 1); });
-  menu_install_handler(ItemId::InputDbf, [](Window* w, WindowItem* i) { input_key(w, i, 6); });
-  menu_install_handler(ItemId::InputDif, [](Window* w, WindowItem* i) { input_key(w, i, 2); });
-  menu_install_handler(ItemId::InputCsv, [](Window* w, WindowItem* i) { input_key(w, i, 3); });
-  menu_install_handler(ItemId::InputSlk, [](Window* w, WindowItem* i) { input_key(w, i, 4); });
 }

@@ -10,10 +10,18 @@
 // undo directory first".
 
 #include <optional>
+#include <string_view>
 
-// Runs the dialog for `format`. Answers 0 when the directory picker took
-// over (or already reported an error), else 1.
-int input_dialog(int format);
+#include "report/report_file.hpp"
+
+class ReportArea;
+struct DirPicker;
+struct Window;
+struct WindowItem;
+
+// Runs the dialog for `format`, in the picker's Report Area. Answers 0 when
+// the directory picker took over (or already reported an error), else 1.
+int input_dialog(DirPicker& picker, ReportFormat format);
 
 struct InputSettings {
   int page_length = -1;   // negative: the default pagination
@@ -22,7 +30,15 @@ struct InputSettings {
 };
 // Asks the page length and the format's own setting; nothing when the user
 // cancelled with Esc. Bad answers are alerted and asked again.
-std::optional<InputSettings> ask_input_settings(int format);
+std::optional<InputSettings> ask_input_settings(ReportFormat format);
 
-// Installs the seven format keys of the Input menu.
-void input_install_commands();
+// Makes the opened file `handle` the Report File and shows it
+// (report_show_file), then writes the input journal line of the format.
+void open_report(ReportArea& area, std::string_view name, int handle, ReportFormat format,
+                 int page_length, int record_length, char delimiter);
+
+// The action of the In menu's key of a format (the key carries the format's
+// menu key number): refused while the directory picker is shown, else the
+// dialog, with the key shown pressed while it runs and while the directory
+// picker it started is shown.
+void input_key_action(DirPicker& picker, Window* window, WindowItem* item);

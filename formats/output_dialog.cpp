@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <string>
 
-#include "macro/journal.hpp"
-#include "paste/grid.hpp"
-#include "paste/pick.hpp"
+#include "formats/format_table.hpp"
+#include "paste/paste_area.hpp"
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -97,10 +96,10 @@ bool ask_dbase_version(int* version) {
 
 // The question about an existing file. False when the output is cancelled.
 // A file this user may not read still exists: it is asked about too.
-bool ask_existing(const std::string& name, int format, char* mode) {
+bool ask_existing(const std::string& name, OutputQuestions questions, char* mode) {
   if (::access(name.c_str(), F_OK) != 0) return true;
   char text[kMessageWidth + 1];
-  if (format == kFormatDbf) {
+  if (questions == OutputQuestions::Dbase) {
     show(text, fmt_print(text, sizeof text, "%p exists: (A)ppend,(R)eplace,(C)reate: ", name));
     if (!executing_macro()) beep(1);
     for (;;) {
@@ -118,55 +117,44 @@ bool ask_existing(const std::string& name, int format, char* mode) {
   return prompt_yes_no() != 0;
 }
 
-void journal_output(const OutputRequest& r) {
+// The output journal line, in the layout of the format's row: the region
+// less the reference cell, the file name, then the answers to the format's
+// extra questions.
+void journal_output(const FormatRow& row, const JournalReference& ref, const OutputRequest& r) {
   if (macro_link_mode() == 0) return;
-  const MacroReference& ref = macro_reference;
-  const int c1 = r.first_column - ref.paste_column;
-  const int r1 = r.first_row - ref.paste_row;
-  const int c2 = r.last_column - ref.paste_column;
-  const int r2 = r.last_row - ref.paste_row;
-  char line[kNameMax + 64];
-  int n = 0;
-  switch (r.format) {
-    case kFormatFlat:
-      n = fmt_print(line, sizeof line, "Flt\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+  int answer = 0;
+  int mode = 0;
+  switch (row.output_questions) {
+    case OutputQuestions::None:
       break;
-    case kFormatWks:
-      n = fmt_print(line, sizeof line, "Wks\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+    case OutputQuestions::RecordLength:
+      answer = r.record_length;
       break;
-    case kFormatDif:
-      n = fmt_print(line, sizeof line, "Dif\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
+    case OutputQuestions::Delimiter:
+      answer = static_cast<int>(static_cast<unsigned char>(r.delimiter));
       break;
-    case kFormatCsv:
-      n = fmt_print(line, sizeof line, "Csv\t%i %i %i %i %p %ac", c1, r1, c2, r2, r.name,
-                    static_cast<int>(static_cast<unsigned char>(r.delimiter)));
+    case OutputQuestions::Dbase:
+      answer = r.dbase_version;
+      mode = r.dbase_mode - 32;  // the mode letter in upper case
       break;
-    case kFormatSylk:
-      n = fmt_print(line, sizeof line, "Slk\t%i %i %i %i %p", c1, r1, c2, r2, r.name);
-      break;
-    case kFormatFixed:
-      n = fmt_print(line, sizeof line, "Fxl\t%i %i %i %i %p %i", c1, r1, c2, r2, r.name,
-                    r.record_length);
-      break;
-    case kFormatDbf:
-      n = fmt_print(line, sizeof line, "Dbf\t%i %i %i %i %p %i %ac", c1, r1, c2, r2, r.name,
-                    r.dbase_version, r.dbase_mode - 32);
-      break;
-    default:
-      return;
   }
-  journal_write(static_cast<JournalKind>(9 + r.format), line, n);
+  journal_write_as(row.journal, row.output_journal, r.first_column - ref.paste_column,
+                   r.first_row - ref.paste_row, r.last_column - ref.paste_column,
+                   r.last_row - ref.paste_row, r.name, answer, mode);
 }
 
 }  // namespace
 
-std::optional<OutputRequest> output_dialog(int format) {
+std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format) {
+  const PastePick& pick = area.pick;
+  const FormatRow& row = format_row(format);
+  const OutputQuestions questions = row.output_questions;
   OutputRequest r;
   r.format = format;
-  r.first_column = paste_pick.first_column;
-  r.first_row = paste_pick.first_row;
-  r.last_column = paste_pick.last_column;
-  r.last_row = paste_pick.last_row;
+  r.first_column = pick.first_column;
+  r.first_row = pick.first_row;
+  r.last_column = pick.last_column;
+  r.last_row = pick.last_row;
 
   char first[2];
   char last[2];
@@ -174,23 +162,30 @@ std::optional<OutputRequest> output_dialog(int format) {
   grid_column_name(std::clamp(r.last_column, 0, kGridColumns - 1), last);
   char text[kMessageWidth + 1];
   show(text, fmt_print(text, sizeof text, "Save %ac%ac%i:%ac%ac%i to %p file: ", first[0], first[1],
-                       r.first_row + 1, last[0], last[1], r.last_row + 1, format_name(format)));
+                       r.first_row + 1, last[0], last[1], r.last_row + 1, row.name));
   std::string answer;
   if (!read_answer(kNameMax, &answer)) return std::nullopt;
   const size_t b = answer.find_first_not_of(' ');
   if (b == std::string::npos) return std::nullopt;
   r.name = answer.substr(b, answer.find_last_not_of(' ') + 1 - b);
 
-  if (format == kFormatDbf && !ask_dbase_version(&r.dbase_version)) return std::nullopt;
-  if (!ask_existing(r.name, format, &r.dbase_mode)) return std::nullopt;
-  if (format == kFormatFixed) {
+  if (questions == OutputQuestions::Dbase && !ask_dbase_version(&r.dbase_version)) {
+    return std::nullopt;
+  }
+  if (!ask_existing(r.name, questions, &r.dbase_mode)) return std::nullopt;
+  if (questions == OutputQuestions::RecordLength) {
     r.record_length = 0;
-    for (int k = r.first_column; k <= r.last_column; ++k) r.record_length += grid_column(k).width;
+    for (int k = r.first_column; k <= r.last_column; ++k)
+      r.record_length += grid_column(area.grid, k).width;
     if (!ask_record_length(&r.record_length)) return std::nullopt;
   }
-  if (format == kFormatCsv && !ask_delimiter(&r.delimiter)) return std::nullopt;
+  if (questions == OutputQuestions::Delimiter && !ask_delimiter(&r.delimiter)) {
+    return std::nullopt;
+  }
 
-  if (format == kFormatDbf && (r.dbase_mode == 'a' || r.dbase_mode == 'r')) {
+  // Appending to or replacing the records of a file keeps it; any other
+  // output creates the file anew.
+  if (r.dbase_mode == 'a' || r.dbase_mode == 'r') {
     r.fd = ::open(r.name.c_str(), O_RDWR);
     if (r.fd < 0) {
       alert("Can't open file %p", r.name);
@@ -203,17 +198,17 @@ std::optional<OutputRequest> output_dialog(int format) {
       return std::nullopt;
     }
   }
-  journal_output(r);
+  journal_output(row, area.reference, r);
   return r;
 }
 
-void output_region(int format) {
-  if (!paste_pick.exists()) {
+void output_region(PasteArea& area, ReportFormat format) {
+  if (!area.pick.exists()) {
     message_alert("OUTPUT needs a picked region");
     return;
   }
-  if (const std::optional<OutputRequest> request = output_dialog(format)) {
-    const int result = write_output(*request);
+  if (const std::optional<OutputRequest> request = output_dialog(area, format)) {
+    const int result = write_output(area.grid, *request);
     if (::close(request->fd) != 0 && result == kWriteDone) {
       alert("Disk file %p full", request->name);
     }

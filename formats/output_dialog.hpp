@@ -14,13 +14,15 @@
 
 #include "formats/output_writer.hpp"
 
+class PasteArea;
+
 // The whole Out command for `format`: refuses without a pick ("OUTPUT needs
 // a picked region"), runs the dialog, writes, closes the file, and clears the
 // message line in every case. A failed write or close alerts "Disk file %p
 // full".
-void output_region(int format);
+void output_region(PasteArea& area, ReportFormat format);
 
 // Asks for the output of the current pick in `format`. Returns the request
 // with an open file, or nothing when cancelled or refused (the alert
 // already shown). Requires: a Paste Area pick.
-std::optional<OutputRequest> output_dialog(int format);
+std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format);

@@ -8,19 +8,12 @@
 #include <memory>
 
 #include "core/error_trap.hpp"
+#include "formats/format_table.hpp"
 #include "paste/grid.hpp"
 #include "support/format.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
-
-const char* const kFormatNames[] = {
-    "ASCII (Flat)", "Lotus (WKS)", "Data Interchange (DIF)", "Delimited (CSV)", "Microsoft (SYLK)",
-    "Fixed-length", "dBASE (DBF)",
-};
-constexpr int kFormats = 7;
-
-OutputWriter writers[kFormats] = {};
 
 // Test hook: bytes that may still be written; negative = no limit.
 long fail_after = -1;
@@ -44,10 +37,6 @@ bool write_block(int fd, const char* bytes, int count) {
 }
 
 }  // namespace
-
-const char* format_name(int format) {
-  return format >= 0 && format < kFormats ? kFormatNames[format] : "";
-}
 
 OutputSink::OutputSink(int fd, char* line_buffer, char* conversion_buffer, long cells_total)
     : fd_(fd),
@@ -105,30 +94,22 @@ std::string_view unquote(std::string_view text) {
   return text;
 }
 
-int writer_column_width(int column) { return grid_column(column).width; }
+int writer_column_width(const Grid& grid, int column) { return grid_column(grid, column).width; }
 
-std::string_view writer_cell_text(int column, int row, CellClean clean) {
-  const CellText cell = grid_read_cell(column, row);
+std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean clean) {
+  const CellText cell = grid_read_cell(grid, column, row);
   if (cell.empty()) return {};
   return clean == CellClean::Unquote ? unquote(cell.view()) : trim_blanks(cell.view());
 }
 
-OutputWriter output_writer_for(int format) {
-  return format >= 0 && format < kFormats ? writers[format] : nullptr;
-}
-
-void output_register_writer(int format, OutputWriter writer) {
-  if (format >= 0 && format < kFormats) writers[format] = writer;
-}
-
 void output_test_fail_after(long bytes) { fail_after = bytes; }
 
-int write_output(const OutputRequest& request) {
+int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];
   int n = fmt_print(text, sizeof text, "Writing %p...", request.name);
   message_show(std::string_view(text, static_cast<size_t>(n)));
 
-  const OutputWriter writer = output_writer_for(request.format);
+  const OutputWriter writer = format_row(request.format).writer;
   assert(writer != nullptr && "the Out menu offers only formats with a writer");
   std::unique_ptr<char[]> line(new (std::nothrow) char[kOutputLineSize]);
   std::unique_ptr<char[]> conversion(new (std::nothrow) char[kOutputConversionSize]);
@@ -139,7 +120,7 @@ int write_output(const OutputRequest& request) {
   const long cells =
       static_cast<long>(std::max(request.columns(), 0)) * std::max(request.rows(), 0);
   OutputSink sink(request.fd, line.get(), conversion.get(), cells);
-  int result = writer(request, sink);
+  int result = writer(grid, request, sink);
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
   if (result == kWriteDiskFull) {
     n = fmt_print(text, sizeof text, "Disk file %p full", request.name);

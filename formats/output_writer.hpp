@@ -15,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_file.hpp"
+
+struct Grid;
 #include "ui/message_line.hpp"
 
 // Writer results.
@@ -29,9 +32,9 @@ inline constexpr char kEndOfFile = 0x1A;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;           // open for writing
-  std::string name;      // as typed
-  int format = 0;        // ReportFormat code
+  int fd = -1;       // open for writing
+  std::string name;  // as typed
+  ReportFormat format = ReportFormat::Flat;
   int first_column = 0;  // the region, grid indices
   int first_row = 0;
   int last_column = -1;
@@ -43,9 +46,6 @@ struct OutputRequest {
   int columns() const { return last_column - first_column + 1; }
   int rows() const { return last_row - first_row + 1; }
 };
-
-// The format names, by ReportFormat code ("ASCII (Flat)" .. "dBASE (DBF)").
-const char* format_name(int format);
 
 // Buffered output with the disk-full rule and the "%i%% written" progress.
 class OutputSink {
@@ -91,20 +91,14 @@ bool is_quoted(std::string_view text);
 
 // A format writer: writes the whole region to the sink, returns kWriteDone or
 // kWriteDiskFull. The trailing 0x1A is the writer's.
-using OutputWriter = int (*)(const OutputRequest& request, OutputSink& sink);
-
-// The writer of a ReportFormat, or null when this program has none.
-OutputWriter output_writer_for(int format);
-
-// Registers the writer of a format (the formats that live in other units
-// call it at start-up).
-void output_register_writer(int format, OutputWriter writer);
+using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
 // Shows "Writing %p...", allocates the two buffers, runs the format's writer
-// and frees the buffers. Alerts "Disk file %p full" on kWriteDiskFull and
-// "Memory full" when the buffers cannot be had. Returns the writer's result
+// (its row's, formats/format_table.hpp) over the grid and frees the
+// buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
+// when the buffers cannot be had. Returns the writer's result
 // (kErrMemoryFull when no buffer). The caller closes the file.
-int write_output(const OutputRequest& request);
+int write_output(Grid& grid, const OutputRequest& request);
 
 // The common loop of the writers: for each row of the region, for each
 // column, calls cell(k, width, text) with k counted from 0 in the region, the
@@ -112,24 +106,24 @@ int write_output(const OutputRequest& request);
 // sink.cell_done(); after each row calls row_end(). Both answer false to stop
 // (a short write). Returns kWriteDone or kWriteDiskFull.
 template <class CellFn, class RowEndFn>
-int writer_loop(const OutputRequest& request, OutputSink& sink, CellClean clean, CellFn&& cell,
-                RowEndFn&& row_end);
+int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
+                CellFn&& cell, RowEndFn&& row_end);
 
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a
 // full disk. A negative value switches the hook off.
 void output_test_fail_after(long bytes);
 
 // ---- implementation of the template ----
-int writer_column_width(int column);
-std::string_view writer_cell_text(int column, int row, CellClean clean);
+int writer_column_width(const Grid& grid, int column);
+std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean clean);
 
 template <class CellFn, class RowEndFn>
-int writer_loop(const OutputRequest& request, OutputSink& sink, CellClean clean, CellFn&& cell,
-                RowEndFn&& row_end) {
+int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
+                CellFn&& cell, RowEndFn&& row_end) {
   for (int row = request.first_row; row <= request.last_row; ++row) {
     for (int column = request.first_column; column <= request.last_column; ++column) {
-      const int width = writer_column_width(column);
-      if (!cell(column - request.first_column, width, writer_cell_text(column, row, clean))) {
+      const int width = writer_column_width(grid, column);
+      if (!cell(column - request.first_column, width, writer_cell_text(grid, column, row, clean))) {
         return kWriteDiskFull;
       }
       sink.cell_done();

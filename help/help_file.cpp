@@ -99,13 +99,14 @@ std::optional<HelpBook> hlp_decode(std::string_view bytes, std::string& error) {
   for (uint32_t i = 0; i < count; ++i) {
     HelpTopic& t = book.topics[i];
     size_t off = offsets[i];
-    std::string where = "the page of topic " + std::to_string(t.id) + " at offset " +
-                        std::to_string(off);
+    std::string where =
+        "the page of topic " + std::to_string(t.id) + " at offset " + std::to_string(off);
     if (off > bytes.size() || bytes.size() - off < kPageHead) {
       error = where + " lies beyond the end of the file";
       return std::nullopt;
     }
-    for (int k = 0; k < kHelpLinks; ++k) t.links[k] = static_cast<uint16_t>(get16(bytes, off + 2 * k));
+    for (int k = 0; k < kHelpLinks; ++k)
+      t.links[k] = static_cast<uint16_t>(get16(bytes, off + 2 * k));
     uint32_t n = get16(bytes, off + 2 * kHelpLinks);
     if (bytes.size() - off - kPageHead < n) {
       error = where + " is cut short (" + std::to_string(n) + " text bytes announced)";

@@ -68,7 +68,7 @@ struct HelpTopic {
   std::string tag;    // 1 to 3 characters; blank-padded to 3 in the file
   std::string title;  // at most 79 bytes
   std::array<uint16_t, kHelpLinks> links{};
-  std::string text;   // lines joined by "\n"
+  std::string text;  // lines joined by "\n"
 };
 
 struct HelpBook {

@@ -15,8 +15,12 @@ namespace {
 
 constexpr uint16_t kFirstFreeId = 7;
 
-const char* const kContextNames[] = {"", "the Report Area menu", "the Paste Area menu",
-                                     "the Cut menu", "the Fix menu", "the Output menu",
+const char* const kContextNames[] = {"",
+                                     "the Report Area menu",
+                                     "the Paste Area menu",
+                                     "the Cut menu",
+                                     "the Fix menu",
+                                     "the Output menu",
                                      "the Input menu"};
 
 std::string trim(std::string_view s) {
@@ -92,7 +96,9 @@ bool valid_tag(std::string_view t) {
 
 class Parser {
  public:
-  Parser(const std::string& file, std::vector<HelpDiag>& diags) : diags_(diags) { src_.file = file; }
+  Parser(const std::string& file, std::vector<HelpDiag>& diags) : diags_(diags) {
+    src_.file = file;
+  }
 
   HelpSource run(std::string_view text) {
     std::vector<std::string> lines = split(text);
@@ -185,8 +191,7 @@ class Parser {
       if (!once(no, name)) return;
       src_.links_line = no;
       src_.links = words(value);
-      if (src_.links.size() > kHelpLinks - 1)
-        fault(no, "more than 9 links (F10 is always Prv)");
+      if (src_.links.size() > kHelpLinks - 1) fault(no, "more than 9 links (F10 is always Prv)");
       for (const std::string& t : src_.links)
         if (t != "-" && t != "^" && !valid_tag(t)) fault(no, "link \"" + t + "\" is not a tag");
     } else {
@@ -196,8 +201,8 @@ class Parser {
 
   void menu_item(int no, const std::string& entry) {
     std::vector<std::string> w = words(entry);
-    bool menu_ok = w.size() == 2 && std::find(std::begin(kHelpMenus), std::end(kHelpMenus),
-                                              w[0]) != std::end(kHelpMenus);
+    bool menu_ok = w.size() == 2 && std::find(std::begin(kHelpMenus), std::end(kHelpMenus), w[0]) !=
+                                        std::end(kHelpMenus);
     int key = 0;
     if (menu_ok && w[1].size() >= 2 && w[1][0] == 'F') key = std::atoi(w[1].c_str() + 1);
     if (!menu_ok || key < 1 || key > 10 || w[1] != "F" + std::to_string(key))
@@ -278,9 +283,9 @@ std::optional<HelpBook> hlp_compile(const std::vector<HelpSource>& sources,
   }
   for (uint16_t ctx = kHelpTopicReport; ctx <= kHelpTopicInput; ++ctx)
     if (!by_id.count(ctx))
-      diags.push_back({"help", 0,
-                       "no topic has id " + std::to_string(ctx) + ", the topic of " +
-                           kContextNames[ctx]});
+      diags.push_back(
+          {"help", 0,
+           "no topic has id " + std::to_string(ctx) + ", the topic of " + kContextNames[ctx]});
 
   // Ids for the rest, in file order.
   std::map<const HelpSource*, uint16_t> id_of;
@@ -342,8 +347,8 @@ std::vector<HelpItemMapEntry> hlp_item_map(std::string_view header) {
   for (const std::string& line : hlp_page_lines(header)) {
     std::vector<std::string> w = words(line);
     if (w.size() != 5 || w[0] != "item" || w[2].size() < 2) continue;
-    map.push_back({w[1], std::atoi(w[2].c_str() + 1), static_cast<uint16_t>(std::atoi(w[3].c_str())),
-                   w[4]});
+    map.push_back(
+        {w[1], std::atoi(w[2].c_str() + 1), static_cast<uint16_t>(std::atoi(w[3].c_str())), w[4]});
   }
   return map;
 }

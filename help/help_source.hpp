@@ -67,7 +67,7 @@ struct HelpSource {
 };
 
 // The menus a topic can document, in the order the map lists them.
-inline constexpr std::string_view kHelpMenus[] = {"report", "input", "paste", "cut",
+inline constexpr std::string_view kHelpMenus[] = {"report", "input",  "paste", "cut",
                                                   "fix",    "output", "help"};
 
 // Parses one source file; faults are appended to `diags`.

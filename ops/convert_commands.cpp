@@ -3,14 +3,12 @@
 #include <algorithm>
 
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
-#include "paste/grid.hpp"
-#include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "paste/paste_area.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
 #include "storage/near_heap.hpp"
 #include "support/format.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -40,33 +38,31 @@ int letter_of(int key) {
 // are recounted and redrawn, also when the conversion failed (the cells done
 // so far stay converted), and a failure goes on to the caller's trap.
 template <class Fn>
-void convert_and_redraw(Fn&& convert) {
-  const PastePick pick = paste_pick;
+void convert_and_redraw(PasteArea& area, Fn&& convert) {
+  const PastePick pick = area.pick;
   const int rc = run_protected(std::forward<Fn>(convert));
-  const int changed = grid_recount(pick.first_column, pick.last_column, false);
+  const int changed = grid_recount(area.grid, pick.first_column, pick.last_column, false);
   if (rc != 0) {
-    paste_draw_view();
+    paste_draw_view(area);
     raise_error(rc);
   }
   if (changed != 0) {
-    paste_draw_view();
+    paste_draw_view(area);
   } else {
-    paste_draw_cells(pick.first_column, pick.first_row, pick.last_column, pick.last_row);
+    paste_draw_cells(area, pick.first_column, pick.first_row, pick.last_column, pick.last_row);
   }
   message_clear();
 }
 
-void journal_region(JournalKind kind, const char* format, const char* letter) {
-  const PastePick& p = paste_pick;
-  const MacroReference& ref = macro_reference;
-  char line[64];
-  const int c1 = p.first_column - ref.paste_column;
-  const int r1 = p.first_row - ref.paste_row;
-  const int c2 = p.last_column - ref.paste_column;
-  const int r2 = p.last_row - ref.paste_row;
-  const int n = letter != nullptr ? fmt_print(line, sizeof line, format, letter, c1, r1, c2, r2)
-                                  : fmt_print(line, sizeof line, format, c1, r1, c2, r2);
-  journal_write(kind, line, n);
+// The pick's region less the reference cell, in journal order.
+struct JournalRegion {
+  int c1, r1, c2, r2;
+};
+JournalRegion journal_region(const PasteArea& area) {
+  const PastePick& p = area.pick;
+  const JournalReference& ref = area.reference;
+  return {p.first_column - ref.paste_column, p.first_row - ref.paste_row,
+          p.last_column - ref.paste_column, p.last_row - ref.paste_row};
 }
 
 long picked_cells(const PastePick& p) {
@@ -76,12 +72,12 @@ long picked_cells(const PastePick& p) {
 
 }  // namespace
 
-Notation notation_detect() {
-  const PastePick p = paste_pick;
+Notation notation_detect(PasteArea& area) {
+  const PastePick p = area.pick;
   NotationVote vote;
   for (int k = p.first_column; k <= p.last_column && vote.consistent(); ++k) {
     for (int r = p.first_row; r <= p.last_row; ++r) {
-      const CellText cell = grid_read_cell(k, r);
+      const CellText cell = grid_read_cell(area.grid, k, r);
       if (cell.empty()) continue;
       if (!vote.add(cell.view())) break;
     }
@@ -105,53 +101,55 @@ Notation notation_detect() {
   }
 }
 
-void convert_pick_to_numbers(Notation notation) {
+void convert_pick_to_numbers(PasteArea& area, Notation notation) {
   message_show("Converting to numbers...");
-  const PastePick p = paste_pick;
-  convert_and_redraw([&] {
+  const PastePick p = area.pick;
+  Grid& grid = area.grid;
+  convert_and_redraw(area, [&] {
     Progress progress = progress_start("%i%% converted", picked_cells(p));
     long done = 0;
     for (int k = p.first_column; k <= p.last_column; ++k) {
-      const int w = grid_column(k).width;
+      const int w = grid_column(grid, k).width;
       WorkBuffer number(w);
       WorkBuffer text(w);
       for (int r = p.first_row; r <= p.last_row; ++r) {
-        const CellText cell = grid_read_cell(k, r);
+        const CellText cell = grid_read_cell(grid, k, r);
         int n = number_recognise(cell.view(), number.get(), w, notation).length;
         if (n == 0) n = digits_only(cell.view(), number.get(), w, notation);
         const int length = n > 0 ? fmt_print(text.get(), w, "%+ nb", w,
                                              std::string_view(number.get(), static_cast<size_t>(n)))
                                  : fmt_print(text.get(), w, "%nx0", w - 1);
-        grid_write_cell(k, r, std::string_view(text.get(), static_cast<size_t>(length)));
+        grid_write_cell(grid, k, r, std::string_view(text.get(), static_cast<size_t>(length)));
         progress_update(progress, ++done);
       }
     }
   });
 }
 
-void convert_pick_to_text() {
+void convert_pick_to_text(PasteArea& area) {
   message_show("Converting to text...");
-  const PastePick p = paste_pick;
-  convert_and_redraw([&] {
+  const PastePick p = area.pick;
+  Grid& grid = area.grid;
+  convert_and_redraw(area, [&] {
     Progress progress = progress_start("%i%% converted", picked_cells(p));
     WorkBuffer text(kCellTextMax + 2);
     long done = 0;
     for (int k = p.first_column; k <= p.last_column; ++k) {
       for (int r = p.first_row; r <= p.last_row; ++r) {
         ++done;
-        const CellText cell = grid_read_cell(k, r);
+        const CellText cell = grid_read_cell(grid, k, r);
         const std::string_view t = cell.view();
         if (t.size() >= 2 && t.front() == '"' && t.back() == '"') continue;
         const int n = fmt_print(text.get(), kCellTextMax + 2, "\"%b\"", t);
-        grid_write_cell(k, r, std::string_view(text.get(), static_cast<size_t>(n)));
+        grid_write_cell(grid, k, r, std::string_view(text.get(), static_cast<size_t>(n)));
         progress_update(progress, done);
       }
     }
   });
 }
 
-void number_command() {
-  if (!paste_pick.exists()) {
+void number_command(PasteArea& area) {
+  if (!area.pick.exists()) {
     message_alert("Conversion to NUMBERS needs a picked region");
     return;
   }
@@ -174,7 +172,7 @@ void number_command() {
         notation = Notation::Metric;
         break;
       case 'a':
-        notation = notation_detect();
+        notation = notation_detect(area);
         if (notation == Notation::None) {
           message_clear();
           return;
@@ -184,12 +182,13 @@ void number_command() {
         beep(1);
     }
   }
-  convert_pick_to_numbers(notation);
-  journal_region(JournalKind::Num, "Num\t%p %i %i %i %i", notation_letter(notation));
+  convert_pick_to_numbers(area, notation);
+  const JournalRegion j = journal_region(area);
+  journal_write(JournalKind::Num, notation_letter(notation), j.c1, j.r1, j.c2, j.r2);
 }
 
-void text_command() {
-  if (!paste_pick.exists()) {
+void text_command(PasteArea& area) {
+  if (!area.pick.exists()) {
     message_alert("Conversion to TEXT needs a picked region");
     message_clear();
     return;
@@ -199,6 +198,7 @@ void text_command() {
     message_clear();
     return;
   }
-  convert_pick_to_text();
-  journal_region(JournalKind::Txt, "Txt\t%i %i %i %i", nullptr);
+  convert_pick_to_text(area);
+  const JournalRegion j = journal_region(area);
+  journal_write(JournalKind::Txt, j.c1, j.r1, j.c2, j.r2);
 }

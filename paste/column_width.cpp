@@ -3,53 +3,49 @@
 #include <algorithm>
 #include <string_view>
 
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/grid.hpp"
-#include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "paste/paste_area.hpp"
 #include "screen/keyboard.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
 
 namespace {
 
 constexpr int kAnswerMax = 72;
-constexpr char kLeftCode = static_cast<char>(kKeyLeft);    // 198: ends the answer
-constexpr char kRightCode = static_cast<char>(kKeyRight);  // 200
+constexpr char kRightCode = static_cast<char>(kKeyRight);  // 200: ends the answer
 
 WindowItem* ruler_item() { return window_item(WindowId::TopLine); }
 
 // Ends width mode when an event is aimed at any other item.
-int end_mode_hook(int, Window*, WindowItem* item);
+int end_mode_hook(void* area, int, Window*, WindowItem* item);
 
-void end_width_mode() {
+void end_width_mode(PasteArea& area) {
   hook_remove(end_mode_hook);
-  paste_width_mode = false;
+  area.width_mode = false;
   item_set_state(window_get(WindowId::TopLine), ruler_item(), kItemNormal);
-  paste_draw_ruler();
+  paste_draw_ruler(area);
   message_clear();
 }
 
-int end_mode_hook(int, Window*, WindowItem* item) {
-  if (item != nullptr && item != ruler_item()) end_width_mode();
+int end_mode_hook(void* area, int, Window*, WindowItem* item) {
+  if (item != nullptr && item != ruler_item()) end_width_mode(*static_cast<PasteArea*>(area));
   return 0;
 }
 
-void start_width_mode(Window* window, WindowItem* item) {
+void start_width_mode(PasteArea& area, Window* window, WindowItem* item) {
   item_set_state(window, item, kItemPressed);
-  hook_add(end_mode_hook);
-  paste_width_mode = true;
-  paste_draw_ruler();
+  hook_add(end_mode_hook, &area);
+  area.width_mode = true;
+  paste_draw_ruler(area);
   message_show("Set column width(s)");
 }
 
 // One question and its answer. Returns the direction to ask again with (+1
 // or -1), or 0 when the command ends.
-int ask_width(int first, int last) {
+int ask_width(PasteArea& area, int first, int last) {
+  Grid& grid = area.grid;
   char first_name[2];
   char last_name[2];
   grid_column_name(first, first_name);
@@ -58,7 +54,8 @@ int ask_width(int first, int last) {
   const int shown =
       first == last
           ? fmt_print(text, sizeof text, "[W%i] Set width of column %ac%ac to (N/\x1b/\x1a): ",
-                      static_cast<int>(grid_column(first).width), first_name[0], first_name[1])
+                      static_cast<int>(grid_column(grid, first).width), first_name[0],
+                      first_name[1])
           : fmt_print(text, sizeof text,
                       "Set width of columns %ac%ac:%ac%ac to (N/\x1b/\x1a): ", first_name[0],
                       first_name[1], last_name[0], last_name[1]);
@@ -90,42 +87,39 @@ int ask_width(int first, int last) {
   }
   if (n == 0) {
     message_clear();
-    grid_fit_widths(first, last, false);
+    grid_fit_widths(grid, first, last, false);
   } else {
     for (int k = first; k <= last; ++k) {
-      const GridColumn c = grid_column(k);
+      const GridColumn c = grid_column(grid, k);
       const int width =
           std::clamp(direction == 0 ? n : c.width + direction * n, 1, kColumnWidthMax);
-      grid_set_column(k, c.start, width, c.rows);
+      grid_set_column(grid, k, c.start, width, c.rows);
     }
   }
-  grid_layout();
-  paste_draw_view();
+  grid_layout(grid);
+  paste_draw_view(area);
   if (macro_link_mode() != 0) {
-    const MacroReference& ref = macro_reference;
-    char line[64];
-    const int l = fmt_print(line, sizeof line, "Cwidth\t%i %i %i %p", first - ref.paste_column,
-                            last - ref.paste_column, n,
-                            direction > 0   ? "R"
-                            : direction < 0 ? "L"
-                                            : "");
-    journal_write(JournalKind::Cwidth, line, l);
+    const JournalReference& ref = area.reference;
+    journal_write(JournalKind::Cwidth, first - ref.paste_column, last - ref.paste_column, n,
+                  direction > 0   ? "R"
+                  : direction < 0 ? "L"
+                                  : "");
   }
   return direction;
 }
 
 }  // namespace
 
-void paste_width_select(int select, Window* window, WindowItem* item) {
+void paste_width_select(PasteArea& area, int select, Window* window, WindowItem* item) {
   if (select != 1 || item->last_select == 1) return;
-  if (!paste_width_mode) start_width_mode(window, item);
-  int first = std::clamp(area_cursor.column, 0, kGridColumns - 1);
+  if (!area.width_mode) start_width_mode(area, window, item);
+  int first = std::clamp(area.areas.cursor.column, 0, kGridColumns - 1);
   int last = first;
-  if (paste_pick.exists()) {
-    first = std::clamp<int>(paste_pick.first_column, 0, kGridColumns - 1);
-    last = std::clamp<int>(paste_pick.last_column, first, kGridColumns - 1);
+  if (area.pick.exists()) {
+    first = std::clamp<int>(area.pick.first_column, 0, kGridColumns - 1);
+    last = std::clamp<int>(area.pick.last_column, first, kGridColumns - 1);
   }
-  while (ask_width(first, last) != 0) {
+  while (ask_width(area, first, last) != 0) {
   }
-  if (paste_width_mode) message_show("Set column width(s)");
+  if (area.width_mode) message_show("Set column width(s)");
 }

@@ -10,8 +10,9 @@
 // cells; a number ended by Right or Left widens or narrows by it and asks
 // again. Width mode ends with the next event aimed at another item.
 
+class PasteArea;
 struct Window;
 struct WindowItem;
 
 // Called by the ruler's handler when the Paste Area is current.
-void paste_width_select(int select, Window* window, WindowItem* item);
+void paste_width_select(PasteArea& area, int select, Window* window, WindowItem* item);

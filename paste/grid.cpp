@@ -12,27 +12,10 @@
 
 namespace {
 
-constexpr int32_t kNoKey = INT32_MIN;          // no key looked up yet
 constexpr int32_t kIndexEnd = kIxSentinelKey;  // also: the step ran off the end
 // The index disagrees with itself (a key just found absent cannot be
 // inserted); shown as an internal vmem error.
 constexpr int kErrCellIndex = -127;
-
-GridColumn columns[kGridColumns];
-GridExtent extent;
-int cell_index = -1;  // handle of the CellIndex; -1 before grid_clear_all
-
-// Read position for reading down a column. `last_read` is the key of the
-// last grid_read_cell; when `ahead` is set, the index cursor stands on
-// `ahead_key` (already delivered), the first key after last_read, whose
-// value is `ahead_data`.
-struct ReadPosition {
-  int32_t last_read = kNoKey;
-  bool ahead = false;
-  int32_t ahead_key = 0;
-  VmPtr ahead_data = 0;
-};
-ReadPosition read_pos;
 
 int32_t cell_key(int column, int row) {
   return ix_key(static_cast<int16_t>(column), static_cast<int16_t>(row));
@@ -41,7 +24,7 @@ int key_column(int32_t key) { return ix_key_high(key); }
 int key_row(int32_t key) { return ix_key_low(key); }
 
 // Any index operation but a read moves the cursor.
-void forget_read_position() { read_pos = ReadPosition{}; }
+void forget_read_position(Grid& grid) { grid.read_pos = GridReadPosition{}; }
 
 // A trapped index operation answered a negative code: abandon the command.
 void check(int rc) {
@@ -49,22 +32,22 @@ void check(int rc) {
 }
 
 // The entry at or after `key`: true with its key and data, false at the end.
-bool seek(int32_t key, int32_t* found_key, VmPtr* data) {
-  const int rc = ix_find(cell_index, data, key);
+bool seek(Grid& grid, int32_t key, int32_t* found_key, VmPtr* data) {
+  const int rc = ix_find(grid.cell_index, data, key);
   check(rc);
   if (rc == 1) {
     *found_key = key;
     return true;
   }
-  const int step = ix_next(cell_index, data, found_key);
+  const int step = ix_next(grid.cell_index, data, found_key);
   if (step == -1) return false;
   check(step);
   return *found_key != kIndexEnd;
 }
 
 // The next entry after the cursor; false at the end.
-bool step_next(int32_t* key, VmPtr* data) {
-  const int rc = ix_next(cell_index, data, key);
+bool step_next(Grid& grid, int32_t* key, VmPtr* data) {
+  const int rc = ix_next(grid.cell_index, data, key);
   if (rc == -1) return false;
   check(rc);
   return *key != kIndexEnd;
@@ -94,34 +77,34 @@ int cell_stripped_length(std::string_view text) {
   return static_cast<int>(std::min<size_t>(n, kCellTextMax));
 }
 
-CellText grid_read_cell(int column, int row) {
+CellText grid_read_cell(Grid& grid, int column, int row) {
   const int32_t key = cell_key(column, row);
-  if (row > 0 && read_pos.last_read == cell_key(column, row - 1)) {
+  if (row > 0 && grid.read_pos.last_read == cell_key(column, row - 1)) {
     // Reading down the column: continue the scan instead of searching.
-    if (!read_pos.ahead) {
+    if (!grid.read_pos.ahead) {
       int32_t next_key = 0;
       VmPtr data = 0;
-      read_pos.ahead = true;
-      if (step_next(&next_key, &data)) {
-        read_pos.ahead_key = next_key;
-        read_pos.ahead_data = data;
+      grid.read_pos.ahead = true;
+      if (step_next(grid, &next_key, &data)) {
+        grid.read_pos.ahead_key = next_key;
+        grid.read_pos.ahead_data = data;
       } else {
-        read_pos.ahead_key = kIndexEnd;
-        read_pos.ahead_data = 0;
+        grid.read_pos.ahead_key = kIndexEnd;
+        grid.read_pos.ahead_data = 0;
       }
     }
-    read_pos.last_read = key;
-    if (read_pos.ahead_key == key) {
-      read_pos.ahead = false;  // the cursor stands on `key` itself now
-      return text_of(read_pos.ahead_data);
+    grid.read_pos.last_read = key;
+    if (grid.read_pos.ahead_key == key) {
+      grid.read_pos.ahead = false;  // the cursor stands on `key` itself now
+      return text_of(grid.read_pos.ahead_data);
     }
     return {};
   }
-  forget_read_position();
+  forget_read_position(grid);
   VmPtr data = 0;
-  const int rc = ix_find(cell_index, &data, key);
+  const int rc = ix_find(grid.cell_index, &data, key);
   check(rc);
-  read_pos.last_read = key;
+  grid.read_pos.last_read = key;
   if (rc != 1) {
     // The cursor stands before the first greater key: the next step
     // delivers it, so the continuation works from here too.
@@ -130,13 +113,13 @@ CellText grid_read_cell(int column, int row) {
   return text_of(data);
 }
 
-int grid_write_cell(int column, int row, std::string_view text) {
-  forget_read_position();
+int grid_write_cell(Grid& grid, int column, int row, std::string_view text) {
+  forget_read_position(grid);
   const int length = cell_stripped_length(text);
   const int32_t key = cell_key(column, row);
   VmPtr old = 0;
   if (length == 0) {
-    const int rc = ix_delete(cell_index, &old, key);
+    const int rc = ix_delete(grid.cell_index, &old, key);
     check(rc);
     if (rc == 1) vm_free(old);
     return 0;
@@ -144,15 +127,15 @@ int grid_write_cell(int column, int row, std::string_view text) {
   // The new record exists before the old one goes, so a full store leaves
   // the cell as it was.
   const VmPtr fresh = store_text(text, length);
-  int rc = ix_find(cell_index, &old, key);
+  int rc = ix_find(grid.cell_index, &old, key);
   if (rc == 1) {
-    rc = ix_replace(cell_index, fresh, key);
+    rc = ix_replace(grid.cell_index, fresh, key);
     if (rc == 1) {
       vm_free(old);
       return length;
     }
   } else if (rc == 0) {
-    rc = ix_insert(cell_index, fresh, key);
+    rc = ix_insert(grid.cell_index, fresh, key);
     if (rc == 1) return length;
     if (rc == 0) rc = kErrCellIndex;
   }
@@ -160,18 +143,18 @@ int grid_write_cell(int column, int row, std::string_view text) {
   raise_error(rc < 0 ? rc : kErrCellIndex);
 }
 
-int grid_add_cell(int column, int row, std::string_view text) {
+int grid_add_cell(Grid& grid, int column, int row, std::string_view text) {
   const int length = cell_stripped_length(text);
   if (length == 0) return 0;
-  forget_read_position();
+  forget_read_position(grid);
   const int32_t key = cell_key(column, row);
   const VmPtr fresh = store_text(text, length);
-  int rc = ix_insert(cell_index, fresh, key);
+  int rc = ix_insert(grid.cell_index, fresh, key);
   if (rc == 1) return length;
   if (rc == 0) {
     VmPtr old = 0;
-    rc = ix_find(cell_index, &old, key);
-    if (rc == 1) rc = ix_replace(cell_index, fresh, key);
+    rc = ix_find(grid.cell_index, &old, key);
+    if (rc == 1) rc = ix_replace(grid.cell_index, fresh, key);
     if (rc == 1) {
       vm_free(old);
       return length;
@@ -193,9 +176,10 @@ void cell_free(CellText& text) {
   text = CellText{};
 }
 
-void grid_clear_block(int first_column, int first_row, int last_column, int last_row, bool quiet) {
+void grid_clear_block(Grid& grid, int first_column, int first_row, int last_column, int last_row,
+                      bool quiet) {
   if (first_column > last_column) return;
-  forget_read_position();
+  forget_read_position(grid);
   const int64_t total =
       int64_t{last_column - first_column + 1} * std::max(last_row - first_row + 1, 1);
   Progress progress = progress_start("%i%% deleted", total);
@@ -203,69 +187,69 @@ void grid_clear_block(int first_column, int first_row, int last_column, int last
   for (int column = first_column; column <= last_column; ++column) {
     int32_t key = 0;
     VmPtr data = 0;
-    bool more = seek(cell_key(column, first_row), &key, &data);
+    bool more = seek(grid, cell_key(column, first_row), &key, &data);
     while (more && key_column(key) == column && key_row(key) <= last_row) {
-      check(ix_delete(cell_index, &data, key));
+      check(ix_delete(grid.cell_index, &data, key));
       vm_free(data);
       show_percent(progress, count, quiet);
       ++count;
-      more = step_next(&key, &data);
+      more = step_next(grid, &key, &data);
     }
   }
-  forget_read_position();
+  forget_read_position(grid);
 }
 
-bool grid_clear_all() {
-  forget_read_position();
-  if (cell_index < 0) {
+bool grid_clear_all(Grid& grid) {
+  forget_read_position(grid);
+  if (grid.cell_index < 0) {
     int handle = -1;
     const int rc = run_protected([&] {
       const VmPtr header = ix_create(kIxNodeSize, 0, kIxKeyType);
       if (header != 0) handle = ix_open(header);
     });
     if (rc != 0 || handle < 0) return false;
-    cell_index = handle;
+    grid.cell_index = handle;
   } else {
     // Every record goes first; the index keeps only their VmPtrs.
-    const int64_t rows = extent.rows;
-    const int64_t cols = extent.columns;
+    const int64_t rows = grid.extent.rows;
+    const int64_t cols = grid.extent.columns;
     const bool quiet = rows <= 0 || cols <= 0;
     Progress progress = progress_start("%i%% deleted", quiet ? 1 : rows * cols);
     int32_t key = 0;
     VmPtr data = 0;
     bool any = false;
-    for (bool more = seek(0, &key, &data); more; more = step_next(&key, &data)) {
+    for (bool more = seek(grid, 0, &key, &data); more; more = step_next(grid, &key, &data)) {
       vm_free(data);
       any = true;
       show_percent(progress, key_row(key) + rows * key_column(key), quiet);
     }
-    ix_clear(cell_index);
+    ix_clear(grid.cell_index);
     if (any) show_percent(progress, quiet ? 1 : rows * cols, quiet);
   }
-  extent = GridExtent{};
+  grid.extent = GridExtent{};
   for (int i = 0; i < kGridColumns; ++i) {
-    columns[i] = GridColumn{10 * i, kEmptyColumnWidth, 0};
+    grid.columns[i] = GridColumn{10 * i, kEmptyColumnWidth, 0};
   }
-  forget_read_position();
+  forget_read_position(grid);
   return true;
 }
 
-void grid_reset_for_test() {
-  if (cell_index >= 0) ix_close(cell_index);
-  cell_index = -1;
-  forget_read_position();
+void grid_close(Grid& grid) {
+  if (grid.cell_index >= 0) ix_close(grid.cell_index);
+  grid.cell_index = -1;
+  forget_read_position(grid);
 }
 
-GridColumn grid_column(int column) { return columns[column]; }
+GridColumn grid_column(const Grid& grid, int column) { return grid.columns[column]; }
 
-void grid_set_column(int column, int32_t start, int width, int rows) {
-  columns[column] = GridColumn{start, static_cast<int16_t>(width), static_cast<int16_t>(rows)};
+void grid_set_column(Grid& grid, int column, int32_t start, int width, int rows) {
+  grid.columns[column] = GridColumn{start, static_cast<int16_t>(width), static_cast<int16_t>(rows)};
 }
 
-const GridExtent& grid_extent() { return extent; }
+const GridExtent& grid_extent(const Grid& grid) { return grid.extent; }
 
-int grid_recount(int first_column, int last_column, bool progress) {
-  forget_read_position();
+int grid_recount(Grid& grid, int first_column, int last_column, bool progress) {
+  forget_read_position(grid);
   int changed = 0;
   const int span = last_column - first_column + 1;
   Progress shown = progress_start("%i%% adjusted", std::max(span, 1));
@@ -273,30 +257,30 @@ int grid_recount(int first_column, int last_column, bool progress) {
     if (progress) progress_update(shown, last_column - k + 1);
     // The column's last row: the entry just before column k + 1.
     VmPtr data = 0;
-    check(ix_find(cell_index, &data, cell_key(k + 1, 0)));
+    check(ix_find(grid.cell_index, &data, cell_key(k + 1, 0)));
     int last_row = -1;
     for (;;) {
       int32_t before = 0;
-      const int rc = ix_prev(cell_index, &data, &before);
+      const int rc = ix_prev(grid.cell_index, &data, &before);
       if (rc == -1) break;
       check(rc);
       if (before == kIndexEnd || key_column(before) > k) continue;
       if (key_column(before) == k) last_row = key_row(before);
       break;
     }
-    columns[k].rows = static_cast<int16_t>(last_row + 1);
-    if (last_row < 0 && columns[k].width != kEmptyColumnWidth) {
-      columns[k].width = kEmptyColumnWidth;
+    grid.columns[k].rows = static_cast<int16_t>(last_row + 1);
+    if (last_row < 0 && grid.columns[k].width != kEmptyColumnWidth) {
+      grid.columns[k].width = kEmptyColumnWidth;
       changed = 1;
     }
   }
-  forget_read_position();
-  grid_layout();
+  forget_read_position(grid);
+  grid_layout(grid);
   return changed;
 }
 
-int grid_fit_widths(int first_column, int last_column, bool quiet) {
-  forget_read_position();
+int grid_fit_widths(Grid& grid, int first_column, int last_column, bool quiet) {
+  forget_read_position(grid);
   int changed = 0;
   const int span = last_column - first_column + 1;
   Progress progress = progress_start("%i%% adjusted", std::max(span, 1));
@@ -306,40 +290,40 @@ int grid_fit_widths(int first_column, int last_column, bool quiet) {
     int last_row = -1;
     int32_t key = 0;
     VmPtr data = 0;
-    for (bool more = seek(cell_key(k, 0), &key, &data); more && key_column(key) == k;
-         more = step_next(&key, &data)) {
+    for (bool more = seek(grid, cell_key(k, 0), &key, &data); more && key_column(key) == k;
+         more = step_next(grid, &key, &data)) {
       longest = std::max(longest, vm_length(data));
       last_row = key_row(key);
     }
     const int width = last_row < 0 ? kEmptyColumnWidth : std::clamp(longest, 1, kColumnWidthMax);
-    if (width != columns[k].width) changed = 1;
-    columns[k].width = static_cast<int16_t>(width);
-    columns[k].rows = static_cast<int16_t>(last_row + 1);
+    if (width != grid.columns[k].width) changed = 1;
+    grid.columns[k].width = static_cast<int16_t>(width);
+    grid.columns[k].rows = static_cast<int16_t>(last_row + 1);
   }
-  forget_read_position();
+  forget_read_position(grid);
   return changed;
 }
 
-void grid_layout() {
-  columns[0].start = 0;
+void grid_layout(Grid& grid) {
+  grid.columns[0].start = 0;
   for (int i = 1; i < kGridColumns; ++i) {
-    columns[i].start = columns[i - 1].start + columns[i - 1].width + 1;
+    grid.columns[i].start = grid.columns[i - 1].start + grid.columns[i - 1].width + 1;
   }
   int last = kGridColumns - 1;
-  while (last >= 0 && columns[last].rows <= 0) --last;
-  extent.columns = static_cast<int16_t>(last + 1);
-  extent.width = last < 0 ? 0 : columns[last].start + columns[last].width;
+  while (last >= 0 && grid.columns[last].rows <= 0) --last;
+  grid.extent.columns = static_cast<int16_t>(last + 1);
+  grid.extent.width = last < 0 ? 0 : grid.columns[last].start + grid.columns[last].width;
   int16_t rows = 0;
-  for (int i = 0; i <= last; ++i) rows = std::max(rows, columns[i].rows);
-  extent.rows = rows;
+  for (int i = 0; i <= last; ++i) rows = std::max(rows, grid.columns[i].rows);
+  grid.extent.rows = rows;
 }
 
-int grid_column_at(int32_t x) {
+int grid_column_at(const Grid& grid, int32_t x) {
   if (x < 0) return -1;
   for (int i = 0; i < kGridColumns; ++i) {
-    if (columns[i].start <= x && x <= columns[i].end() + 1) return i;
+    if (grid.columns[i].start <= x && x <= grid.columns[i].end() + 1) return i;
   }
-  return extent.columns;
+  return grid.extent.columns;
 }
 
 void grid_column_name(int column, char name[2]) {
@@ -348,20 +332,20 @@ void grid_column_name(int column, char name[2]) {
   name[1] = kLetters[column % 26];
 }
 
-const char* grid_check() {
-  if (columns[0].start != 0) return "1: column A does not start at 0";
+const char* grid_check(Grid& grid) {
+  if (grid.columns[0].start != 0) return "1: column A does not start at 0";
   for (int i = 1; i < kGridColumns; ++i) {
-    if (columns[i].start != columns[i - 1].start + columns[i - 1].width + 1) {
+    if (grid.columns[i].start != grid.columns[i - 1].start + grid.columns[i - 1].width + 1) {
       return "1: a column does not start one separator after its left neighbour";
     }
   }
-  for (const GridColumn& c : columns) {
+  for (const GridColumn& c : grid.columns) {
     if (c.width < 1 || c.width > kColumnWidthMax) return "2: a width is out of 1..2000";
   }
   int16_t rows[kGridColumns] = {};
   int32_t key = 0;
   VmPtr data = 0;
-  for (bool more = seek(0, &key, &data); more; more = step_next(&key, &data)) {
+  for (bool more = seek(grid, 0, &key, &data); more; more = step_next(grid, &key, &data)) {
     const int k = key_column(key);
     const int r = key_row(key);
     if (k < 0 || k >= kGridColumns || r < 0 || r >= kGridRows) return "3: a key is off the grid";
@@ -369,18 +353,18 @@ const char* grid_check() {
     if (length < 1 || length > kCellTextMax) return "3: a cell's length is out of 1..2012";
     rows[k] = static_cast<int16_t>(std::max<int>(rows[k], r + 1));
   }
-  forget_read_position();
+  forget_read_position(grid);
   for (int i = 0; i < kGridColumns; ++i) {
-    if (rows[i] != columns[i].rows) return "3: a column's rows differ from its cells";
+    if (rows[i] != grid.columns[i].rows) return "3: a column's rows differ from its cells";
   }
   int last = kGridColumns - 1;
-  while (last >= 0 && columns[last].rows <= 0) --last;
-  if (extent.columns != last + 1) return "4: the extent's columns are wrong";
-  if (extent.width != (last < 0 ? 0 : columns[last].start + columns[last].width)) {
+  while (last >= 0 && grid.columns[last].rows <= 0) --last;
+  if (grid.extent.columns != last + 1) return "4: the extent's columns are wrong";
+  if (grid.extent.width != (last < 0 ? 0 : grid.columns[last].start + grid.columns[last].width)) {
     return "4: the extent's width is wrong";
   }
   int16_t most = 0;
-  for (const GridColumn& c : columns) most = std::max(most, c.rows);
-  if (extent.rows != most) return "4: the extent's rows are wrong";
+  for (const GridColumn& c : grid.columns) most = std::max(most, c.rows);
+  if (grid.extent.rows != most) return "4: the extent's rows are wrong";
   return nullptr;
 }

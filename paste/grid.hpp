@@ -10,7 +10,9 @@
 // that becomes empty is not stored.
 //
 // The column table (702 GridColumn entries) and the GridExtent are ordinary
-// memory. Invariants after every grid_layout (grid_check tests them):
+// memory; Grid holds them with the CellIndex's handle. The program owns one
+// Grid (app/app.hpp) and passes it to the code that reads and writes cells.
+// Invariants after every grid_layout (grid_check tests them):
 //  1. start(0) = 0 and start(i) = start(i-1) + width(i-1) + 1.
 //  2. every width is 1..2000; grid_recount and grid_fit_widths give an
 //     empty column width 9 (only the width command sets another).
@@ -24,8 +26,11 @@
 // Store failures are raised through the error trap (raise_error) with the
 // store's code; the cells already changed stay changed.
 
+#include <climits>
 #include <cstdint>
 #include <string_view>
+
+#include "storage/vmem.hpp"
 
 inline constexpr int kGridColumns = 702;   // A .. ZZ
 inline constexpr int kGridRows = 9999;     // rows 0 .. 9998
@@ -59,21 +64,40 @@ struct GridExtent {
   int16_t columns = 0;  // 1 + the last column with rows > 0; 0 when empty
 };
 
+// Where grid_read_cell stands when reading down a column. `last_read` is
+// the key of the last read; when `ahead` is set, the index cursor stands on
+// `ahead_key` (already delivered), the first key after last_read, whose
+// value is `ahead_data`.
+struct GridReadPosition {
+  int32_t last_read = INT32_MIN;  // no key looked up yet
+  bool ahead = false;
+  int32_t ahead_key = 0;
+  VmPtr ahead_data = 0;
+};
+
+// The grid: the CellIndex, the column table and the extent.
+struct Grid {
+  int cell_index = -1;  // handle of the CellIndex; -1 before grid_clear_all
+  GridColumn columns[kGridColumns];
+  GridExtent extent;
+  GridReadPosition read_pos;
+};
+
 // The length a text has once stored: trailing bytes <= 32 or >= 127 dropped,
 // then cut to kCellTextMax.
 int cell_stripped_length(std::string_view text);
 
 // The cell's text in place; empty (length 0, null) when the cell is empty.
-CellText grid_read_cell(int column, int row);
+CellText grid_read_cell(Grid& grid, int column, int row);
 
 // Stores the stripped text (replacing or creating the cell); an empty
 // stripped text deletes the cell. Returns the length stored.
-int grid_write_cell(int column, int row, std::string_view text);
+int grid_write_cell(Grid& grid, int column, int row, std::string_view text);
 
 // Stores the stripped text where the cell is expected to be empty (inserts
 // first, replaces only when the key is taken); an empty stripped text
 // changes nothing. Returns the length stored.
-int grid_add_cell(int column, int row, std::string_view text);
+int grid_add_cell(Grid& grid, int column, int row, std::string_view text);
 
 // A heap copy of `text` that outlives store operations. Raises "Memory
 // full" (-4) when the heap is exhausted.
@@ -83,47 +107,49 @@ void cell_free(CellText& text);
 
 // Deletes every cell of the block (reversed column range: nothing); unless
 // quiet shows "%i%% deleted". The column table is not touched.
-void grid_clear_block(int first_column, int first_row, int last_column, int last_row, bool quiet);
+void grid_clear_block(Grid& grid, int first_column, int first_row, int last_column, int last_row,
+                      bool quiet);
 
 // Deletes every cell and resets the column table and the extent; creates
 // the CellIndex on first use. Returns false (changing nothing) only when the
 // index cannot be created or opened; start-up reports that.
-[[nodiscard]] bool grid_clear_all();
+[[nodiscard]] bool grid_clear_all(Grid& grid);
 
 // Reads a column table entry. Requires: 0 <= column < kGridColumns.
-GridColumn grid_column(int column);
+GridColumn grid_column(const Grid& grid, int column);
 // Writes a column table entry; callers follow with grid_layout or
 // grid_recount. Requires: 0 <= column < kGridColumns.
-void grid_set_column(int column, int32_t start, int width, int rows);
+void grid_set_column(Grid& grid, int column, int32_t start, int width, int rows);
 
-const GridExtent& grid_extent();
+const GridExtent& grid_extent(const Grid& grid);
 
 // Recomputes rows of the columns first..last (one look-up and a backward
 // step each); a column found empty gets width 9. Then grid_layout. With
 // `progress` shows "%i%% adjusted". Returns 1 when a width changed.
-int grid_recount(int first_column, int last_column, bool progress);
+int grid_recount(Grid& grid, int first_column, int last_column, bool progress);
 
 // Sets each column's width to its longest cell (9 when empty) and its rows
 // to its last row + 1. Unless quiet shows "%i%% adjusted". Does not lay out.
 // Returns 1 when a width changed.
-int grid_fit_widths(int first_column, int last_column, bool quiet);
+int grid_fit_widths(Grid& grid, int first_column, int last_column, bool quiet);
 
 // Recomputes all start positions, then the extent.
-void grid_layout();
+void grid_layout(Grid& grid);
 
 // The column whose span start .. end + 1 (its trailing separator included)
 // holds position x; -1 for a negative x; extent.columns when none does.
-int grid_column_at(int32_t x);
+int grid_column_at(const Grid& grid, int32_t x);
 
 // The two-character name of a column: " A" .. " Z", "AA" .. "ZZ".
 // Requires: 0 <= column < kGridColumns.
 void grid_column_name(int column, char name[2]);
 
-// Test access: closes the CellIndex and forgets it, so that the next
-// grid_clear_all creates one in a fresh store (after vm_exit and vm_open).
-void grid_reset_for_test();
+// The end of the run (and of a test): closes the CellIndex and forgets it,
+// so that the next grid_clear_all creates one (in a fresh store after
+// vm_exit and vm_open).
+void grid_close(Grid& grid);
 
 // Checks invariants 1-4 (3 against the index itself, so it scans every
 // cell). Returns null when they hold, else a text naming the first rule
 // broken. For tests and debugging.
-const char* grid_check();
+const char* grid_check(Grid& grid);

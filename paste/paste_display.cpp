@@ -2,17 +2,11 @@
 
 #include <algorithm>
 
-#include "paste/area_cursor.hpp"
-#include "paste/grid.hpp"
-#include "paste/pick.hpp"
+#include "paste/paste_area.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
 #include "support/format.hpp"
 #include "ui/window.hpp"
-
-PasteView paste_view;
-PasteOutline paste_outline;
-bool paste_width_mode = false;
 
 namespace {
 
@@ -25,25 +19,26 @@ constexpr int kLabelColour = 13;  // row labels and the column ruler
 uint8_t normal_attr() { return attr_table[kGridColour]; }
 uint8_t label_attr() { return attr_table[kLabelColour]; }
 
-int screen_column_of(int32_t x) {
-  return kPasteScreenLeft + static_cast<int>(x - paste_view.first_position);
+int screen_column_of(const PasteView& view, int32_t x) {
+  return kPasteScreenLeft + static_cast<int>(x - view.first_position);
 }
-int screen_row_of(int32_t y) {
-  return kPasteScreenTop + static_cast<int>(y - paste_view.first_row);
+int screen_row_of(const PasteView& view, int32_t y) {
+  return kPasteScreenTop + static_cast<int>(y - view.first_row);
 }
 
 // The attribute of position x (inside column k's visible part) on row y.
-uint8_t cell_attr(int k, int32_t x, int32_t y) {
+uint8_t cell_attr(const PasteArea& area, int k, int32_t x, int32_t y) {
   const uint8_t normal = normal_attr();
-  const PasteOutline& t = paste_outline;
+  const PasteOutline& t = area.outline;
   if (t.first_column >= 0 && k >= t.first_column && k <= t.last_column && y >= t.first_row &&
       y <= t.last_row) {
     if (y == t.first_row || y == t.last_row) return attr_reverse(normal);
-    const int32_t left = grid_column(t.first_column).start;
-    const int32_t right = grid_column(std::min<int>(t.last_column, kGridColumns - 1)).end();
+    const int32_t left = grid_column(area.grid, t.first_column).start;
+    const int32_t right =
+        grid_column(area.grid, std::min<int>(t.last_column, kGridColumns - 1)).end();
     return (x == left || x == right) ? attr_reverse(normal) : normal;
   }
-  const PastePick& p = paste_pick;
+  const PastePick& p = area.pick;
   if (p.exists() && k >= p.first_column && k <= p.last_column && y >= p.first_row &&
       y <= p.last_row) {
     return attr_reverse(normal);
@@ -65,26 +60,26 @@ void write_runs(const char* chars, const uint8_t* attrs, int n, int column, int 
 }
 
 // The column whose span start - 1 .. end + 1 holds x, or -1.
-int first_column_at(int32_t x) {
+int first_column_at(const Grid& grid, int32_t x) {
   for (int k = 0; k < kGridColumns; ++k) {
-    const GridColumn c = grid_column(k);
+    const GridColumn c = grid_column(grid, k);
     if (c.start - 1 <= x && x <= c.end() + 1) return k;
   }
   return -1;
 }
 
-void draw_row_label(int32_t y) {
+void draw_row_label(const PasteView& view, int32_t y) {
   char label[8];
   const int n = fmt_print(label, sizeof label, "%- 4i", y + 1);
-  screen_write(std::string_view(label, static_cast<size_t>(n)), kLabelColumn, screen_row_of(y),
-               label_attr());
+  screen_write(std::string_view(label, static_cast<size_t>(n)), kLabelColumn,
+               screen_row_of(view, y), label_attr());
 }
 
 }  // namespace
 
-void paste_set_view(int32_t first_position, int32_t first_row, int32_t last_position,
-                    int32_t last_row) {
-  PasteView& v = paste_view;
+void paste_set_view(PasteArea& area, int32_t first_position, int32_t first_row,
+                    int32_t last_position, int32_t last_row) {
+  PasteView& v = area.view;
   v.first_position = first_position;
   v.first_row = first_row;
   v.last_position = last_position;
@@ -95,21 +90,22 @@ void paste_set_view(int32_t first_position, int32_t first_row, int32_t last_posi
   v.bottom_margin = last_row - (last_row - first_row) / 4;
 }
 
-void paste_draw_ruler() {
-  const PasteView& v = paste_view;
+void paste_draw_ruler(PasteArea& area) {
+  const PasteView& v = area.view;
+  const Grid& grid = area.grid;
   uint8_t attr = label_attr();
-  if (paste_width_mode) attr = static_cast<uint8_t>(attr | 0x0F);
+  if (area.width_mode) attr = static_cast<uint8_t>(attr | 0x0F);
   screen_fill(kLabelColumn, kRulerRow, kScreenColumns - 1, kRulerRow, ' ', attr);
-  int k = grid_column_at(v.first_position);
+  int k = grid_column_at(grid, v.first_position);
   int32_t p = v.first_position;
   for (; k >= 0 && k < kGridColumns && p <= v.last_position; ++k) {
-    const GridColumn c = grid_column(k);
+    const GridColumn c = grid_column(grid, k);
     const int32_t shown_end = std::min(c.end(), v.last_position);
     const int32_t span = shown_end - p;  // visible span minus one
     if (span >= 0) {
       char name[2];
       grid_column_name(k, name);
-      const int m = screen_column_of(p) + static_cast<int>(span / 2);
+      const int m = screen_column_of(v, p) + static_cast<int>(span / 2);
       if (name[0] == ' ') {
         screen_write(std::string_view(name + 1, 1), m, kRulerRow, attr);
       } else if (span > 0) {
@@ -118,14 +114,15 @@ void paste_draw_ruler() {
     }
     if (c.end() + 1 <= v.last_position) {
       const char sep = static_cast<char>(kSeparator);
-      screen_write(std::string_view(&sep, 1), screen_column_of(c.end() + 1), kRulerRow, attr);
+      screen_write(std::string_view(&sep, 1), screen_column_of(v, c.end() + 1), kRulerRow, attr);
     }
     p = shown_end + 2;
   }
 }
 
-void paste_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  const PasteView& v = paste_view;
+void paste_draw(PasteArea& area, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  const PasteView& v = area.view;
+  Grid& grid = area.grid;
   x1 = std::max(x1, v.first_position);
   x2 = std::min(x2, v.last_position);
   y1 = std::max(y1, v.first_row);
@@ -134,37 +131,37 @@ void paste_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   cursor_hide();
   const bool full =
       x1 == v.first_position && x2 == v.last_position && y1 == v.first_row && y2 == v.last_row;
-  if (full) paste_draw_ruler();
+  if (full) paste_draw_ruler(area);
 
   const uint8_t normal = normal_attr();
   char chars[kScreenColumns];
   uint8_t attrs[kScreenColumns];
   int32_t pos = x1;  // first position not drawn yet
-  int k = first_column_at(x1);
+  int k = first_column_at(grid, x1);
   bool first = true;
   for (; k >= 0 && k < kGridColumns && pos <= x2; ++k) {
-    const GridColumn c = grid_column(k);
+    const GridColumn c = grid_column(grid, k);
     const int32_t from = std::max(c.start, x1);
     const int32_t to = std::min(c.end(), x2);
     for (int32_t y = y1; y <= y2; ++y) {
-      if (full && first) draw_row_label(y);
-      const int row = screen_row_of(y);
+      if (full && first) draw_row_label(v, y);
+      const int row = screen_row_of(v, y);
       if (from <= to) {
         const int n = static_cast<int>(to - from + 1);
-        const CellText cell = grid_read_cell(k, static_cast<int>(y));
+        const CellText cell = grid_read_cell(grid, k, static_cast<int>(y));
         const int32_t offset = from - c.start;
         const int32_t avail = std::max<int32_t>(0, cell.length - offset);
         const int text = static_cast<int>(std::min<int32_t>(avail, n));
         for (int i = 0; i < n; ++i) {
           chars[i] = i < text ? cell.bytes[offset + i] : ' ';
-          attrs[i] = cell_attr(k, from + i, y);
+          attrs[i] = cell_attr(area, k, from + i, y);
         }
-        write_runs(chars, attrs, n, screen_column_of(from), row);
+        write_runs(chars, attrs, n, screen_column_of(v, from), row);
       }
       const int32_t sep = c.end() + 1;
       if (sep >= x1 && sep <= x2) {
         const char s = static_cast<char>(kSeparator);
-        screen_write(std::string_view(&s, 1), screen_column_of(sep), row, normal);
+        screen_write(std::string_view(&s, 1), screen_column_of(v, sep), row, normal);
       }
     }
     first = false;
@@ -172,70 +169,63 @@ void paste_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
   if (pos <= x2) {
     // Beyond the last column's separator: nothing but blanks.
-    screen_fill(screen_column_of(pos), screen_row_of(y1), screen_column_of(x2), screen_row_of(y2),
-                ' ', normal);
+    screen_fill(screen_column_of(v, pos), screen_row_of(v, y1), screen_column_of(v, x2),
+                screen_row_of(v, y2), ' ', normal);
   }
   cursor_show();
 }
 
-void paste_draw_view() {
-  paste_draw(paste_view.first_position, paste_view.first_row, paste_view.last_position,
-             paste_view.last_row);
+void paste_draw_view(PasteArea& area) {
+  paste_draw(area, area.view.first_position, area.view.first_row, area.view.last_position,
+             area.view.last_row);
 }
 
-void paste_draw_cells(int first_column, int first_row, int last_column, int last_row) {
+void paste_draw_cells(PasteArea& area, int first_column, int first_row, int last_column,
+                      int last_row) {
   if (first_column < 0 || last_column < first_column) return;
   last_column = std::min(last_column, kGridColumns - 1);
-  paste_draw(grid_column(first_column).start, first_row, grid_column(last_column).end(), last_row);
-}
-
-int paste_status_text(char* buf, int size) {
-  const int k = area_cursor.column;
-  if (k < 0 || k >= kGridColumns) return 0;
-  const GridColumn c = grid_column(k);
-  if (area_cursor.x < c.start || area_cursor.x > c.end() + 1) return 0;
-  const CellText cell = grid_read_cell(k, area_cursor.y);
-  return fmt_print(buf, size, "[W%i] %b", static_cast<int>(c.width), cell.view());
+  paste_draw(area, grid_column(area.grid, first_column).start, first_row,
+             grid_column(area.grid, last_column).end(), last_row);
 }
 
 namespace {
 
-int32_t last_used_position() { return std::max<int32_t>(grid_extent().width - 1, 0); }
-int32_t last_used_row() { return std::max<int32_t>(grid_extent().rows - 1, 0); }
-int32_t grid_last_position() { return grid_column(kGridColumns - 1).end(); }
+int32_t last_used_position(const Grid& grid) {
+  return std::max<int32_t>(grid_extent(grid).width - 1, 0);
+}
+int32_t last_used_row(const Grid& grid) { return std::max<int32_t>(grid_extent(grid).rows - 1, 0); }
+int32_t grid_last_position(const Grid& grid) { return grid_column(grid, kGridColumns - 1).end(); }
 
 }  // namespace
 
-PastePosition paste_key_end(int32_t x, int32_t y) {
-  const PastePosition data_end{last_used_position(), last_used_row()};
-  if (x == data_end.x && y == data_end.y) return {grid_last_position(), kGridRows - 1};
+PastePosition paste_key_end(const Grid& grid, int32_t x, int32_t y) {
+  const PastePosition data_end{last_used_position(grid), last_used_row(grid)};
+  if (x == data_end.x && y == data_end.y) return {grid_last_position(grid), kGridRows - 1};
   return data_end;
 }
 
-PastePosition paste_key_ctrl_right(int32_t x, int32_t y) {
-  const int32_t end = last_used_position();
-  return {x == end ? grid_last_position() : end, y};
+PastePosition paste_key_ctrl_right(const Grid& grid, int32_t x, int32_t y) {
+  const int32_t end = last_used_position(grid);
+  return {x == end ? grid_last_position(grid) : end, y};
 }
 
-PastePosition paste_key_ctrl_pgdn(int32_t x, int32_t y) {
-  const int32_t end = last_used_row();
+PastePosition paste_key_ctrl_pgdn(const Grid& grid, int32_t x, int32_t y) {
+  const int32_t end = last_used_row(grid);
   return {x, y == end ? kGridRows - 1 : end};
 }
 
-PastePosition paste_key_tab(int32_t x, int32_t y) {
-  const int k = grid_column_at(x);
-  if (k >= 0 && k + 1 < grid_extent().columns) return {grid_column(k + 1).start, y};
+PastePosition paste_key_tab(const Grid& grid, int32_t x, int32_t y) {
+  const int k = grid_column_at(grid, x);
+  if (k >= 0 && k + 1 < grid_extent(grid).columns) return {grid_column(grid, k + 1).start, y};
   return {0, std::min<int32_t>(y + 1, kGridRows - 1)};
 }
 
-PastePosition paste_key_shift_tab(int32_t x, int32_t y) {
-  const int k = std::clamp(grid_column_at(x), 0, kGridColumns - 1);
-  const int32_t start = grid_column(k).start;
+PastePosition paste_key_shift_tab(const Grid& grid, int32_t x, int32_t y) {
+  const int k = std::clamp(grid_column_at(grid, x), 0, kGridColumns - 1);
+  const int32_t start = grid_column(grid, k).start;
   if (x > start) return {start, y};
-  if (k > 0) return {grid_column(k - 1).start, y};
+  if (k > 0) return {grid_column(grid, k - 1).start, y};
   if (y == 0) return {0, 0};
-  const int last = std::max(grid_extent().columns - 1, 0);
-  return {grid_column(last).start, y - 1};
+  const int last = std::max(grid_extent(grid).columns - 1, 0);
+  return {grid_column(grid, last).start, y - 1};
 }
-
-void paste_window_draw(Window*) { paste_draw_view(); }

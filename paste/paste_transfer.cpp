@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
 #include "paste/grid.hpp"
-#include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "paste/paste_area.hpp"
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "storage/near_heap.hpp"
 #include "support/format.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
@@ -44,13 +43,13 @@ class LineBatch {
   // Copies lines from `line` on, up to `bottom`, while memory and the batch
   // budget allow. Returns the number of lines loaded; raises "Memory full"
   // when not even one fits.
-  int load(int page, int line, int bottom, int left, int right) {
+  int load(ReportFile& file, int page, int line, int bottom, int left, int right) {
     clear();
     LineCopy** tail = &head_;
     long bytes = 0;
     int loaded = 0;
     for (int l = line; l <= bottom && (loaded == 0 || bytes < kBatchBytes); ++l) {
-      const std::string_view text = fetch_line(page, l, left, right);
+      const std::string_view text = fetch_line(file, page, l, left, right);
       auto* node = static_cast<LineCopy*>(mem_alloc(sizeof(LineCopy) + text.size()));
       if (node == nullptr) break;
       node->next = nullptr;
@@ -98,41 +97,41 @@ int ask_direction() {
 }
 
 // Number of markers at positions left + 1 .. right.
-int markers_inside(int left, int right) {
+int markers_inside(const ReportFile& file, int left, int right) {
   int count = 0;
   for (int p = std::max(left + 1, 0); p <= right && p < kLineMax; ++p) {
-    if ((column_map[p] & kMarkerBit) != 0) ++count;
+    if ((file.column_map[p] & kMarkerBit) != 0) ++count;
   }
   return count;
 }
 
 // The journal lines of a paste: the markers in force, then the Pst line.
-void journal_paste(const ReportPick& pick, bool below) {
-  char line[96];
-  int n = fmt_print(line, sizeof line, "Cmark\t");
-  JournalKind kind = JournalKind::Cmark;
+void journal_paste(const PasteArea& area, const ReportPick& pick, bool below) {
+  const uint16_t* column_map = area.report.file.column_map;
+  // A line ends once it reaches 73 characters; the rest go on Cmarka lines.
+  JournalLine line(JournalKind::Cmark);
   for (int p = 0; p < kLineMax; ++p) {
     if ((column_map[p] & kMarkerBit) == 0) continue;
-    n += fmt_print(line + n, static_cast<int>(sizeof line) - n, "%i ", p + 1);
-    if (n >= 73) {
-      journal_write(kind, line, n);
-      kind = JournalKind::Cmarka;
-      n = fmt_print(line, sizeof line, "Cmarka\t");
+    line.add(journal_row(JournalKind::Cmark).args, p + 1);
+    if (line.length() >= 73) {
+      line.write();
+      line = JournalLine(JournalKind::Cmarka);
     }
   }
-  journal_write(kind, line, n);
-  const MacroReference& ref = macro_reference;
-  n = fmt_print(line, sizeof line, "Pst\t%i %i %i %i %p", pick.left - ref.report_position,
-                pick.top - ref.report_line, pick.right - ref.report_position,
-                pick.bottom - ref.report_line, below ? "D" : "R");
-  journal_write(JournalKind::Pst, line, n);
+  line.write();
+  const JournalReference& ref = area.reference;
+  journal_write(JournalKind::Pst, pick.left - ref.report_position, pick.top - ref.report_line,
+                pick.right - ref.report_position, pick.bottom - ref.report_line, below ? "D" : "R");
 }
 
 // Cuts the report pick into the grid. The block goes to columns
 // first_column.., rows first_row..; K columns, N rows.
-void transfer(const ReportPick& pick, bool below, int first_column, int first_row, int k_columns) {
+void transfer(PasteArea& area, const ReportPick& pick, bool below, int first_column, int first_row,
+              int k_columns) {
+  ReportFile& file = area.report.file;
+  Grid& grid = area.grid;
   const int n_rows = pick.bottom - pick.top + 1;
-  const GridExtent e = grid_extent();
+  const GridExtent e = grid_extent(grid);
   const long total = static_cast<long>(k_columns) * n_rows;
   Progress progress = progress_start("%i%% transferred", total);
   long count = 1;
@@ -140,22 +139,22 @@ void transfer(const ReportPick& pick, bool below, int first_column, int first_ro
   bool first_batch = true;
   int target_row = first_row;
   for (int line = pick.top; line <= pick.bottom;) {
-    const int loaded = batch.load(page_info.page, line, pick.bottom, pick.left, pick.right);
+    const int loaded = batch.load(file, file.page.page, line, pick.bottom, pick.left, pick.right);
     int p = pick.left;
     for (int t = first_column; t < first_column + k_columns; ++t) {
-      const ColumnSpan span = column_at(p);
+      const ColumnSpan span = column_at(file, p);
       const int start = std::max<int>(span.found ? span.start : p, pick.left);
       const int end = std::min<int>(span.end, pick.right);
       const int w = std::max(end - start + 1, 0);
       p = end + 1;
       if (first_batch) {
-        const GridColumn c = grid_column(t);
+        const GridColumn c = grid_column(grid, t);
         const int width = std::clamp(w, 1, kColumnWidthMax);
         if (below) {
-          grid_set_column(t, c.start, c.rows == 0 ? width : std::max<int>(c.width, width),
+          grid_set_column(grid, t, c.start, c.rows == 0 ? width : std::max<int>(c.width, width),
                           e.rows + n_rows);
         } else {
-          grid_set_column(t, c.start, width, n_rows);
+          grid_set_column(grid, t, c.start, width, n_rows);
         }
       }
       int r = target_row;
@@ -165,9 +164,9 @@ void transfer(const ReportPick& pick, bool below, int first_column, int first_ro
         const std::string_view text(node->text + std::min(offset, node->length),
                                     static_cast<size_t>(length));
         if (node == batch.head()) {
-          grid_write_cell(t, r, text);
+          grid_write_cell(grid, t, r, text);
         } else {
-          grid_add_cell(t, r, text);
+          grid_add_cell(grid, t, r, text);
         }
         progress_update(progress, count++);
       }
@@ -179,18 +178,19 @@ void transfer(const ReportPick& pick, bool below, int first_column, int first_ro
 }
 
 // Makes the Paste Area current with the cursor at (x, y) and draws it.
-void enter_paste_area(int x, int y) {
-  menus_show_area(kAreaPaste);
-  area_set_cursor(x, y);
-  area_make_visible(x, y);
+void enter_paste_area(PasteArea& area, int x, int y) {
+  menus_show_area(AreaKind::Paste);
+  area_set_cursor(area.areas, x, y);
+  area_make_visible(area.areas, x, y);
   draw_all();
 }
 
 }  // namespace
 
-bool paste_cut_into_grid(const ReportPick& pick, bool below) {
-  const GridExtent e = grid_extent();
-  const int k_columns = 1 + markers_inside(pick.left, pick.right);
+bool paste_cut_into_grid(PasteArea& area, const ReportPick& pick, bool below) {
+  Grid& grid = area.grid;
+  const GridExtent e = grid_extent(grid);
+  const int k_columns = 1 + markers_inside(area.report.file, pick.left, pick.right);
   const int n_rows = std::max(pick.bottom - pick.top + 1, 0);
   // A block to the right starts at row 0, so it must fit in the rows too.
   const int rows_before = below ? e.rows : 0;
@@ -209,33 +209,36 @@ bool paste_cut_into_grid(const ReportPick& pick, bool below) {
     // A store failure keeps the cells written so far; the touched columns
     // are recounted so that the column table matches them again.
     const int rc =
-        run_protected([&] { transfer(pick, below, first_column, first_row, k_columns); });
+        run_protected([&] { transfer(area, pick, below, first_column, first_row, k_columns); });
     if (rc != 0) {
-      run_protected([&] { grid_recount(first_column, last_column, false); });
+      run_protected([&] { grid_recount(grid, first_column, last_column, false); });
       raise_error(rc);
     }
   }
-  paste_pick =
+  area.pick =
       PastePick{static_cast<int16_t>(first_column), static_cast<int16_t>(first_row),
                 static_cast<int16_t>(last_column), static_cast<int16_t>(first_row + n_rows - 1),
                 static_cast<int16_t>(below ? 1 : 0)};
-  grid_recount(first_column, last_column, true);
+  grid_recount(grid, first_column, last_column, true);
   return true;
 }
 
-void paste_enter_area() {
-  area_cursor_remember(kAreaReport);
-  menus_show_area(kAreaPaste);
-  area_cursor_recall(kAreaPaste);
-  paste_pick.first_column = -1;
-  area_make_visible(area_cursor.x, area_cursor.y);
+void paste_enter_area(PasteArea& area) {
+  Areas& areas = area.areas;
+  area_cursor_remember(areas, AreaKind::Report);
+  menus_show_area(AreaKind::Paste);
+  area_cursor_recall(areas, AreaKind::Paste);
+  area.pick.first_column = -1;
+  area_make_visible(areas, areas.cursor.x, areas.cursor.y);
   draw_all();
-  area_cursor_place();
+  area_cursor_place(areas);
 }
 
-int paste_from_report() {
+int paste_from_report(PasteArea& area) {
+  Areas& areas = area.areas;
+  ReportPick& report_pick = area.report.pick;
   const bool has_pick = report_pick.exists();
-  const GridExtent e = grid_extent();
+  const GridExtent e = grid_extent(area.grid);
   bool below = report_pick.paste_below != 0;
   if (has_pick && e.columns > 0) {
     const int answer = ask_direction();
@@ -243,9 +246,9 @@ int paste_from_report() {
     below = answer == 1;
   }
   if (!has_pick) {
-    paste_enter_area();
-    journal_write(JournalKind::Pst, "Pst");
-    if (macro_link_mode() != 0) journal_set_paste_reference(area_cursor.column, area_cursor.y);
+    paste_enter_area(area);
+    journal_write_as(JournalKind::Pst, "");
+    if (macro_link_mode() != 0) area.reference.set_paste(areas.cursor.column, areas.cursor.y);
     return 1;
   }
 
@@ -253,19 +256,19 @@ int paste_from_report() {
   const int n = fmt_print(text, sizeof text, "Pasting (%p)...", below ? kDownArrow : kRightArrow);
   message_show(std::string_view(text, static_cast<size_t>(n)));
   const ReportPick pick = report_pick;
-  area_cursor_remember(kAreaReport);
-  if (!paste_cut_into_grid(pick, below)) return 0;
+  area_cursor_remember(areas, AreaKind::Report);
+  if (!paste_cut_into_grid(area, pick, below)) return 0;
   report_pick.paste_below = below ? 1 : 0;
-  const int x = below ? 0 : grid_column(paste_pick.first_column).start;
-  const int y = paste_pick.first_row;
-  enter_paste_area(x, y);
+  const int x = below ? 0 : grid_column(area.grid, area.pick.first_column).start;
+  const int y = area.pick.first_row;
+  enter_paste_area(area, x, y);
   if (macro_link_mode() != kMacroExecuting) {
     const ItemId key = below ? ItemId::PasteRow : ItemId::PasteCol;
     item_set_state(menu_window_of(key), menu_item(key), kItemPressed);
-    pick_extend_start();
+    pick_extend_start(areas);
   }
-  journal_paste(pick, below);
-  if (macro_link_mode() != 0) journal_set_paste_reference(area_cursor.column, area_cursor.y);
-  area_cursor_place();
+  journal_paste(area, pick, below);
+  if (macro_link_mode() != 0) area.reference.set_paste(areas.cursor.column, areas.cursor.y);
+  area_cursor_place(areas);
   return 1;
 }

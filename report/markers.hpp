@@ -13,23 +13,16 @@
 // then flips the marker under the cursor (position 0 asks whether to reset
 // all of them). The mode ends with the next event aimed at another item.
 
+class ReportArea;
 struct Window;
 struct WindowItem;
 
-// The top-line window's draw routine: row 0 blanked, "Col:     Line:" at
-// column 60, the marker ruler (and in the Paste Area the column ruler),
-// then the position display.
-void draw_ruler_window(Window* window);
-
 // Rewrites the ruler for positions first .. last, clipped to the view's
 // columns, in `attr`. In the Paste Area only the plain line is written.
-void draw_markers(int attr, int first, int last);
+void draw_markers(ReportArea& area, int attr, int first, int last);
 // The whole marker ruler in its current attribute (bright in marker mode).
-void draw_marker_ruler();
+void draw_marker_ruler(ReportArea& area);
 
-// The ruler item's handler: the marker command in the Report Area, the
-// width command in the Paste Area.
-void ruler_select(int select, Window* window, WindowItem* item);
-
-// True while marker mode is on.
-bool marker_mode_on();
+// The ruler item's handler while the Report Area is current: the marker
+// command on a fresh select; otherwise the item becomes current.
+void marker_ruler_select(ReportArea& area, int select, Window* window, WindowItem* item);

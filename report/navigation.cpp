@@ -1,24 +1,20 @@
-// The navigation commands of the Report Area: Pag, Goto and Fnd.
+// The navigation commands of the Report Area: Pag and Fnd.
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "area/area_cursor.hpp"
+#include "area/pick.hpp"
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/grid.hpp"
-#include "paste/pick.hpp"
-#include "report/report_commands.hpp"
-#include "report/report_file.hpp"
-#include "report/report_view.hpp"
+#include "report/report_area.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 
@@ -27,8 +23,6 @@ namespace {
 constexpr int kAnswerSize = 81;  // 80 characters and the closing carriage return
 constexpr char kLeftCode = static_cast<char>(kKeyLeft);
 constexpr char kRightCode = static_cast<char>(kKeyRight);
-constexpr int kPasteLastColumn = 701;
-constexpr int kPasteLastRow = 9998;
 
 // Shows `prompt` and reads an answer of up to 80 characters. Answers false
 // for Esc; `answer` then is empty.
@@ -66,25 +60,20 @@ int split_arrow(std::string_view answer, std::string_view* text) {
 // or a position is told as typed instead of wrapping to another one.
 bool scan_one(std::string_view text, int32_t* value) { return fmt_scan(text, "%l", value) == 1; }
 
-std::string_view skip_to_printable(std::string_view text) {
-  size_t k = 0;
-  while (k < text.size() && (text[k] < '!' || text[k] > '~')) ++k;
-  return text.substr(k);
+bool end_known_on_last_page(const ReportFile& file) {
+  const ReportDescriptor& rd = file.descriptor;
+  return rd.last_page_lines >= 0 && file.page.page == rd.pages_known - 1;
 }
 
-bool end_known_on_last_page() {
-  const ReportDescriptor& rd = report_descriptor;
-  return rd.last_page_lines >= 0 && page_info.page == rd.pages_known - 1;
-}
-
-void back_to_area_cursor() {
+void back_to_area_cursor(const ReportArea& area) {
   message_clear();
-  area_cursor_place();
+  area_cursor_place(area.areas);
 }
 
 }  // namespace
 
-void page_command(Window*, WindowItem*) {
+void page_command(ReportArea& area) {
+  ReportFile& file = area.file;
   char buffer[kAnswerSize + 1];
   std::string_view answer;
   if (!ask("Page (number/\x1b/\x1a): ", buffer, &answer) || answer.empty()) {
@@ -95,11 +84,11 @@ void page_command(Window*, WindowItem*) {
   const int direction = split_arrow(answer, &number_text);
   int32_t count = 1;
   const bool bad_number = !number_text.empty() && !scan_one(number_text, &count);
-  const int current = page_info.page + 1;
+  const int current = file.page.page + 1;
   const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(
       direction == 0 ? count : current + int64_t{count} * direction, INT32_MIN, INT32_MAX));
 
-  if (bad_number || report_descriptor.handle < 0) {
+  if (bad_number || file.descriptor.handle < 0) {
     alert("Can't get page %b", number_text);
     return;
   }
@@ -118,85 +107,30 @@ void page_command(Window*, WindowItem*) {
   char beyond[80];
   const int beyond_length =
       fmt_print(beyond, sizeof beyond, "Page %l is beyond end of file", target);
-  if (end_known_on_last_page() && target > current) {
+  if (end_known_on_last_page(file) && target > current) {
     message_alert(std::string_view(beyond, beyond_length));
-  } else if (!load_page(std::min(target, kMaxPages + 1) - 1)) {
+  } else if (!load_page(file, std::min(target, kMaxPages + 1) - 1)) {
     message_alert(std::string_view(beyond, beyond_length));
     // The failed scan left the last page current with no lines.
-    (void)load_page(std::max(report_descriptor.pages_known - 1, 0));
+    (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
   } else {
     loaded = true;
   }
 
-  report_show_new_page();
+  report_show_new_page(area);
   if (loaded) {
-    char line[40];
     const char* suffix = direction == 0 ? "" : (direction < 0 ? " L" : " R");
-    journal_write(JournalKind::Pag, line, fmt_print(line, sizeof line, "Pag\t%i%p", count, suffix));
+    journal_write(JournalKind::Pag, count, suffix);
   }
   message_clear();
-  journal_set_report_reference(0, 0);
-  area_set_cursor(0, 0);
-  area_cursor_place();
-}
-
-void goto_command() {
-  char buffer[kAnswerSize + 1];
-  std::string_view answer;
-  if (!ask("\tGoto position (column row): ", buffer, &answer) || answer.empty()) {
-    message_clear();
-    return;
-  }
-  const std::string_view typed = skip_to_printable(answer);
-  std::string text(typed);
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-
-  int32_t column = 0;
-  int32_t row = 0;
-  bool ok;
-  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') {
-    size_t letters = 1;
-    column = text[0] - 96;
-    if (text.size() > 1 && text[1] >= 'a' && text[1] <= 'z') {
-      column = 26 * (text[0] - 96) + (text[1] - 96);
-      letters = 2;
-    }
-    ok = scan_one(std::string_view(text).substr(letters), &row);
-  } else {
-    ok = fmt_scan(text, "%l%l", &column, &row) == 2;
-  }
-  if (!ok) {
-    alert("Can't goto %b", typed);
-    return;
-  }
-
-  const bool report = area_current_kind() == kAreaReport;
-  const int max_column = report ? page_info.width : kPasteLastColumn;
-  const int max_row = report ? page_info.lines : kPasteLastRow;
-  column =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{column} - 1, 0, std::max(max_column, 0)));
-  row = static_cast<int32_t>(std::clamp<int64_t>(int64_t{row} - 1, 0, std::max(max_row, 0)));
-  if (report) {
-    journal_set_report_reference(column, row);
-    area_set_cursor(column, row);
-  } else {
-    journal_set_paste_reference(column, row);
-    area_set_cursor(grid_column(column).start, row);
-  }
-  area_move_to_cursor();
-  char line[100];
-  journal_write(JournalKind::Goto, line, fmt_print(line, sizeof line, "$Goto\t%b", typed));
-  message_clear();
-  area_cursor_place();
+  area.reference.set_report(0, 0);
+  area_set_cursor(area.areas, 0, 0);
+  area_cursor_place(area.areas);
 }
 
 // ---- Fnd ----
 
 namespace {
-
-std::string remembered_search;  // lasts until the program ends
 
 enum class SearchResult { Found, NotFound, Stopped, Nothing };
 
@@ -247,37 +181,41 @@ bool user_stops(std::string_view pattern, bool forward) {
 
 // Walks the lines from (page, line), the first candidate at `from`, through
 // the following (or preceding) pages.
-SearchResult search_pages(std::string_view pattern, bool forward, int start_page, int page,
-                          int line, int from) {
+SearchResult search_pages(ReportArea& area, std::string_view pattern, bool forward, int start_page,
+                          int page, int line, int from) {
+  ReportFile& file = area.file;
   for (;;) {
-    while (line >= 0 && line < page_info.lines) {
-      const std::string_view text = fetch_line(page, line, 0, kLineMax - 1);
+    while (line >= 0 && line < file.page.lines) {
+      const std::string_view text = fetch_line(file, page, line, 0, kLineMax - 1);
       const int at = find_in_line(text, pattern, from, forward);
       if (at >= 0) {
-        area_set_cursor(at, line);
+        area_set_cursor(area.areas, at, line);
         return SearchResult::Found;
       }
       if (user_stops(pattern, forward)) {
-        if (page_info.page != start_page) (void)load_page(start_page);
+        if (file.page.page != start_page) (void)load_page(file, start_page);
         return SearchResult::Stopped;
       }
       line += forward ? 1 : -1;
       from = forward ? 0 : kLineMax;
     }
     const int next_page = page + (forward ? 1 : -1);
-    if (next_page < 0 || !load_page(next_page)) {
-      (void)load_page(start_page);
+    if (next_page < 0 || !load_page(file, next_page)) {
+      (void)load_page(file, start_page);
       return SearchResult::NotFound;
     }
     page = next_page;
-    line = forward ? 0 : page_info.lines - 1;
+    line = forward ? 0 : file.page.lines - 1;
     from = forward ? 0 : kLineMax;
   }
 }
 
-SearchResult search(std::string_view pattern, bool forward) {
-  if (report_descriptor.handle < 0 || page_info.page < 0) return SearchResult::Nothing;
-  if (end_known_on_last_page() && area_cursor.y >= report_descriptor.last_page_lines) {
+SearchResult search(ReportArea& area, std::string_view pattern, bool forward) {
+  ReportFile& file = area.file;
+  const AreaCursor& cursor = area.areas.cursor;
+  const ReportView& view = area.view;
+  if (file.descriptor.handle < 0 || file.page.page < 0) return SearchResult::Nothing;
+  if (end_known_on_last_page(file) && cursor.y >= file.descriptor.last_page_lines) {
     return SearchResult::Nothing;
   }
   int column;
@@ -286,28 +224,28 @@ SearchResult search(std::string_view pattern, bool forward) {
   int screen_row = 0;
   cursor_get(&screen_column, &screen_row, nullptr);
   if (screen_column >= kReportScreenLeft && screen_row >= kReportScreenTop) {
-    column = area_cursor.x;
-    line = area_cursor.y;
+    column = cursor.x;
+    line = cursor.y;
   } else if (forward) {
-    column = report_view.first_column - 1;
-    line = report_view.first_line;
+    column = view.first_column - 1;
+    line = view.first_line;
   } else {
-    column = report_view.last_column + 1;
-    line = report_view.last_line;
+    column = view.last_column + 1;
+    line = view.last_line;
   }
   show_searching(pattern, forward);
 
-  const int start_page = page_info.page;
+  const int start_page = file.page.page;
   const int from = forward ? column + 1 : column - 1;
   SearchResult result = SearchResult::NotFound;
   // A failure while a later page is read (the index full, a bad seek) must
   // not leave that page current under the drawing of the first one.
   const int rc = run_protected([&] {
-    result = search_pages(pattern, forward, start_page, start_page, line, from);
+    result = search_pages(area, pattern, forward, start_page, start_page, line, from);
     return 0;
   });
   if (rc < 0) {
-    if (page_info.page != start_page) (void)load_page(start_page);
+    if (file.page.page != start_page) (void)load_page(file, start_page);
     raise_error(rc);
   }
   return result;
@@ -315,7 +253,10 @@ SearchResult search(std::string_view pattern, bool forward) {
 
 }  // namespace
 
-void find_command(Window*, WindowItem*) {
+void find_command(ReportArea& area) {
+  ReportFile& file = area.file;
+  const AreaCursor& cursor = area.areas.cursor;
+  std::string& remembered_search = area.remembered_search;
   char buffer[kAnswerSize + 1];
   std::string_view answer;
   if (!ask("Find (string/\x1b/\x1a): ", buffer, &answer)) {
@@ -328,7 +269,7 @@ void find_command(Window*, WindowItem*) {
     message_show("Search direction (\x1b/\x1a)? ");
     const int key = wait_key();
     if (key == kKeyEnter || key == kKeyEsc) {
-      back_to_area_cursor();
+      back_to_area_cursor(area);
       return;
     }
     if (key == kKeyLeft || key == 'n' || key == 'N') direction = -1;
@@ -337,32 +278,34 @@ void find_command(Window*, WindowItem*) {
   const bool forward = direction > 0;
   if (!typed.empty()) remembered_search.assign(typed.substr(0, 80));
   if (remembered_search.empty()) {
-    back_to_area_cursor();
+    back_to_area_cursor(area);
     return;
   }
 
-  const int page_before = page_info.page;
-  const SearchResult result = search(remembered_search, forward);
+  const int page_before = file.page.page;
+  const SearchResult result = search(area, remembered_search, forward);
   if (result == SearchResult::Found) {
-    journal_set_report_reference(area_cursor.x, area_cursor.y);
-    const bool page_changed = page_info.page != page_before;
+    area.reference.set_report(cursor.x, cursor.y);
+    const bool page_changed = file.page.page != page_before;
     if (page_changed) {
-      report_picks_cancel();
-      report_pick.left = -1;
-      report_view_reset();
+      report_picks_cancel(area.areas);
+      area.pick.left = -1;
+      report_view_reset(area);
     }
-    if (area_make_visible(area_cursor.x, area_cursor.y) == 0 && page_changed) draw_report_view();
+    if (area_make_visible(area.areas, cursor.x, cursor.y) == 0 && page_changed) {
+      draw_report_view(area);
+    }
   } else if (result == SearchResult::NotFound) {
     alert("Can't find %b", remembered_search);
   }
 
   if (result != SearchResult::Nothing) {
-    char line[120];
     const char* letter = forward ? "R" : "L";
-    const int n = typed.empty()
-                      ? fmt_print(line, sizeof line, "Fnd\t%p", letter)
-                      : fmt_print(line, sizeof line, "Fnd\t\"%b\" %p", remembered_search, letter);
-    journal_write(JournalKind::Fnd, line, n);
+    if (typed.empty()) {
+      journal_write_as(JournalKind::Fnd, "%p", letter);
+    } else {
+      journal_write(JournalKind::Fnd, remembered_search, letter);
+    }
   }
-  back_to_area_cursor();
+  back_to_area_cursor(area);
 }

@@ -16,8 +16,8 @@ namespace {
 
 // Inserts (page, line) -> offset unless present; an index failure abandons
 // the command with its own code.
-void index_put(int page, int line, uint32_t offset) {
-  const int rc = ix_insert(line_index, offset, line_key(page, line));
+void index_put(const PageScan& s, int page, int line, uint32_t offset) {
+  const int rc = ix_insert(s.file.line_index, offset, line_key(page, line));
   if (rc < 0) raise_error(rc);
 }
 
@@ -40,8 +40,8 @@ void show_reading(PageScan& s) {
 }  // namespace
 
 bool scan_begin(PageScan& s, int page, bool clear_map) {
-  s.rd = report_descriptor;
-  s.pi = page_info;
+  s.rd = s.file.descriptor;
+  s.pi = s.file.page;
   s.requested = page;
 
   // A one-page file already scanned: nothing to read again.
@@ -56,25 +56,25 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
   uint32_t offset = 0;
   if (s.rd.pages_known >= 0) {
     uint32_t data = 0;
-    const int rc = ix_find(line_index, &data, line_key(start, 0));
+    const int rc = ix_find(s.file.line_index, &data, line_key(start, 0));
     if (rc < 0) raise_error(rc);
     if (rc == 1) offset = data;
   }
   if (bf_seek(s.rd.handle, offset, 0) < 0) raise_error(kErrWorkFileIo);
 
-  if (clear_map) std::memset(column_map, 0, sizeof column_map);
+  if (clear_map) std::memset(s.file.column_map, 0, sizeof s.file.column_map);
   s.file_size = file_size_of(s.rd.name);
   s.page = start;
   s.lines = 0;
   s.width = 0;
   s.offset = offset;
   show_reading(s);
-  if (s.rd.pages_known < start) index_put(start, 0, offset);
+  if (s.rd.pages_known < start) index_put(s, start, 0, offset);
   return true;
 }
 
 void scan_line(PageScan& s, uint32_t next, int length) {
-  if (s.page >= s.rd.pages_known) index_put(s.page, s.lines + 1, next);
+  if (s.page >= s.rd.pages_known) index_put(s, s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
   progress_update(s.progress, s.rd.page_length != 0 ? s.lines : next);
@@ -90,7 +90,7 @@ void scan_page_end(PageScan& s, uint32_t next) {
   if (s.page == s.requested) {
     if (s.rd.pages_known < s.page + 1) {
       s.rd.pages_known = static_cast<int16_t>(s.page + 1);
-      index_put(s.page + 1, 0, next);
+      index_put(s, s.page + 1, 0, next);
     }
     s.pi.break_line = static_cast<int16_t>(s.lines);
     s.done = true;
@@ -102,7 +102,7 @@ void scan_page_end(PageScan& s, uint32_t next) {
     scan_end_of_file(s, next);
     return;
   }
-  if (s.page >= s.rd.pages_known) index_put(s.page + 1, 0, next);
+  if (s.page >= s.rd.pages_known) index_put(s, s.page + 1, 0, next);
   ++s.page;
   s.lines = 0;
   s.width = 0;
@@ -113,7 +113,7 @@ void scan_end_of_file(PageScan& s, uint32_t eof) {
   const int lines = std::max(s.lines, 1);
   int reached;
   if (s.rd.last_page_lines < 0) {
-    index_put(s.page + 1, 0, eof);
+    index_put(s, s.page + 1, 0, eof);
     s.rd.last_page_lines = static_cast<int16_t>(lines);
     reached = s.page;
     s.lines = lines;
@@ -138,8 +138,8 @@ bool scan_finish(PageScan& s) {
   s.pi.page = static_cast<int16_t>(s.page);
   s.pi.width = static_cast<int16_t>(s.width);
   s.pi.lines = static_cast<int16_t>(s.lines);
-  page_info = s.pi;
-  report_descriptor = s.rd;
+  s.file.page = s.pi;
+  s.file.descriptor = s.rd;
   s.exists = s.page == s.requested;
   return s.exists;
 }

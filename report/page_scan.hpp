@@ -5,16 +5,17 @@
 // page it needs and tells the frame about every line end, page end and the
 // end of the file. The frame indexes the lines of pages not scanned before,
 // decides where pages end, shows the "Reading %p page %i..." progress and
-// finally stores page_info and report_descriptor. A scanner looks like:
+// finally stores the page and the descriptor in the ReportFile. A scanner
+// looks like:
 //
-//   PageScan s;
+//   PageScan s(file);
 //   if (!scan_begin(s, page, /*clear_map=*/true)) return s.exists;
 //   while (!s.done) {
 //     ... read one line; on end of file: scan_end_of_file(s, offset); break;
 //     scan_line(s, offset_after_line, length);
 //     if (scan_page_full(s)) scan_page_end(s, offset_after_line);
 //   }
-//   ... finish the column widths in column_map ...
+//   ... finish the column widths in file.column_map ...
 //   return scan_finish(s);
 //
 // Nothing global changes before scan_finish, so a scan abandoned by a raised
@@ -27,6 +28,8 @@
 #include "ui/message_line.hpp"
 
 struct PageScan {
+  explicit PageScan(ReportFile& report) : file(report) {}
+  ReportFile& file;
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
   int requested = 0;       // the page asked for
@@ -67,7 +70,7 @@ void scan_page_end(PageScan& s, uint32_t next);
 // counts one empty line. Records the end of the file and ends the scan.
 void scan_end_of_file(PageScan& s, uint32_t eof);
 
-// Step 7: shows 100%, stores page_info (page, width, lines, break_line) and
-// report_descriptor; answers whether the requested page was reached.
+// Step 7: shows 100%, stores the page (page, width, lines, break_line) and
+// the descriptor; answers whether the requested page was reached.
 // Requires: s.done.
 [[nodiscard]] bool scan_finish(PageScan& s);

@@ -7,14 +7,19 @@
 // LineIndex (a keyed index of the vmem store). A line's text is rebuilt on
 // demand by the format's line reader from the bytes between its offset and
 // the next indexed offset. Only the current page's width, line count and
-// column layout are kept in memory (page_info, column_map).
+// column layout are kept in memory (page, column_map).
+//
+// ReportFile holds all of it; the program owns one (app/app.hpp) and passes
+// it to the code that pages, reads and draws the file. The page store knows
+// no format itself: each format's row (ReaderRow) is installed at start-up
+// from the format table.
 //
 // LineIndex key: (line, page) as two signed 16-bit words, line in the low
 // word, so keys order by page, then line; the value is the 32-bit offset of
 // the line's first byte (for SYLK, an offset in its own index file).
 //
 // Invariants between calls:
-//  1. report_descriptor.pages_known < 0: nothing of the file is indexed yet.
+//  1. descriptor.pages_known < 0: nothing of the file is indexed yet.
 //     Otherwise every line of pages 0 .. pages_known-1 is indexed and so is
 //     key (pages_known, 0): where the first unscanned page begins, or the
 //     end-of-file offset once the end is known (last_page_lines >= 0).
@@ -27,18 +32,25 @@
 #include <string>
 #include <string_view>
 
-// The seven file formats, shared by input and output. The journal command
-// code of an input command is 9 plus the format.
-enum ReportFormat : int16_t {
-  kFormatFlat = 0,
-  kFormatWks = 1,
-  kFormatDif = 2,
-  kFormatCsv = 3,
-  kFormatSylk = 4,
-  kFormatFixed = 5,
-  kFormatDbf = 6,
+// The seven file formats, shared by input and output (formats/format_table.hpp
+// holds a row for each).
+enum class ReportFormat : int16_t {
+  Flat = 0,
+  Wks = 1,
+  Dif = 2,
+  Csv = 3,
+  Sylk = 4,
+  Fixed = 5,
+  Dbf = 6,
 };
 inline constexpr int kFormatCount = 7;
+
+// What a Report File of a format carries besides its page length.
+enum class ReportSetting : uint8_t {
+  None,
+  RecordLength,  // Fixed-length: bytes per record
+  Delimiter,     // Delimited: the field delimiter
+};
 
 inline constexpr int kLineMax = 2000;         // characters of a line, columns of a page
 inline constexpr int kLineBufferSize = 2002;  // both line buffers
@@ -54,7 +66,7 @@ struct ReportDescriptor {
   std::string name;              // as typed (case kept); empty when none
   int16_t pages_known = -1;      // see invariant 1
   int16_t last_page_lines = -1;  // -1 until the end is met; then lines of the last page
-  int16_t format = kFormatFlat;
+  ReportFormat format = ReportFormat::Flat;
   int16_t page_length = -1;    // -1 default (66, and form feeds in Flat); 0 one page; N lines
   uint16_t record_length = 0;  // Fixed-length only
   char delimiter = ',';        // Delimited only
@@ -77,21 +89,63 @@ struct MemoryPage {
   bool active = false;
 };
 
-extern ReportDescriptor report_descriptor;
-extern PageInfo page_info;
-// Low 15 bits of word j: width of column j. Bit 15 of word k: a column
-// starts at position k. During a load the scanners use the words as counters.
-extern uint16_t column_map[kLineMax];
-extern MemoryPage memory_page;
-// Every line is produced into line_buffer; second_buffer is the readers'
-// spill buffer (rest of over-long lines, the dBASE header line).
-extern char line_buffer[kLineBufferSize];
-extern char second_buffer[kLineBufferSize];
-// Handle of the LineIndex (ix_open), -1 before report_store_init.
-extern int line_index;
-// Length of the dBASE header line kept in second_buffer (shown as line 0 of
-// page 0 of a dBASE Report File); 0 when there is none.
-extern int report_header_length;
+// ---- the readers ----
+// Each format provides a page scanner and a line reader; the page store
+// calls the pair of the Report File's format.
+//
+// Page scanner (file, page) -> whether the page exists. It runs the common
+//   frame of report/page_scan.hpp: indexes every line of every page it
+//   passes, leaves the column widths of the page it stops at in the low bits
+//   of the column map, and stores the page and the descriptor. It may use
+//   both line buffers.
+// Line reader (file, start offset, next offset, last column) -> the number
+//   of characters produced in the line buffer for the line whose bytes lie
+//   in [start, next): at most last column + 1, with the page's column
+//   layout (the column map, the descriptor's settings) applied.
+struct ReportFile;
+using PageScanner = bool (*)(ReportFile& file, int page);
+using LineReader = int (*)(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+
+// What the page store and the status text know of a format.
+struct ReaderRow {
+  const char* status_name = "";  // in the status text: "flat", "csv" ...
+  ReportSetting setting = ReportSetting::None;
+  PageScanner scan = nullptr;
+  LineReader read = nullptr;
+};
+
+// The Report File, the current page and the page store's buffers.
+struct ReportFile {
+  ReportDescriptor descriptor;
+  PageInfo page;
+  // Low 15 bits of word j: width of column j. Bit 15 of word k: a column
+  // starts at position k. During a load the scanners use the words as
+  // counters.
+  uint16_t column_map[kLineMax] = {};
+  MemoryPage memory;
+  // Every line is produced into line_buffer; second_buffer is the readers'
+  // spill buffer (rest of over-long lines, the dBASE header line).
+  char line_buffer[kLineBufferSize] = {};
+  char second_buffer[kLineBufferSize] = {};
+  // Handle of the LineIndex (ix_open), -1 before report_store_init.
+  int line_index = -1;
+  // Length of the dBASE header line kept in second_buffer (shown as line 0
+  // of page 0 of a dBASE Report File); 0 when there is none.
+  int header_length = 0;
+  // Each format's row, by ReportFormat.
+  ReaderRow readers[kFormatCount];
+
+  ReportFile() = default;
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+  // Frees the memory page.
+  ~ReportFile();
+};
+
+// Installs the row of `format`.
+void report_install_reader(ReportFile& file, ReportFormat format, const ReaderRow& row);
+// The row of a format. Requires: installed.
+const ReaderRow& report_reader(const ReportFile& file, ReportFormat format);
 
 // The LineIndex key of (page, line).
 // Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
@@ -101,15 +155,17 @@ inline int32_t line_key(int page, int line) {
 
 // Start-up: creates and opens the LineIndex and marks position 0. Raises the
 // store's code when the index cannot be made.
-void report_store_init();
+void report_store_init(ReportFile& file);
+// The end of the run (and of a test): closes the Report File and the
+// LineIndex, frees the memory page. The store itself stays open.
+void report_store_close(ReportFile& file);
 
 // Makes the already opened buffered file `handle` the Report File: clears
 // the memory page, empties the LineIndex ("Initializing new file..."),
-// closes the previous Report File, stores the settings, loads page 0,
-// cancels the report pick, resets the view and cursor to (0, 0), redraws and
-// writes the format's journal line. The open stands whatever the file holds.
-void open_report(std::string_view name, int handle, int format, int page_length, int record_length,
-                 char delimiter);
+// closes the previous Report File, stores the settings and loads page 0.
+// The open stands whatever the file holds.
+void report_file_attach(ReportFile& file, std::string_view name, int handle, ReportFormat format,
+                        int page_length, int record_length, char delimiter);
 
 // Opens `name` for reading as a Report File: the buffered-file number, or
 // -1 when it cannot be opened or is not a regular file (a directory, a
@@ -117,20 +173,20 @@ void open_report(std::string_view name, int handle, int format, int page_length,
 [[nodiscard]] int report_file_open(const std::string& name);
 
 // Start-up with a file named on the command line: stores the handle, the
-// name and the settings already in report_descriptor and loads page 0 (no
+// name and the settings already in the descriptor and loads page 0 (no
 // journal line, no redraw). When page 0 does not exist the name is cleared.
-void report_open_initial(std::string_view name, int handle);
+void report_open_initial(ReportFile& file, std::string_view name, int handle);
 
 // Scans page `page` through the format's page scanner, sets the column
 // markers from the widths. Answers whether the page exists; a request beyond
 // the last page leaves the last page current with no lines.
-[[nodiscard]] bool load_page(int page);
+[[nodiscard]] bool load_page(ReportFile& file, int page);
 
-// Characters first_col .. last_col of one line, as a view into line_buffer
+// Characters first_col .. last_col of one line, as a view into the line buffer
 // (or into the memory page). Empty when the line does not exist or is
 // shorter than first_col. A Flat line that begins with a form feed is
 // returned as that one character. Valid until the next fetch_line.
-std::string_view fetch_line(int page, int line, int first_col, int last_col);
+std::string_view fetch_line(ReportFile& file, int page, int line, int first_col, int last_col);
 
 struct ColumnSpan {
   int start = 0;
@@ -140,32 +196,24 @@ struct ColumnSpan {
 // The marker-delimited column holding `position`: start is the nearest
 // marker at or before it, end one before the next marker after it (or the
 // page width - 1).
-ColumnSpan column_at(int position);
+ColumnSpan column_at(const ReportFile& file, int position);
 
 // Sets the markers from the widths: position 0, then the start of every
 // following column while it lies below the page width.
-void reset_markers();
+void reset_markers(ReportFile& file);
 
 // Stores a line of the memory page (trailing blanks dropped; an empty text
 // frees the slot) and makes the memory page active. Raises -4 when the heap
 // is exhausted. Lines 66 and beyond are ignored.
-void memory_page_put(int line, std::string_view text);
-void memory_page_clear();
-
-// Two independent one-level slots for keeping the Report Area aside.
-enum class ReportStateSlot { Help = 0, Picker = 1 };
-// Keeps pages_known, last_page_lines, format, page_length, page_info, the
-// ReportView and the ReportPick, then clears the pick. Raises -4 when the
-// heap is exhausted. Requires: the slot is empty.
-void save_report_state(ReportStateSlot slot);
-// Clears the memory page and puts every kept field back; the picker's slot
-// also resets the markers. Both clear the message line and redraw the
-// Report Area. Requires: the slot holds a state.
-void restore_report_state(ReportStateSlot slot);
-bool report_state_saved(ReportStateSlot slot);
+void memory_page_put(ReportFile& file, int line, std::string_view text);
+void memory_page_clear(ReportFile& file);
+// Makes the memory page the page shown: page 0 of `lines` lines, `width`
+// characters wide, known to be the only page, no column markers. The caller
+// sets the markers it wants, then resets the view and draws it.
+void memory_page_layout(ReportFile& file, int width, int lines);
 
 // Checks invariants 1-3 and the memory page's slots (each text present
 // exactly when its length is not 0, no length above kLineMax). Answers ""
 // when they hold, else a text naming the first one broken. Walks the
 // LineIndex: for tests and debugging.
-[[nodiscard]] std::string report_check();
+[[nodiscard]] std::string report_check(const ReportFile& file);

@@ -1,20 +1,15 @@
 #include "report/report_view.hpp"
 
 #include <algorithm>
-#include <cstring>
 
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
 #include "report/markers.hpp"
-#include "report/report_file.hpp"
+#include "report/report_area.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/status_line.hpp"
 #include "ui/window.hpp"
-
-ReportView report_view;
 
 namespace {
 
@@ -24,19 +19,21 @@ constexpr char kBreakPattern = static_cast<char>(0xFA);
 uint8_t area_attr() { return attr_table[window_get(WindowId::ReportArea)->colour]; }
 
 // The separator pattern of line `line` (fetched as `text`), or 0.
-char separator_of(int line, std::string_view text) {
-  const ReportDescriptor& rd = report_descriptor;
-  if (rd.pages_known - page_info.page == 1 && line == rd.last_page_lines) return kEndPattern;
-  if (line == page_info.break_line) return kBreakPattern;
-  if (rd.format != kFormatFixed && !text.empty() && text[0] == '\f') return kBreakPattern;
+char separator_of(const ReportFile& file, int line, std::string_view text) {
+  const ReportDescriptor& rd = file.descriptor;
+  if (rd.pages_known - file.page.page == 1 && line == rd.last_page_lines) return kEndPattern;
+  if (line == file.page.break_line) return kBreakPattern;
+  if (rd.format != ReportFormat::Fixed && !text.empty() && text[0] == '\f') return kBreakPattern;
   return 0;
 }
 
 // Writes columns x1..x2 of one row: the text, then blanks, each part in the
 // attribute of the run (normal or picked) it falls in.
-void draw_row(int line, int x1, int x2, std::string_view text, uint8_t normal, uint8_t picked) {
-  const int row = kReportScreenTop + (line - report_view.first_line);
-  const ReportPick& pick = report_pick;
+void draw_row(const ReportArea& area, int line, int x1, int x2, std::string_view text,
+              uint8_t normal, uint8_t picked) {
+  const ReportView& view = area.view;
+  const int row = kReportScreenTop + (line - view.first_line);
+  const ReportPick& pick = area.pick;
   int pick_left = x2 + 1;
   int pick_right = x2;
   if (pick.exists() && line >= pick.top && line <= pick.bottom) {
@@ -46,7 +43,7 @@ void draw_row(int line, int x1, int x2, std::string_view text, uint8_t normal, u
   // Runs: [x1, pick_left), [pick_left, pick_right], (pick_right, x2].
   const auto run = [&](int from, int to, uint8_t attr) {
     if (from > to) return;
-    const int screen_column = kReportScreenLeft + (from - report_view.first_column);
+    const int screen_column = kReportScreenLeft + (from - view.first_column);
     const int text_from = from - x1;
     const int text_count = std::clamp(static_cast<int>(text.size()) - text_from, 0, to - from + 1);
     if (text_count > 0) {
@@ -67,8 +64,8 @@ void draw_row(int line, int x1, int x2, std::string_view text, uint8_t normal, u
 
 }  // namespace
 
-void set_view(int first_column, int first_line, int last_column, int last_line) {
-  ReportView& v = report_view;
+void set_view(ReportArea& area, int first_column, int first_line, int last_column, int last_line) {
+  ReportView& v = area.view;
   v.first_column = first_column;
   v.first_line = first_line;
   v.last_column = last_column;
@@ -81,17 +78,21 @@ void set_view(int first_column, int first_line, int last_column, int last_line) 
   v.bottom_margin = last_line - vm;
   const int view_first = first_line + 1;
   const int view_last = last_line + 1;
-  if (page_info.view_first != view_first || page_info.view_last != view_last) {
-    page_info.view_first = static_cast<int16_t>(view_first);
-    page_info.view_last = static_cast<int16_t>(view_last);
+  PageInfo& page = area.file.page;
+  if (page.view_first != view_first || page.view_last != view_last) {
+    page.view_first = static_cast<int16_t>(view_first);
+    page.view_last = static_cast<int16_t>(view_last);
     message_clear();
   }
 }
 
-void report_view_reset() { set_view(0, 0, kReportViewColumns - 1, kReportViewLines - 1); }
+void report_view_reset(ReportArea& area) {
+  set_view(area, 0, 0, kReportViewColumns - 1, kReportViewLines - 1);
+}
 
-void draw_report(int first_column, int first_line, int last_column, int last_line) {
-  const ReportView& v = report_view;
+void draw_report(ReportArea& area, int first_column, int first_line, int last_column,
+                 int last_line) {
+  const ReportView& v = area.view;
   const int x1 = std::max(first_column, v.first_column);
   const int x2 = std::min(last_column, v.last_column);
   const int y1 = std::max(first_line, v.first_line);
@@ -104,12 +105,12 @@ void draw_report(int first_column, int first_line, int last_column, int last_lin
       x1 == v.first_column && x2 == v.last_column && y1 == v.first_line && y2 == v.last_line;
 
   cursor_hide();
-  if (whole) draw_marker_ruler();
+  if (whole) draw_marker_ruler(area);
   const uint8_t normal = area_attr();
   const uint8_t picked = attr_reverse(normal);
   for (int line = y1; line <= y2_screen; ++line) {
-    const std::string_view text = fetch_line(page_info.page, line, x1, x2_screen);
-    const char pattern = separator_of(line, text);
+    const std::string_view text = fetch_line(area.file, area.file.page.page, line, x1, x2_screen);
+    const char pattern = separator_of(area.file, line, text);
     if (pattern != 0) {
       const int row = kReportScreenTop + (line - v.first_line);
       screen_fill(kReportScreenLeft + (x1 - v.first_column), row,
@@ -117,7 +118,7 @@ void draw_report(int first_column, int first_line, int last_column, int last_lin
                   static_cast<uint8_t>(pattern), normal);
       continue;
     }
-    draw_row(line, x1, x2_screen, text, normal, picked);
+    draw_row(area, line, x1, x2_screen, text, normal, picked);
   }
   cursor_show();
   if (whole) {
@@ -126,44 +127,7 @@ void draw_report(int first_column, int first_line, int last_column, int last_lin
   }
 }
 
-void draw_report_view() {
-  draw_report(report_view.first_column, report_view.first_line, report_view.last_column,
-              report_view.last_line);
-}
-
-bool word_at(int column, int line, WordSpan* word) {
-  if (line < 0 || line >= kMemoryPageLines || column < 0 || column >= kLineMax) return false;
-  const std::string_view text = fetch_line(page_info.page, line, 0, kLineMax - 1);
-  const auto in_word = [&](int k) {
-    if (k < 0 || k >= static_cast<int>(text.size())) return false;
-    const auto c = static_cast<unsigned char>(text[k]);
-    return c > 32 && c != 127;
-  };
-  if (!in_word(column)) return false;
-  int start = column;
-  while (in_word(start - 1)) --start;
-  int end = column;
-  while (in_word(end + 1)) ++end;
-  word->start = start;
-  word->length = end - start + 1;
-  return true;
-}
-
-void report_window_draw(Window*) { draw_report_view(); }
-
-void report_item_handler(int select, Window* window, WindowItem* item) {
-  // A scroll (here or by the key that moved the cursor) clears the message
-  // line, which leaves the item not current: a select makes it current
-  // again too, so that the status and the position show at once.
-  if (select == 1 && item->last_select != 1) area_make_visible(area_cursor.x, area_cursor.y);
-  if ((item->state & kItemCurrent) == 0) item_make_current(window, item);
-}
-
-void report_show_new_page() {
-  report_picks_cancel();
-  report_pick.left = -1;
-  report_view_reset();
-  draw_report_view();
-  area_set_cursor(0, 0);
-  area_cursor_place();
+void draw_report_view(ReportArea& area) {
+  draw_report(area, area.view.first_column, area.view.first_line, area.view.last_column,
+              area.view.last_line);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The Report Area: the window through which the current page is shown.
+// The Report Area's view and its drawing.
 //
 // The view is a rectangle of page coordinates (positions and lines); its
 // text starts at screen column 8, row 2. After every page change it is reset
 // to positions 0-71 and lines 0-22 (72 x 23, the area's size). Its scroll
 // margins lie a ninth of the width and a quarter of the height inside each
 // edge (7, 64, 5 and 17 for the default rectangle); the cursor code scrolls
-// the view when the cursor passes one (paste/area_cursor.hpp).
+// the view when the cursor passes one (area/area_cursor.hpp).
 //
 // Drawing: every line of the view is fetched (fetch_line) and written in the
 // area's colour, the part inside the ReportPick in its highlight colour.
@@ -14,10 +14,7 @@
 // last page, 0xFA (a middle dot) for the page-break line and for a Flat line
 // that begins with a form feed.
 
-#include <string_view>
-
-struct Window;
-struct WindowItem;
+class ReportArea;
 
 inline constexpr int kReportScreenLeft = 8;
 inline constexpr int kReportScreenTop = 2;
@@ -35,34 +32,17 @@ struct ReportView {
   int right_margin = 64;
   int bottom_margin = 17;
 };
-extern ReportView report_view;
 
 // Stores the rectangle and its margins; writes first line + 1 and last
-// line + 1 into page_info and clears the message line when they changed.
-void set_view(int first_column, int first_line, int last_column, int last_line);
+// line + 1 into the page and clears the message line when they changed.
+void set_view(ReportArea& area, int first_column, int first_line, int last_column, int last_line);
 // set_view to positions 0-71, lines 0-22.
-void report_view_reset();
+void report_view_reset(ReportArea& area);
 
 // Redraws the part of the Report Area inside the rectangle, clipped to the
 // view. A whole-view redraw first draws the marker ruler and refreshes the
 // status line afterwards.
-void draw_report(int first_column, int first_line, int last_column, int last_line);
+void draw_report(ReportArea& area, int first_column, int first_line, int last_column,
+                 int last_line);
 // draw_report of the whole view.
-void draw_report_view();
-
-// The word (printable, non-blank characters) of the memory page at (column,
-// line): its first column and length. False when the character there is not
-// part of a word or the position lies outside lines 0-65, columns 0-1999.
-struct WordSpan {
-  int start = 0;
-  int length = 0;
-};
-bool word_at(int column, int line, WordSpan* word);
-
-// The Report Area window's draw routine and its item's handler.
-void report_window_draw(Window* window);
-void report_item_handler(int select, Window* window, WindowItem* item);
-
-// After a page change: cancel the report pick, reset the view, redraw it
-// whole, and put the area cursor and the screen cursor at (0, 0).
-void report_show_new_page();
+void draw_report_view(ReportArea& area);

@@ -5,11 +5,11 @@
 // The screen layer sits below the windows, the areas and the macros, yet
 // its key translation moves the area cursor, presses function-key items and
 // starts commands on control keys. It reaches them only through the
-// function pointers of InputHooks. Each upper subsystem fills in its own
-// members at start-up through input_hooks():
+// function pointers of InputHooks, which the program's start-up fills in
+// (app_init, app/app.cpp; the window layer's members through ui_install):
 //
-//   input_hooks().item_for_key = item_for_key;          // ui/
-//   input_hooks().area_cursor = my_area_cursor_get;     // paste/ (area cursor)
+//   input_hooks().item_for_key = item_for_key;                        // ui/
+//   input_hooks().area_cursor = [](int* x, int* y) { ... };          // area/
 //
 // Every member may stay null. A null member means "nothing there": no macro
 // executes, text entry is off, the area cursor is (0, 0) and cannot move,

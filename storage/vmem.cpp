@@ -100,6 +100,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -593,10 +594,12 @@ void close_store() {
 
 // ---- Checks ----
 
-template <class... Args>
-std::string say(const char* fmt, Args... args) {
+[[gnu::format(printf, 1, 2)]] std::string say(const char* fmt, ...) {
   char buf[160];
-  int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  va_list args;
+  va_start(args, fmt);
+  const int n = std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
   return std::string(buf, std::clamp(n, 0, static_cast<int>(sizeof buf) - 1));
 }
 

@@ -27,8 +27,8 @@ struct FmtArg {
   std::string_view text;  // String and Text
 
   template <class T>
-    requires std::is_integral_v<T>
-  FmtArg(T v) : kind(Kind::Integer), integer(static_cast<int64_t>(v)) {}
+  requires std::is_integral_v<T> FmtArg(T v)
+      : kind(Kind::Integer), integer(static_cast<int64_t>(v)) {}
   FmtArg(double v) : kind(Kind::Real), real(v) {}
   FmtArg(const char* s) : kind(Kind::String), text(s ? std::string_view(s) : std::string_view()) {}
   FmtArg(char* s) : FmtArg(static_cast<const char*>(s)) {}

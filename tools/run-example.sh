@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Builds Trawlex and starts it on the sample report.
+# Builds the program alone (not the tests or the benchmarks) into build/ and
+# starts it on the sample report.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-tools/build.sh
+tools/setup.sh
+cmake --preset default >/dev/null
+cmake --build build --target trawlex
 exec build/trawlex examples/sales.prn

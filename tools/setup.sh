@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, the Debian packages the build and the tests need,
-# when they are missing. Safe to run again. With --tests also what only the
-# tests use.
+# Installs, with apt-get, the Debian packages Trawlex needs, when they are
+# missing. Safe to run again; waits for another install to finish rather
+# than failing on the package manager's lock.
+#
+#   tools/setup.sh           what building the program needs (cmake, ninja, g++)
+#   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
+#                            Benchmark, tmux, gnumeric (a real spreadsheet
+#                            program reads back the CSV files Trawlex writes),
+#                            clang and clang-format (the clang build and the
+#                            format check), man and groff (the install test
+#                            reads the man page)
 set -euo pipefail
 
 need=()
@@ -11,22 +19,28 @@ have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok
 have_cmd cmake || need+=(cmake)
 have_cmd ninja || need+=(ninja-build)
 have_cmd g++ || need+=(g++)
-have_cmd tmux || need+=(tmux)
-# A real spreadsheet program reads back the CSV files Trawlex writes.
-have_cmd ssconvert || need+=(gnumeric)
-have_pkg libgtest-dev || need+=(libgtest-dev)
-have_pkg libgmock-dev || need+=(libgmock-dev)
-have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
 if [ "${1:-}" = --tests ]; then
-  # The install test reads the man page with man (and groff under it).
+  have_pkg libgtest-dev || need+=(libgtest-dev)
+  have_pkg libgmock-dev || need+=(libgmock-dev)
+  have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+  have_cmd tmux || need+=(tmux)
+  have_cmd ssconvert || need+=(gnumeric)
+  have_cmd clang++ || need+=(clang)
+  have_cmd clang-format || need+=(clang-format)
   have_cmd man || need+=(man-db)
   have_cmd groff || need+=(groff-base)
+elif [ -n "${1:-}" ]; then
+  echo "usage: tools/setup.sh [--tests]" >&2
+  exit 2
 fi
 
 if ((${#need[@]})); then
   echo "tools/setup.sh: installing ${need[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}"
+  # Another install may hold the lock: wait for it (up to ten minutes).
+  lock=(-o DPkg::Lock::Timeout=600)
+  $sudo apt-get "${lock[@]}" update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq \
+    --no-install-recommends "${need[@]}"
 fi

@@ -1,61 +1,46 @@
 #pragma once
-// What the status line, the position display, the map and the area switch
-// need to know about the two areas, supplied by the subsystems that own them.
+// What the status line, the position display and the map need to know about
+// the two areas, answered by the areas themselves.
 //
-// The Report Area subsystem installs a provider for kAreaReport and the
-// Paste Area subsystem one for kAreaPaste at start-up. Every routine may be
-// null: the area then counts as empty (no cursor movement, size 0 x 0, no
-// status rule, no pick). Positions are in the area's own coordinates
-// (character positions and lines of the page; character positions and rows
-// of the Paste Area).
+// Each area implements AreaLink (through AreaSide, area/area_side.hpp) and
+// is installed at start-up. An area without a link counts as empty: the
+// cursor at (0, 0), size 0 x 0, no status text. Positions are in the area's
+// own coordinates (character positions and lines of the page; character
+// positions and rows of the Paste Area).
 
-#include <string_view>
+#include "ui/window.hpp"
 
 struct AreaView {
   int left, top, right, bottom;  // first and last visible position and line
 };
 
-// Status of the Report File for the status text; name empty = none open.
-struct ReportStatusInfo {
-  std::string_view name;
-  int format = 0;         // ReportFormat: 0 flat .. 6 dbf
-  int page_length = 0;    // -1 means 66-line pages
-  int record_length = 0;  // fixed-length files
-  char delimiter = ',';   // delimited files
-  int page_no = 0;        // from 0
-};
-
-struct AreaProvider {
+class AreaLink {
+ public:
+  virtual ~AreaLink() = default;
   // The area cursor.
-  void (*cursor)(int* position, int* line) = nullptr;
+  virtual void cursor(int* position, int* line) const = 0;
   // The value shown in the "Col:" field: the position + 1 in the Report
   // Area, the grid column index in the Paste Area.
-  int (*position_column)() = nullptr;
+  virtual int position_column() const = 0;
   // The area's size: page width and line count, or grid width in character
   // positions and rows in use.
-  void (*size)(int* width, int* height) = nullptr;
+  virtual void size(int* width, int* height) const = 0;
   // The visible part of the area.
-  void (*view)(AreaView* view) = nullptr;
+  virtual AreaView visible_part() const = 0;
   // Scrolls the view so that (position, line) is in view (the map's jump);
   // redraws the area and the map.
-  void (*scroll_to)(int position, int line) = nullptr;
-  // Whether the area has a pick; clearing it (no redraw needed).
-  bool (*pick_exists)() = nullptr;
-  void (*pick_clear)() = nullptr;
-  // Keeps the area cursor aside when the area is left; puts it back (and
-  // the screen cursor on it) when the area is entered again.
-  void (*cursor_save)() = nullptr;
-  void (*cursor_restore)() = nullptr;
-  // Report Area: the Report File's data for the status text.
-  void (*report_status)(ReportStatusInfo* info) = nullptr;
-  // Paste Area: formats "[W%i] %b" for the cell under the cursor into buf
-  // (empty when the cursor is on no grid column); answers the length.
-  int (*paste_status_text)(char* buf, int size) = nullptr;
+  virtual void scroll_to(int position, int line) = 0;
+  // The area's status text, formatted into buf (at most size characters);
+  // answers its length. Report Area: the Report File's name, format,
+  // settings and page, empty while no Report File is open. Paste Area:
+  // "[W%i] %b" for the cell under the cursor, empty when the cursor is on
+  // no grid column.
+  virtual int status_text(char* buf, int size) const = 0;
 };
 
-// area is kAreaReport (1) or kAreaPaste (2).
-void area_provider_install(int area, const AreaProvider& provider);
-const AreaProvider& area_provider(int area);
-// The provider of the area that is current (the Report Area while help or
-// the directory picker is shown over it).
-const AreaProvider& area_current();
+// Installs the link of an area (null: none).
+void area_link_install(AreaKind area, AreaLink* link);
+// The link of an area, and of the current one (the Report Area while help
+// or the directory picker is shown over it); null when none is installed.
+AreaLink* area_link(AreaKind area);
+AreaLink* area_current_link();

@@ -6,7 +6,7 @@
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "support/format.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
 

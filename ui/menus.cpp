@@ -5,123 +5,17 @@
 #include <cassert>
 #include <cstring>
 
-#include "macro/journal.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
-#include "ui/area_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
-#include "ui/shell.hpp"
 #include "ui/status_line.hpp"
 #include "ui/ui_internal.hpp"
 
 namespace {
 
-constexpr int kMenuCount = 7;  // the function-key menus, WindowId 0..6
-constexpr int kKeys = 10;
-
-// What a fresh select on a key does.
-enum class Kind : uint8_t {
-  Command,  // pressed while the installed action runs
-  Raw,      // the installed action does everything
-  Submenu,  // journal word, then the submenu one row lower
-  Help,     // pressed while the installed help action runs
-  Blank,    // an empty key: a flash
-};
-
-struct KeyRow {
-  ItemId id;
-  const char* label;
-  const char* help;
-  Kind kind;
-};
-
-// The keys of each menu, F1 to F10. Picks and the pending Cut/Fix commands
-// are Raw: their subsystem keeps the key pressed while they are pending.
-constexpr KeyRow kMenuRows[kMenuCount][kKeys] = {
-    // Report Area main menu
-    {{ItemId::ReportPst, "Pst:1  ", "Paste: Go to the Paste Area", Kind::Command},
-     {ItemId::ReportCol, "Col:2  ", "Column: Pick a column", Kind::Raw},
-     {ItemId::ReportIn, "In :3  ", "Input: Flat, WKS, DIF, CSV, SYLK, FXL, DBF", Kind::Submenu},
-     {ItemId::ReportRow, "Row:4  ", "Row: Pick a row", Kind::Raw},
-     {ItemId::ReportFnd, "Fnd:5  ", "Find: Search for a string in the Report File", Kind::Command},
-     {ItemId::ReportCel, "Cel:6  ", "Cell: Pick a \"cell\" (a single word or number)", Kind::Raw},
-     {ItemId::ReportPag, "Pag:7  ", "Page: Display another page in the Report File", Kind::Command},
-     {ItemId::ReportAll, "All:8  ", "All: Pick the entire page", Kind::Raw},
-     {ItemId::ReportXit, "Xit:9  ", "Exit: Exit Trawlex and return to DOS", Kind::Command},
-     {ItemId::ReportHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
-    // Input menu
-    {{ItemId::InputFlt, "Flt:1  ", "Flat: Display an ASCII (Flat) format file", Kind::Command},
-     {ItemId::InputFxl, "Fxl:2  ", "Fixed-length: Display a Fixed-length format file",
-      Kind::Command},
-     {ItemId::InputWks, "Wks:3  ", "WKS: Display a Lotus (WKS, WK1, WRK, WK1) format file",
-      Kind::Command},
-     {ItemId::InputDbf, "Dbf:4  ", "DBF: Display a dBASE (DBF) format file", Kind::Command},
-     {ItemId::InputDif, "Dif:5  ", "DIF: Display a Data Interchange (DIF) format file",
-      Kind::Command},
-     {ItemId::InputBlank6, "   :6  ", "", Kind::Blank},
-     {ItemId::InputCsv, "Csv:7  ", "CSV: Display a delimited (CSV) format file", Kind::Command},
-     {ItemId::InputBlank8, "   :8  ", "", Kind::Blank},
-     {ItemId::InputSlk, "Slk:9  ", "SYLK: Display a Microsoft SYLK format file", Kind::Command},
-     {ItemId::InputHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
-    // Paste Area main menu
-    {{ItemId::PasteRpt, "Rpt:1  ", "Report: Go to the Report Area", Kind::Command},
-     {ItemId::PasteCol, "Col:2  ", "Column: Pick a column", Kind::Raw},
-     {ItemId::PasteOut, "Out:3  ", "Output: Flat, WKS, DIF, CSV, SYLK, FXL, DBF", Kind::Submenu},
-     {ItemId::PasteRow, "Row:4  ", "Row: Pick a row", Kind::Raw},
-     {ItemId::PasteFix, "Fix:5  ", "Fix: Merge, Divide, Edit, Number, Text", Kind::Submenu},
-     {ItemId::PasteCel, "Cel:6  ", "Cell: Pick a cell", Kind::Raw},
-     {ItemId::PasteCut, "Cut:7  ", "Cut: Move, Copy, Transpose, Insert, Delete", Kind::Submenu},
-     {ItemId::PasteAll, "All:8  ", "All: Pick the entire Paste Area", Kind::Raw},
-     {ItemId::PasteXit, "Xit:9  ", "Exit: Exit Trawlex and return to DOS", Kind::Command},
-     {ItemId::PasteHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
-    // Cut menu
-    {{ItemId::CutMov, "Mov:1  ", "Move: Move data", Kind::Raw},
-     {ItemId::CutCol, "Col:2  ", "Column: Pick a column", Kind::Raw},
-     {ItemId::CutCpy, "Cpy:3  ", "Copy: Copy data", Kind::Raw},
-     {ItemId::CutRow, "Row:4  ", "Row: Pick a row", Kind::Raw},
-     {ItemId::CutTrn, "Trn:5  ", "Transpose: columns to rows or rows to columns", Kind::Command},
-     {ItemId::CutCel, "Cel:6  ", "Cell: Pick a cell", Kind::Raw},
-     {ItemId::CutIns, "Ins:7  ", "Insert: Insert empty column or row", Kind::Command},
-     {ItemId::CutAll, "All:8  ", "All: Pick entire Paste Area", Kind::Raw},
-     {ItemId::CutDel, "Del:9  ", "Delete: Delete data", Kind::Command},
-     {ItemId::CutHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
-    // Fix menu
-    {{ItemId::FixMrg, "Mrg:1  ", "Merge: Merge columns into one column", Kind::Command},
-     {ItemId::FixCol, "Col:2  ", "Column: Pick a column", Kind::Raw},
-     {ItemId::FixDiv, "Div:3  ", "Divide: Divide a column into two columns", Kind::Raw},
-     {ItemId::FixRow, "Row:4  ", "Row: Pick a row", Kind::Raw},
-     {ItemId::FixEdt, "Edt:5  ", "Edit: Edit data", Kind::Raw},
-     {ItemId::FixCel, "Cel:6  ", "Cell: Pick a cell", Kind::Raw},
-     {ItemId::FixNum, "Num:7  ", "Number: Convert data to numbers", Kind::Command},
-     {ItemId::FixAll, "All:8  ", "All: Pick entire Paste Area", Kind::Raw},
-     {ItemId::FixTxt, "Txt:9  ", "Text: Convert data to text", Kind::Command},
-     {ItemId::FixHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
-    // Output menu
-    {{ItemId::OutputFlt, "Flt:1  ", "Flat: Save data in ASCII (Flat) format", Kind::Command},
-     {ItemId::OutputFxl, "Fxl:2  ", "Fixed-length: Save data in Fixed-length format",
-      Kind::Command},
-     {ItemId::OutputWks, "Wks:3  ", "WKS: Save data in Lotus (WKS) format", Kind::Command},
-     {ItemId::OutputDbf, "Dbf:4  ", "DBF: Save data in dBASE (DBF) format", Kind::Command},
-     {ItemId::OutputDif, "Dif:5  ", "DIF: Save data in Data Interchange (DIF) format",
-      Kind::Command},
-     {ItemId::OutputBlank6, "   :6  ", "", Kind::Blank},
-     {ItemId::OutputCsv, "Csv:7  ", "CSV: Save data in delimited (CSV) format", Kind::Command},
-     {ItemId::OutputBlank8, "   :8  ", "", Kind::Blank},
-     {ItemId::OutputSlk, "Slk:9  ", "SYLK: Save data in Microsoft (SYLK) format", Kind::Command},
-     {ItemId::OutputHlp, "Hlp:10 ", "Help: Display Help information", Kind::Help}},
-    // Help menu: labels and texts come from the help page shown
-    {{ItemId::Help1, "", "", Kind::Raw},
-     {ItemId::Help2, "", "", Kind::Raw},
-     {ItemId::Help3, "", "", Kind::Raw},
-     {ItemId::Help4, "", "", Kind::Raw},
-     {ItemId::Help5, "", "", Kind::Raw},
-     {ItemId::Help6, "", "", Kind::Raw},
-     {ItemId::Help7, "", "", Kind::Raw},
-     {ItemId::Help8, "", "", Kind::Raw},
-     {ItemId::Help9, "", "", Kind::Raw},
-     {ItemId::HelpPrv, "Prv:10 ", "Prv: Go to previous Help Page", Kind::Raw}},
-};
+constexpr int kKeys = kMenuKeys;
 
 // Key rectangles (left, top, right, bottom) at the top menu level.
 constexpr int16_t kKeyRects[kKeys][4] = {
@@ -129,28 +23,12 @@ constexpr int16_t kKeyRects[kKeys][4] = {
     {4, 9, 7, 11}, {0, 12, 3, 14}, {4, 12, 7, 14}, {0, 15, 3, 17}, {4, 15, 7, 17},
 };
 
-// The submenus opened by the Submenu keys.
-struct SubmenuRow {
-  ItemId key;
-  WindowId menu;
-  JournalKind word;
-  const char* text;
-};
-constexpr SubmenuRow kSubmenus[] = {
-    {ItemId::ReportIn, WindowId::InputMenu, JournalKind::In, "In"},
-    {ItemId::PasteOut, WindowId::OutputMenu, JournalKind::Out, "Out"},
-    {ItemId::PasteFix, WindowId::FixMenu, JournalKind::Fix, "Fix"},
-    {ItemId::PasteCut, WindowId::CutMenu, JournalKind::Cut, "Cut"},
-};
+// The installed table.
+const MenuTable* table = nullptr;
 
-struct KeySlot {
-  Kind kind = Kind::Blank;
-  MenuAction action = nullptr;
-  MenuAction cancel = nullptr;
-};
+const KeyRow& row_of(int menu, int key) { return (*table)[menu][key]; }
 
 WindowItem keys[kMenuCount][kKeys];
-KeySlot slots[kMenuCount][kKeys];
 
 // Labels of the Help menu's links, built by help_menu_set_key.
 char help_labels[kKeys][8];
@@ -165,9 +43,10 @@ int stack_count = 1;
 
 // Finds a key's menu and index by its id. Answers false for other ids.
 bool locate(ItemId id, int* menu, int* key) {
+  window_list();  // the keys are built
   for (int m = 0; m < kMenuCount; ++m) {
     for (int k = 0; k < kKeys; ++k) {
-      if (kMenuRows[m][k].id == id) {
+      if (keys[m][k].id == static_cast<int16_t>(id)) {
         *menu = m;
         *key = k;
         return true;
@@ -201,23 +80,18 @@ void flash(Window* window, WindowItem* item) {
 }
 
 // The leave routine of every submenu (Esc): back to the menu below.
-void submenu_leave() {
+void submenu_leave(void*) {
   menu_pop();
   escape_remove(submenu_leave);
   menu_draw(menu_top());
   map_draw(window_get(WindowId::Map));
 }
 
-void open_submenu(Window* window, WindowItem* item, int menu, int key) {
-  for (const SubmenuRow& row : kSubmenus) {
-    if (row.key != kMenuRows[menu][key].id) continue;
-    item_set_state(window, item, kItemPressed);
-    journal_write(row.word, row.text);
-    submenu_enter(window_get(row.menu), item, submenu_leave);
-    item_set_state(window, item, kItemNormal);
-    return;
-  }
-  assert(false && "Submenu key without a submenu row");
+void open_submenu(Window* window, WindowItem* item, const KeyRow& row) {
+  item_set_state(window, item, kItemPressed);
+  journal_write(row.word);
+  submenu_enter(window_get(row.submenu), item, submenu_leave);
+  item_set_state(window, item, kItemNormal);
 }
 
 void menu_key_act(Window* window, WindowItem* item) {
@@ -226,22 +100,22 @@ void menu_key_act(Window* window, WindowItem* item) {
   const bool found = locate_item(item, &menu, &key);
   assert(found);
   (void)found;
-  const KeySlot& slot = slots[menu][key];
+  const KeyRow& row = row_of(menu, key);
   // Help and the directory picker both show their text in the Report Area:
   // the Input menu's help waits until the picker is undone.
-  if (kMenuRows[menu][key].id == ItemId::InputHlp && (area_flags & kAreaPicker) != 0) {
+  if (row.id == ItemId::InputHlp && (area_flags() & kAreaPicker) != 0) {
     message_alert("Press [Esc] to undo directory first");
     return;
   }
-  if (slot.kind == Kind::Submenu) {
-    open_submenu(window, item, menu, key);
-  } else if (slot.action == nullptr) {
+  if (row.kind == KeyKind::Submenu) {
+    open_submenu(window, item, row);
+  } else if (row.run == nullptr) {
     flash(window, item);
-  } else if (slot.kind == Kind::Raw) {
-    slot.action(window, item);
+  } else if (row.kind == KeyKind::Raw) {
+    row.run(window, item);
   } else {
     item_set_state(window, item, kItemPressed);
-    slot.action(window, item);
+    row.run(window, item);
     item_set_state(window, item, kItemNormal);
   }
 }
@@ -271,16 +145,6 @@ void place_at_top_level(Window* menu) {
   }
 }
 
-void install(ItemId id, MenuAction action, Kind kind) {
-  int menu = 0;
-  int key = 0;
-  const bool found = locate(id, &menu, &key);
-  assert(found && "menu_install_*: not a menu key");
-  if (!found) return;
-  slots[menu][key].kind = kind;
-  slots[menu][key].action = action;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- tables
@@ -288,9 +152,11 @@ void install(ItemId id, MenuAction action, Kind kind) {
 namespace ui_internal {
 
 void menus_reset() {
+  assert(table != nullptr && "menus_install first");
   for (int m = 0; m < kMenuCount; ++m) {
     for (int k = 0; k < kKeys; ++k) {
-      const KeyRow& row = kMenuRows[m][k];
+      const KeyRow& row = row_of(m, k);
+      assert(row.key == kKeyF1 + k && "a menu's rows are F1 to F10 in order");
       WindowItem& it = keys[m][k];
       it = WindowItem{};
       it.id = static_cast<int16_t>(row.id);
@@ -302,19 +168,15 @@ void menus_reset() {
       it.top = kKeyRects[k][1];
       it.right = kKeyRects[k][2];
       it.bottom = kKeyRects[k][3];
-      it.key = static_cast<int16_t>(182 + k);
+      it.key = row.key;
       it.last_select = 1;
       it.next = k + 1 < kKeys ? &keys[m][k + 1] : nullptr;
-      slots[m][k] = KeySlot{row.kind, nullptr, nullptr};
     }
   }
   for (int k = 0; k + 1 < kKeys; ++k) {
     std::memcpy(help_labels[k], "       ", 8);
     keys[static_cast<int>(WindowId::HelpMenu)][k].label = help_labels[k];
   }
-  slots[static_cast<int>(WindowId::ReportMenu)][8].action = exit_command;
-  slots[static_cast<int>(WindowId::PasteMenu)][8].action = exit_command;
-  slots[static_cast<int>(WindowId::PasteMenu)][0].action = switch_to_report;
   report_pseudo = WindowItem{};
   report_pseudo.help = "Report:";
   paste_pseudo = WindowItem{};
@@ -347,10 +209,7 @@ void menu_key_handler(int select, Window* window, WindowItem* item) {
 WindowItem* menu_item(ItemId id) {
   int menu = 0;
   int key = 0;
-  if (locate(id, &menu, &key)) {
-    window_list();
-    return &keys[menu][key];
-  }
+  if (locate(id, &menu, &key)) return &keys[menu][key];
   switch (id) {
     case ItemId::TopLine:
       return window_item(WindowId::TopLine);
@@ -387,36 +246,7 @@ Window* menu_window_of(ItemId id) {
   }
 }
 
-void menu_install_handler(ItemId id, MenuAction action) {
-  window_list();
-  install(id, action, Kind::Raw);
-}
-
-void menu_install_command(ItemId id, MenuAction action) {
-  window_list();
-  int menu = 0;
-  int key = 0;
-  const bool help = locate(id, &menu, &key) && kMenuRows[menu][key].kind == Kind::Help;
-  install(id, action, help ? Kind::Help : Kind::Command);
-}
-
-void menu_install_cancel(ItemId id, MenuAction cancel) {
-  window_list();
-  int menu = 0;
-  int key = 0;
-  const bool found = locate(id, &menu, &key);
-  assert(found && "menu_install_cancel: not a menu key");
-  if (!found) return;
-  slots[menu][key].cancel = cancel;
-}
-
-bool menu_has_action(ItemId id) {
-  window_list();
-  int menu = 0;
-  int key = 0;
-  return locate(id, &menu, &key) &&
-         (slots[menu][key].action != nullptr || slots[menu][key].kind == Kind::Submenu);
-}
+void menus_install(const MenuTable& rows) { table = &rows; }
 
 void menu_draw(Window* window) {
   trail_draw();
@@ -439,7 +269,7 @@ Window* menu_top() {
 
 Window* menu_push(Window* window, WindowItem* item) {
   assert(stack_count < kMenuStackSlots);
-  unhighlight_others(0, nullptr, nullptr);
+  unhighlight_others(nullptr, 0, nullptr, nullptr);
   Window* top = menu_top();
   int column = 0;
   int row = 0;
@@ -489,9 +319,9 @@ void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave) {
 
 // ---------------------------------------------------------------- areas
 
-void menus_show_area(int area) {
+void menus_show_area(AreaKind area) {
   window_list();
-  const bool report = area == kAreaReport;
+  const bool report = area == AreaKind::Report;
   screen_fill(0, 0, 79, 24, ' ', attr_table[window_get(WindowId::ReportArea)->colour]);
   for (int m = 0; m < kMenuCount; ++m) window_get(static_cast<WindowId>(m))->visible = 0;
   window_get(WindowId::ReportMenu)->visible = report ? 1 : 0;
@@ -499,7 +329,7 @@ void menus_show_area(int area) {
   window_get(WindowId::ReportArea)->visible = report ? 1 : 0;
   window_get(WindowId::PasteArea)->visible = report ? 0 : 1;
   window_get(WindowId::TopLine)->visible = 1;
-  area_flags = static_cast<uint16_t>(area);
+  area_flags_set(report ? kAreaReport : kAreaPaste);
   const WindowId left_menu = report ? WindowId::PasteMenu : WindowId::ReportMenu;
   for (WindowItem* it = ui_internal::menu_keys(left_menu); it != nullptr; it = it->next) {
     if (it->state >= 2) {
@@ -516,36 +346,13 @@ void menus_show_area(int area) {
   top_line->items->bottom = top_line->bottom;
 }
 
-void switch_to_report(Window* /*window*/, WindowItem* /*item*/) {
-  menus_show_area(kAreaReport);
-  const AreaProvider& report = area_provider(kAreaReport);
-  const AreaProvider& paste = area_provider(kAreaPaste);
-  if (report.pick_clear != nullptr) report.pick_clear();
-  if (paste.cursor_save != nullptr) paste.cursor_save();
-  draw_all();
-  if (report.cursor_restore != nullptr) report.cursor_restore();
-  position_show(true);
-  journal_write(JournalKind::Rpt, "Rpt");
-}
-
-WindowItem* menu_pick_key(int kind) {
-  assert(kind >= 0 && kind < 4);
-  return &menu_pick_window()->items[0] + kPickKeys[kind];
+WindowItem* menu_pick_key(PickKind kind) {
+  return &menu_pick_window()->items[0] + kPickKeys[static_cast<int>(kind)];
 }
 
 Window* menu_pick_window() {
   Window* top = menu_top();
   return has_pick_keys(window_id(top)) ? top : stack[0].window;
-}
-
-void report_picks_cancel() {
-  const AreaProvider& report = area_provider(kAreaReport);
-  if (report.pick_exists == nullptr || !report.pick_exists()) return;
-  Window* menu = window_get(WindowId::ReportMenu);
-  const int m = static_cast<int>(WindowId::ReportMenu);
-  for (int k : kPickKeys) {
-    if (slots[m][k].cancel != nullptr) slots[m][k].cancel(menu, &keys[m][k]);
-  }
 }
 
 void help_menu_set_key(int k, std::string_view tag, const char* help) {

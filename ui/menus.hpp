@@ -1,23 +1,22 @@
 #pragma once
 // The seven function-key menus, the menu stack and the area switch.
 //
-// Every key of every menu is one row of a table (ui/menus.cpp): id, label,
-// help text, key code and kind. The kind decides what a fresh select does:
-//   Command  - the key shows pressed while the installed action runs;
-//   Raw      - the installed action does everything (picks, Mov/Cpy, Div,
-//              Edt, the Help menu's keys);
-//   Submenu  - the journal word, then the submenu opens one row lower;
-//   Help     - the key shows pressed while the installed help action runs;
-//   Blank    - the empty "   :6" keys: nothing but a flash.
-// A key whose subsystem has not installed its action only flashes (pressed,
-// then normal). Any other event makes the key current (bright, help text).
+// Every key of every menu is one row of the menu table (KeyRow): id, label,
+// help text, key code, kind and the handler that runs it. The program's
+// table lives above every command (app/menu_table.cpp) and is installed at
+// start-up (menus_install); the window layer builds the keys from it and
+// calls a row's handler on a fresh select, as its kind says. Any other
+// event makes the key current (bright, help text).
 //
 // MenuStack: 1 to 4 entries (window, item); entry 0 is the current area's
 // main menu with its pseudo-item ("Report:" or "Paste:"). Each nested menu,
 // and the map's top row, lies one row lower than its parent.
 
+#include <array>
 #include <string_view>
 
+#include "screen/keyboard.hpp"
+#include "ui/journal.hpp"
 #include "ui/window.hpp"
 
 // Item ids. The Help menu's keys are numbered 200, 205 .. 245 (the help
@@ -112,16 +111,44 @@ enum class ItemId : int16_t {
 WindowItem* menu_item(ItemId id);
 Window* menu_window_of(ItemId id);
 
+// ---- the menu table ----
+
 // The action of a menu key, called on a fresh select.
 using MenuAction = void (*)(Window* window, WindowItem* item);
 
-// Installs the action of a key as Raw: the action does everything itself.
-void menu_install_handler(ItemId id, MenuAction action);
-// Installs the action of a key as Command (or Help, for the Hlp keys): the
-// key shows pressed while the action runs and normal afterwards.
-void menu_install_command(ItemId id, MenuAction action);
-// True when a subsystem installed an action for that key.
-bool menu_has_action(ItemId id);
+// What a fresh select on a key does.
+enum class KeyKind : uint8_t {
+  Command,  // the key shows pressed while `run` runs, normal afterwards
+  Raw,      // `run` does everything itself (picks, the pending Cut and Fix
+            // commands, the input dialog, the Help menu's keys)
+  Submenu,  // the journal word, then `submenu` opens one row lower
+  Help,     // the key shows pressed while `run` (help) runs
+  Blank,    // an empty "   :6" key: a flash
+};
+
+// One key. A key without `run` (a command not built yet, a format without a
+// writer) only flashes: pressed, then normal.
+struct KeyRow {
+  ItemId id;
+  const char* label;  // "Mov:1  ": name, ':', key number in 3
+  const char* help;   // shown while the key is current
+  int16_t key;        // kKeyF1 .. kKeyF10: a menu's rows are F1 to F10 in order
+  KeyKind kind;
+  MenuAction run = nullptr;
+  WindowId submenu = WindowId::ReportMenu;  // Submenu keys: the menu opened
+  JournalKind word = JournalKind::In;       // Submenu keys: the journal word
+};
+
+inline constexpr int kMenuCount = 7;  // the function-key menus, WindowId 0..6
+inline constexpr int kMenuKeys = 10;
+using MenuKeys = std::array<KeyRow, kMenuKeys>;
+// The rows of the seven menus, in WindowId order.
+using MenuTable = std::array<MenuKeys, kMenuCount>;
+
+// Installs the table the menus are built from and run by. The table must
+// outlive its use; installing another one takes effect at once for the
+// handlers and at the next windows_reset for labels and help texts.
+void menus_install(const MenuTable& table);
 
 // The draw routine of every function-key menu: the trail, then every key.
 void menu_draw(Window* window);
@@ -146,7 +173,7 @@ Window* menu_pop();
 // menu_push, escape_push of `leave`, draw the new menu, redraw the map.
 void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave);
 
-// Makes `area` (kAreaReport or kAreaPaste) current with its main menu:
+// Makes `area` current with its main menu:
 // blanks the screen in the Report Area's attribute, shows the area's
 // window and main menu and hides the other pair, sets the top line's height
 // (rows 0-1 in the Report Area, 0-2 in the Paste Area), sets the area flags,
@@ -154,28 +181,17 @@ void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave);
 // escape stack and the hooks and resets the menu stack to the main menu with
 // its pseudo-item. Draws nothing: the caller places its cursors and calls
 // draw_all.
-void menus_show_area(int area);
+void menus_show_area(AreaKind area);
 
-// The action of "Rpt:1  ": back to the Report Area, clearing the report
-// pick, restoring the Report Area's cursor, redrawing, journal word "Rpt".
-void switch_to_report(Window* window, WindowItem* item);
+// The pick keys, in menu order: Col, Row, Cel and All are F2, F4, F6 and F8
+// of the two main menus, Cut and Fix.
+enum class PickKind : int { Col = 0, Row = 1, Cel = 2, All = 3 };
 
-// The pick key of `kind` (0 Col, 1 Row, 2 Cel, 3 All) in the menu on top
-// when it carries pick keys (the two main menus, Cut and Fix), else in the
-// current area's main menu.
-WindowItem* menu_pick_key(int kind);
+// The pick key of `kind` in the menu on top when it carries pick keys, else
+// in the current area's main menu.
+WindowItem* menu_pick_key(PickKind kind);
 // The window holding menu_pick_key's keys.
 Window* menu_pick_window();
-
-// Installs the cancel routine of a pick key (each sets its key back to
-// normal, removes its hook and clears its area's pick if still set).
-void menu_install_cancel(ItemId id, MenuAction cancel);
-
-// When a report pick exists (AreaProvider::pick_exists of the Report Area),
-// runs the cancel routines of the Report Area main menu's Col, Row, Cel and
-// All keys in that order. Report Area commands that change the page or the
-// file call it.
-void report_picks_cancel();
 
 // The Help menu's key k (0..8 for F1..F9): tag is the 3-character label
 // ("" for no link: blanks), help the text shown while the key is current.

@@ -7,7 +7,7 @@
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "support/format.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/status_line.hpp"
 #include "ui/ui_internal.hpp"
 #include "ui/window.hpp"
@@ -120,7 +120,7 @@ void message_clear() {
   status_update();
   // The next event over an area shows the status text again.
   const WindowId area =
-      (area_flags & kAreaReport) != 0 ? WindowId::ReportArea : WindowId::PasteArea;
+      (area_flags() & kAreaReport) != 0 ? WindowId::ReportArea : WindowId::PasteArea;
   window_item(area)->state &= ~kItemCurrent;
   window_item(WindowId::TopLine)->state &= ~kItemCurrent;
 }

@@ -4,14 +4,13 @@
 #include <ctime>
 #include <string>
 
-#include "macro/journal.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
-#include "ui/macro_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/window.hpp"
 
@@ -35,7 +34,7 @@ void exit_command(Window* window, WindowItem* item) {
   message_clear();
   item_set_state(window, item, kItemNormal);
   if (yes == 0) return;
-  journal_write(JournalKind::Xit, "Xit");
+  journal_write(JournalKind::Xit);
   std::exit(0);
 }
 
@@ -71,7 +70,7 @@ void dos_shell() {
   switch (result.start) {
     case ChildStart::Ran:
       if ((macro_link_mode() & (kMacroExecuting | kMacroRecording)) != 0) {
-        journal_write(JournalKind::System, "System");
+        journal_write(JournalKind::System);
       }
       break;
     case ChildStart::NotFound:

@@ -19,8 +19,6 @@ constexpr int kStatusSize = 73;
 char status[kStatusSize] = "Press the Hlp-F10 key for Help";
 int status_length = 30;
 
-constexpr const char* kFormatNames[] = {"flat", "wks", "dif", "csv", "sylk", "fixed", "dbf"};
-
 void set_status(std::string_view text) {
   status_length = static_cast<int>(std::min<size_t>(text.size(), kStatusSize - 1));
   std::copy_n(text.data(), status_length, status);
@@ -54,8 +52,7 @@ int map_height() { return map_window()->bottom - map_window()->top; }
 void area_size(int* width, int* height) {
   *width = 0;
   *height = 0;
-  const AreaProvider& p = area_current();
-  if (p.size != nullptr) p.size(width, height);
+  if (const AreaLink* link = area_current_link()) link->size(width, height);
 }
 
 MapCell map_cell_of(int x, int y, int width, int height) {
@@ -101,7 +98,7 @@ bool recolour_view(int from, int to) {
 
 // The map's hover hook: the first event aimed at another item puts the
 // view's cells back to the light shade.
-int map_leave_hook(int /*select*/, Window* /*window*/, WindowItem* item) {
+int map_leave_hook(void* /*context*/, int /*select*/, Window* /*window*/, WindowItem* item) {
   if (item == window_item(WindowId::Map)) return 0;
   recolour_view(2, 1);
   draw_cells();
@@ -129,44 +126,25 @@ std::string_view status_text() { return std::string_view(status, status_length);
 
 void status_update() {
   char buf[kStatusSize];
-  if ((area_flags & kAreaHelp) != 0) {
+  if ((area_flags() & kAreaHelp) != 0) {
     set_status("To exit from Help, press Esc");
     return;
   }
-  if ((area_flags & kAreaPicker) != 0) {
+  if ((area_flags() & kAreaPicker) != 0) {
     set_status("To select a file, move the cursor and press DO-IT");
     return;
   }
-  if ((area_flags & kAreaPaste) != 0) {
+  if ((area_flags() & kAreaPaste) != 0) {
     window_item(WindowId::PasteArea)->state &= ~kItemCurrent;
-    const AreaProvider& p = area_provider(kAreaPaste);
-    const int n = p.paste_status_text != nullptr ? p.paste_status_text(buf, kStatusSize - 1) : 0;
+    const AreaLink* paste = area_link(AreaKind::Paste);
+    const int n = paste != nullptr ? paste->status_text(buf, kStatusSize - 1) : 0;
     set_status(std::string_view(buf, std::max(n, 0)));
     return;
   }
-  ReportStatusInfo info;
-  const AreaProvider& p = area_provider(kAreaReport);
-  if (p.report_status != nullptr) p.report_status(&info);
-  if ((area_flags & kAreaReport) != 0 && !info.name.empty()) {
+  const AreaLink* report = area_link(AreaKind::Report);
+  const int n = report != nullptr ? report->status_text(buf, kStatusSize - 1) : 0;
+  if ((area_flags() & kAreaReport) != 0 && n > 0) {
     window_item(WindowId::ReportArea)->state &= ~kItemCurrent;
-    char page[4];
-    const int page_n = fmt_print(page, sizeof page, "%i", info.page_no + 1);
-    const std::string page_text(page, page_n);
-    const std::string name(info.name);
-    const int length = info.page_length == -1 ? 66 : info.page_length;
-    const int format = std::clamp<int>(info.format, 0, 6);
-    int n = 0;
-    if (info.format == 5) {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i:%i), Page %p", name, kFormatNames[format],
-                    length, info.record_length, page_text);
-    } else if (info.format == 3) {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i:%ac), Page %p", name, kFormatNames[format],
-                    length, static_cast<int>(static_cast<unsigned char>(info.delimiter)),
-                    page_text);
-    } else {
-      n = fmt_print(buf, kStatusSize - 1, "%p (%p:%i), Page %p", name, kFormatNames[format], length,
-                    page_text);
-    }
     set_status(std::string_view(buf, n));
     return;
   }
@@ -186,12 +164,12 @@ int column_name(int index, char out[2]) {
 }
 
 void position_show(bool force) {
-  const bool report = (area_flags & kAreaReport) != 0;
-  const AreaProvider& p = area_current();
+  const bool report = (area_flags() & kAreaReport) != 0;
+  const AreaLink* link = area_current_link();
   int x = 0;
   int y = 0;
-  if (p.cursor != nullptr) p.cursor(&x, &y);
-  const int column_value = p.position_column != nullptr ? p.position_column() : report ? x + 1 : x;
+  if (link != nullptr) link->cursor(&x, &y);
+  const int column_value = link != nullptr ? link->position_column() : report ? x + 1 : x;
   const int line_value = y + 1;
   bool unchanged = column_value == shown_column && line_value == shown_line;
   shown_column = column_value;
@@ -261,8 +239,7 @@ void map_update() {
   area_size(&width, &height);
   const int16_t fill = corner_top_left.exists ? cells[corner_top_left.y][corner_top_left.x] : 1;
   AreaView view{0, 0, 0, 0};
-  const AreaProvider& p = area_current();
-  if (p.view != nullptr) p.view(&view);
+  if (const AreaLink* link = area_current_link()) view = link->visible_part();
   const MapCell tl = map_cell_of(view.left, view.top, width, height);
   const MapCell br = map_cell_of(view.right, view.bottom, width, height);
   if (tl.exists && br.exists) {
@@ -294,8 +271,7 @@ void map_handler(int select, Window* window, WindowItem* item) {
     if (column == window->right) x = width;
     if (row == window->top) y = 0;
     if (row == window->bottom) y = height;
-    const AreaProvider& p = area_current();
-    if (p.scroll_to != nullptr) p.scroll_to(x, y);
+    if (AreaLink* link = area_current_link()) link->scroll_to(x, y);
     cursor_set(column, row);
     return;
   }

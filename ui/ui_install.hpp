@@ -4,10 +4,6 @@
 // Assigns the window layer's members of input_hooks(): area_flags,
 // text_entry (while the Fix menu's Edt key is pressed), column_line_current,
 // item_for_key (Esc and F1-F10), dos_shell (Ctrl+S) and redraw_windows
-// (Ctrl+W: draw_all). Start-up calls it before the other subsystems install
-// their commands.
-//
-// Test hook: when the environment variable TRAWLEX_TEST_RAISE holds a
-// non-zero code, the Input menu's empty F6 key raises that code while
-// pressed.
+// (Ctrl+W: draw_all). app_init calls it before the upper layers register
+// their members.
 void ui_install();

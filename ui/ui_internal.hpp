@@ -11,7 +11,7 @@ namespace ui_internal {
 // 18-24, the top line at rows 0-1).
 void restore_geometry();
 
-// Every window's item list and the per-key action slots back to start-up.
+// Every menu key built again from the installed menu table.
 void menus_reset();
 // The menu stack back to (Report Area main menu, "Report:").
 void menu_stack_reset(WindowId main_menu);

@@ -2,18 +2,18 @@
 
 #include <cassert>
 
-#include "macro/journal.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 #include "ui/status_line.hpp"
 #include "ui/ui_internal.hpp"
 
-uint16_t area_flags = kAreaReport;
-
 namespace {
+
+uint16_t flags = kAreaReport;
 
 // The window list as it starts. Rectangles are corners included.
 struct WindowRow {
@@ -46,12 +46,20 @@ WindowItem single_items[kSingleCount];
 
 bool built = false;
 
+struct Hook {
+  HookRoutine routine = nullptr;
+  void* context = nullptr;
+};
 constexpr int kHookSlots = 10;
-HookRoutine hooks[kHookSlots];
+Hook hooks[kHookSlots];
 int hook_count = 0;
 
+struct Escape {
+  EscapeRoutine routine = nullptr;
+  void* context = nullptr;
+};
 constexpr int kEscapeSlots = 10;
-EscapeRoutine escapes[kEscapeSlots];
+Escape escapes[kEscapeSlots];
 int escape_top = -1;
 
 Window* pressed_win = nullptr;
@@ -62,7 +70,7 @@ bool is_area_window(WindowId id) {
   return id == WindowId::ReportArea || id == WindowId::PasteArea || id == WindowId::TopLine;
 }
 
-// An area window before its subsystem installs its draw routine: blanks.
+// An area window before start-up installs its draw routine: blanks.
 void draw_blank(Window* w) {
   screen_fill(w->left, w->top, w->right, w->bottom, ' ', attr_table[w->colour]);
 }
@@ -132,7 +140,7 @@ void build() {
     windows[i].draw = draw_blank;
     windows[i].items->handler = area_default_handler;
   }
-  area_flags = kAreaReport;
+  area_flags_set(kAreaReport);
   hook_count = 0;
   escape_top = -1;
   pressed_win = nullptr;
@@ -176,6 +184,14 @@ void put_char(int ch, int column, int row, int attr) {
 }  // namespace
 
 // ---------------------------------------------------------------- windows
+
+uint16_t area_flags() { return flags; }
+
+void area_flags_set(uint16_t value) { flags = value; }
+
+AreaKind area_current_kind() {
+  return (area_flags() & kAreaReport) != 0 ? AreaKind::Report : AreaKind::Paste;
+}
 
 Window* window_list() {
   ensure();
@@ -294,29 +310,29 @@ void pressed_release() {
 
 // ---------------------------------------------------------------- hooks
 
-void hook_add(HookRoutine routine) {
+void hook_add(HookRoutine routine, void* context) {
   if (hook_present(routine) || hook_count == kHookSlots) return;
-  hooks[hook_count++] = routine;
+  hooks[hook_count++] = Hook{routine, context};
 }
 
 void hook_remove(HookRoutine routine) {
   for (int i = 0; i < hook_count; ++i) {
-    if (hooks[i] == routine) {
+    if (hooks[i].routine == routine) {
       for (int j = i + 1; j < hook_count; ++j) hooks[j - 1] = hooks[j];
-      hooks[--hook_count] = nullptr;
+      hooks[--hook_count] = Hook{};
       return;
     }
   }
 }
 
 void hooks_clear() {
-  for (int i = 0; i < hook_count; ++i) hooks[i] = nullptr;
+  for (int i = 0; i < hook_count; ++i) hooks[i] = Hook{};
   hook_count = 0;
 }
 
 bool hook_present(HookRoutine routine) {
   for (int i = 0; i < hook_count; ++i) {
-    if (hooks[i] == routine) return true;
+    if (hooks[i].routine == routine) return true;
   }
   return false;
 }
@@ -324,17 +340,20 @@ bool hook_present(HookRoutine routine) {
 int hooks_call(int select, Window* window, WindowItem* item) {
   // Hooks add and remove hooks while they run: walk a copy, skipping the
   // ones removed meanwhile, so each hook present at the start runs once.
-  HookRoutine pass[kHookSlots];
+  Hook pass[kHookSlots];
   const int n = hook_count;
   for (int i = 0; i < n; ++i) pass[i] = hooks[i];
   int answered = 0;
   for (int i = 0; i < n; ++i) {
-    if (hook_present(pass[i]) && pass[i](select, window, item) != 0) answered = 1;
+    if (hook_present(pass[i].routine) &&
+        pass[i].routine(pass[i].context, select, window, item) != 0) {
+      answered = 1;
+    }
   }
   return answered;
 }
 
-int unhighlight_others(int /*select*/, Window* /*window*/, WindowItem* target) {
+int unhighlight_others(void* /*context*/, int /*select*/, Window* /*window*/, WindowItem* target) {
   ensure();
   bool cleared = false;
   for (Window* w = &windows[0]; w != nullptr; w = w->next) {
@@ -354,7 +373,7 @@ int unhighlight_others(int /*select*/, Window* /*window*/, WindowItem* target) {
   return 0;
 }
 
-int unhighlight_areas(int /*select*/, Window* /*window*/, WindowItem* target) {
+int unhighlight_areas(void* /*context*/, int /*select*/, Window* /*window*/, WindowItem* target) {
   ensure();
   bool cleared = false;
   for (WindowId id : {WindowId::TopLine, WindowId::ReportArea, WindowId::PasteArea}) {
@@ -373,16 +392,16 @@ int unhighlight_areas(int /*select*/, Window* /*window*/, WindowItem* target) {
 
 // ---------------------------------------------------------------- escape stack
 
-void escape_push(EscapeRoutine routine) {
+void escape_push(EscapeRoutine routine, void* context) {
   assert(escape_top + 1 < kEscapeSlots);
-  escapes[++escape_top] = routine;
+  escapes[++escape_top] = Escape{routine, context};
 }
 
 void escape_remove(EscapeRoutine routine) {
   for (int i = escape_top; i >= 0; --i) {
-    if (escapes[i] == routine) {
+    if (escapes[i].routine == routine) {
       for (int j = i + 1; j <= escape_top; ++j) escapes[j - 1] = escapes[j];
-      escapes[escape_top--] = nullptr;
+      escapes[escape_top--] = Escape{};
       return;
     }
   }
@@ -390,14 +409,15 @@ void escape_remove(EscapeRoutine routine) {
 
 void escape_run() {
   if (escape_top < 0) return;
-  if ((area_flags & kAreaHelp) == 0) journal_write(JournalKind::Esc, "Esc");
-  escapes[escape_top]();
+  if ((area_flags() & kAreaHelp) == 0) journal_write(JournalKind::Esc);
+  const Escape top = escapes[escape_top];
+  top.routine(top.context);
 }
 
 int escape_count() { return escape_top + 1; }
 
 void escape_clear() {
-  while (escape_top >= 0) escapes[escape_top--] = nullptr;
+  while (escape_top >= 0) escapes[escape_top--] = Escape{};
 }
 
 // ---------------------------------------------------------------- dispatch

@@ -30,9 +30,10 @@ using ItemHandler = void (*)(int select, Window* window, WindowItem* item);
 // A window's draw routine: draws the whole window.
 using WindowDraw = void (*)(Window* window);
 // An event hook: sees every event; answers non-zero when it handled it.
-using HookRoutine = int (*)(int select, Window* window, WindowItem* item);
+// `context` is what was registered with it (the object it works on).
+using HookRoutine = int (*)(void* context, int select, Window* window, WindowItem* item);
 // An escape routine: undoes the most recent activity and removes itself.
-using EscapeRoutine = void (*)();
+using EscapeRoutine = void (*)(void* context);
 
 // Item state bits. 0 = not drawn and not targetable.
 enum : uint16_t {
@@ -86,7 +87,16 @@ enum : uint16_t {
   kAreaHelp = 4,    // help is shown in the Report Area
   kAreaPicker = 8,  // the directory picker is shown
 };
-extern uint16_t area_flags;
+uint16_t area_flags();
+// Sets the flags (the area switch, help and the directory picker).
+void area_flags_set(uint16_t flags);
+
+// The two areas.
+enum class AreaKind : uint8_t { Report = 0, Paste = 1 };
+// The area that is current: the Report Area while bit 0 of the flags is set
+// (also while help or the directory picker is shown over it), else the Paste
+// Area.
+AreaKind area_current_kind();
 
 // Head of the window list.
 Window* window_list();
@@ -127,7 +137,8 @@ Window* pressed_window();
 void pressed_release();
 
 // ---- hook table ----
-void hook_add(HookRoutine routine);     // ignored when present or when full
+// Adds `routine`, called with `context`; ignored when present or when full.
+void hook_add(HookRoutine routine, void* context = nullptr);
 void hook_remove(HookRoutine routine);  // closes the gap
 void hooks_clear();
 bool hook_present(HookRoutine routine);
@@ -137,13 +148,14 @@ int hooks_call(int select, Window* window, WindowItem* item);
 // Clears the current bit of every menu, map and Esc-box item other than
 // `target` (redrawing it); if anything was cleared, removes itself and clears
 // the message line. Answers 0.
-int unhighlight_others(int select, Window* window, WindowItem* target);
+int unhighlight_others(void* context, int select, Window* window, WindowItem* target);
 // The same for the Report Area, Paste Area and top-line items (state back to
 // 1, no redraw).
-int unhighlight_areas(int select, Window* window, WindowItem* target);
+int unhighlight_areas(void* context, int select, Window* window, WindowItem* target);
 
 // ---- escape stack ----
-void escape_push(EscapeRoutine routine);
+// Pushes `routine`, to be called with `context`.
+void escape_push(EscapeRoutine routine, void* context = nullptr);
 void escape_remove(EscapeRoutine routine);  // wherever it is
 // The Esc box's command: with a non-empty stack writes the journal word
 // "Esc" (not while help is shown) and calls the top routine.
@@ -171,8 +183,8 @@ void draw_all();
 // Redraws every item whose state has the pressed bit.
 void redraw_marked();
 
-// Puts windows, items, hooks, escape stack, menu stack, message line,
-// status and area flags back to their start-up values and forgets every
-// installed draw routine, handler and menu action (for tests; the program
-// starts in this state).
+// Builds windows and items (the menus' keys from the installed menu table)
+// and puts hooks, escape stack, menu stack, message line, status and area
+// flags to their start-up values, forgetting every installed draw routine
+// and handler. app_init calls it. Requires: menus_install.
 void windows_reset();

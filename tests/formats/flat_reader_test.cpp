@@ -1,10 +1,9 @@
 // The Flat and Fixed-length reader: where lines and pages end, what a line
 // shows, and how columns are found.
 
-#include "formats/flat_reader.hpp"
-
 #include <cstring>
 
+#include "formats/flat.hpp"
 #include "tests/report/report_fixture.hpp"
 
 namespace {
@@ -31,25 +30,25 @@ TEST_F(FlatReaderTest, LineEndsAndFinalControlBytes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const bool positive = std::string_view(c.label).find("positive") != std::string_view::npos;
-    ASSERT_EQ(open_bytes(c.bytes, kFormatFlat, positive ? 20 : -1), 0);
-    EXPECT_EQ(report_descriptor.last_page_lines, static_cast<int>(c.lines.size()));
-    ASSERT_EQ(page_info.lines, static_cast<int>(c.lines.size()));
+    ASSERT_EQ(open_bytes(c.bytes, ReportFormat::Flat, positive ? 20 : -1), 0);
+    EXPECT_EQ(app().report_file.descriptor.last_page_lines, static_cast<int>(c.lines.size()));
+    ASSERT_EQ(app().report_file.page.lines, static_cast<int>(c.lines.size()));
     for (size_t k = 0; k < c.lines.size(); ++k) EXPECT_EQ(line(0, static_cast<int>(k)), c.lines[k]);
   }
 }
 
 TEST_F(FlatReaderTest, FormFeedEndsTheDefaultPage) {
   ASSERT_EQ(open_bytes("a\nb\n\fc\n"), 0);
-  EXPECT_EQ(page_info.lines, 2);
-  EXPECT_EQ(page_info.break_line, 2);
+  EXPECT_EQ(app().report_file.page.lines, 2);
+  EXPECT_EQ(app().report_file.page.break_line, 2);
   EXPECT_TRUE(load(1));
-  EXPECT_EQ(page_info.lines, 1);
+  EXPECT_EQ(app().report_file.page.lines, 1);
   EXPECT_EQ(line(1, 0), "c");
-  EXPECT_EQ(page_info.break_line, -1);
+  EXPECT_EQ(app().report_file.page.break_line, -1);
 
   // A form feed inside a line ends it; the rest begins the next page.
   ASSERT_EQ(open_bytes("abc\fdef\n"), 0);
-  EXPECT_EQ(page_info.lines, 1);
+  EXPECT_EQ(app().report_file.page.lines, 1);
   EXPECT_EQ(line(0, 0), "abc");
   EXPECT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "def");
@@ -57,7 +56,7 @@ TEST_F(FlatReaderTest, FormFeedEndsTheDefaultPage) {
 
 TEST_F(FlatReaderTest, OverLongLineShowsItsFirst2000Characters) {
   ASSERT_EQ(open_bytes(repeat('x', 3000) + "\nnext\n"), 0);
-  EXPECT_EQ(page_info.width, 2000);
+  EXPECT_EQ(app().report_file.page.width, 2000);
   EXPECT_EQ(line(0, 0), repeat('x', 2000));
   EXPECT_EQ(line(0, 1), "next");
   EXPECT_EQ(line(0, 0, 1990, 2500), repeat('x', 10));
@@ -67,7 +66,7 @@ TEST_F(FlatReaderTest, TabsAndNulsAreExpanded) {
   ASSERT_EQ(open_bytes(std::string("a\tb\n\0c\n", 7)), 0);
   EXPECT_EQ(line(0, 0), "a       b");
   EXPECT_EQ(line(0, 1), " c");
-  EXPECT_EQ(page_info.width, 9);
+  EXPECT_EQ(app().report_file.page.width, 9);
 }
 
 TEST(ExpandTabs, TabStopsEvery8AndTheLimit) {
@@ -116,18 +115,18 @@ TEST(DetectColumns, RiseAndFallRule) {
 TEST_F(FlatReaderTest, FixedLengthRecordsLongerThan2000) {
   std::string bytes;
   for (char c : {'a', 'b', 'c'}) bytes += repeat(c, 2499) + "\n";
-  ASSERT_EQ(open_bytes(bytes, kFormatFixed, -1, 2500), 0);
-  EXPECT_EQ(page_info.width, 2000);
-  EXPECT_EQ(page_info.lines, 3);
+  ASSERT_EQ(open_bytes(bytes, ReportFormat::Fixed, -1, 2500), 0);
+  EXPECT_EQ(app().report_file.page.width, 2000);
+  EXPECT_EQ(app().report_file.page.lines, 3);
   EXPECT_EQ(line(0, 1, 0, 0), "b");
   EXPECT_EQ(line(0, 2), repeat('c', 2000));
-  EXPECT_EQ(report_descriptor.last_page_lines, 3);
+  EXPECT_EQ(app().report_file.descriptor.last_page_lines, 3);
 }
 
 TEST_F(FlatReaderTest, FixedLengthRecordsShowTheirBytesAsTheyAre) {
-  ASSERT_EQ(open_bytes("ab\r\ncd\r\n\f\t12", kFormatFixed, 2, 4), 0);
-  EXPECT_EQ(page_info.lines, 2);
-  EXPECT_EQ(page_info.width, 4);
+  ASSERT_EQ(open_bytes("ab\r\ncd\r\n\f\t12", ReportFormat::Fixed, 2, 4), 0);
+  EXPECT_EQ(app().report_file.page.lines, 2);
+  EXPECT_EQ(app().report_file.page.width, 4);
   EXPECT_EQ(line(0, 0), "ab\r\n");
   EXPECT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "\f       12");

@@ -4,8 +4,8 @@
 
 #include "formats/input_dialog.hpp"
 
-#include "macro/journal.hpp"
 #include "tests/report/report_fixture.hpp"
+#include "ui/journal.hpp"
 
 namespace {
 
@@ -17,10 +17,10 @@ class InputDialogTest : public ReportTest {
   void SetUp() override {
     ReportTest::SetUp();
     journal.clear();
-    journal_set_sink(record_journal);
+    macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     ReportTest::TearDown();
   }
   static void type(std::string_view bytes) {
@@ -31,9 +31,9 @@ class InputDialogTest : public ReportTest {
 TEST_F(InputDialogTest, InputDialogOpensTheTypedFile) {
   const std::string p = write_file("in.prn", "hello\n");
   type(p + "\r  20\r");
-  EXPECT_EQ(input_dialog(kFormatFlat), 1);
-  EXPECT_EQ(report_descriptor.name, p);
-  EXPECT_EQ(report_descriptor.page_length, 20);
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Flat), 1);
+  EXPECT_EQ(app().report_file.descriptor.name, p);
+  EXPECT_EQ(app().report_file.descriptor.page_length, 20);
   EXPECT_EQ(row(2).substr(8, 5), "hello");
   EXPECT_EQ(journal.back(), "Flt\t" + p + " 20");
 }
@@ -42,14 +42,14 @@ TEST_F(InputDialogTest, PageLengthAnswers) {
   struct Case {
     const char* label;
     std::string keys;
-    int format;
+    ReportFormat format;
     int page_length;
   };
   const Case cases[] = {
-      {"empty keeps the default", "\r", kFormatFlat, -1},
-      {"blanks then a number", "  20\r", kFormatFlat, 20},
-      {"negative means the default", "-3\r", kFormatFlat, -1},
-      {"WKS starts at one page", "\r", kFormatWks, 0},
+      {"empty keeps the default", "\r", ReportFormat::Flat, -1},
+      {"blanks then a number", "  20\r", ReportFormat::Flat, 20},
+      {"negative means the default", "-3\r", ReportFormat::Flat, -1},
+      {"WKS starts at one page", "\r", ReportFormat::Wks, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -62,23 +62,32 @@ TEST_F(InputDialogTest, PageLengthAnswers) {
 
 TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
   type("\r 8\r");
-  auto fixed = ask_input_settings(kFormatFixed);
+  auto fixed = ask_input_settings(ReportFormat::Fixed);
   ASSERT_TRUE(fixed.has_value());
   EXPECT_EQ(fixed->record_length, 8);
 
   type("\r|\r");
-  auto csv = ask_input_settings(kFormatCsv);
+  auto csv = ask_input_settings(ReportFormat::Csv);
   ASSERT_TRUE(csv.has_value());
   EXPECT_EQ(csv->delimiter, '|');
   EXPECT_EQ(csv->page_length, 0);
 
   const std::string p = write_file("data.csv", "a|b\n");
   type(p + "\r\r|\r");
-  EXPECT_EQ(input_dialog(kFormatCsv), 1);
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Csv), 1);
   EXPECT_EQ(journal.back(), "Csv\t" + p + " 0 |");
 
+  // The journal line of each format's input, in that format's layout.
+  const std::string fixed_file = write_file("data.fxl", "abcdefgh");
+  type(fixed_file + "\r\r8\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Fixed), 1);
+  EXPECT_EQ(journal.back(), "Fxl\t" + fixed_file + " 0 8");
+  type(fixed_file + "\r\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dbf), 1);
+  EXPECT_EQ(journal.back(), "Dbf\t" + fixed_file + " 0");
+
   type("\x1b");
-  EXPECT_FALSE(ask_input_settings(kFormatFlat).has_value());
+  EXPECT_FALSE(ask_input_settings(ReportFormat::Flat).has_value());
 }
 
 }  // namespace

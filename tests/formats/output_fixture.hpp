@@ -25,14 +25,14 @@ class OutputFixture : public ::testing::Test {
     ASSERT_EQ(vm_open(kVmFrames, (store_dir_ + "/vmem.tmp").c_str()), 1);
   }
   static void TearDownTestSuite() {
-    grid_reset_for_test();
+    grid_close(grid_);
     vm_exit();
     bf_release();
     rmdir(store_dir_.c_str());
   }
 
   void SetUp() override {
-    ASSERT_TRUE(grid_clear_all());
+    ASSERT_TRUE(grid_clear_all(grid_));
     char dir[] = "/tmp/trawlex-outfile-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
@@ -49,11 +49,11 @@ class OutputFixture : public ::testing::Test {
   void put_row(int row, const std::vector<std::string>& cells, const std::vector<int>& widths) {
     ASSERT_EQ(run_protected([&] {
                 for (size_t k = 0; k < cells.size(); ++k) {
-                  grid_write_cell(static_cast<int>(k), row, cells[k]);
+                  grid_write_cell(grid_, static_cast<int>(k), row, cells[k]);
                 }
                 for (size_t k = 0; k < widths.size(); ++k) {
-                  const GridColumn c = grid_column(static_cast<int>(k));
-                  grid_set_column(static_cast<int>(k), c.start, widths[k], c.rows);
+                  const GridColumn c = grid_column(grid_, static_cast<int>(k));
+                  grid_set_column(grid_, static_cast<int>(k), c.start, widths[k], c.rows);
                 }
               }),
               0);
@@ -70,7 +70,7 @@ class OutputFixture : public ::testing::Test {
     EXPECT_EQ(run_protected([&] {
                 OutputSink sink(request.fd, line.data(), conversion.data(),
                                 long{request.columns()} * request.rows());
-                result = writer(request, sink);
+                result = writer(grid_, request, sink);
                 if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
               }),
               0);
@@ -97,5 +97,8 @@ class OutputFixture : public ::testing::Test {
 
  private:
   static inline std::string store_dir_;
+
+ protected:
+  static inline Grid grid_;
   std::string dir_;
 };

@@ -1,7 +1,7 @@
 #include <fcntl.h>
 
 #include "formats/csv.hpp"
-#include "formats/flat_writer.hpp"
+#include "formats/flat.hpp"
 #include "tests/formats/output_fixture.hpp"
 
 namespace {

@@ -20,10 +20,6 @@
 #include <sstream>
 #include <tuple>
 
-#ifndef TRAWLEX_BINARY
-#define TRAWLEX_BINARY "trawlex"
-#endif
-
 namespace {
 
 struct NamedKey {

@@ -3,6 +3,8 @@
 // (through the real tool, with the file and line it names), damaged files
 // the decoder refuses, and the project's own help compiling cleanly.
 
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -13,9 +15,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "help/help_file.hpp"
 #include "help/help_source.hpp"
@@ -38,8 +37,8 @@ std::map<std::string, std::string> menu_topics() {
   const char* tags[] = {"Rep", "Pas", "Cut", "Fix", "Out", "In"};
   std::map<std::string, std::string> files;
   for (int id = 1; id <= 6; ++id)
-    files[std::to_string(id) + ".txt"] = topic(tags[id - 1], std::string(tags[id - 1]) + " menu",
-                                               id, "", "About this menu.\n");
+    files[std::to_string(id) + ".txt"] =
+        topic(tags[id - 1], std::string(tags[id - 1]) + " menu", id, "", "About this menu.\n");
   return files;
 }
 
@@ -49,8 +48,8 @@ struct ToolRun {
 };
 
 ToolRun run_tool(const std::string& args, const ScratchDir& dir) {
-  std::string cmd = std::string(HELP_COMPILER) + " " + args + " >" + dir.file("tool.out") +
-                    " 2>" + dir.file("tool.err");
+  std::string cmd = std::string(HELP_COMPILER) + " " + args + " >" + dir.file("tool.out") + " 2>" +
+                    dir.file("tool.err");
   int rc = std::system(cmd.c_str());
   ToolRun r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -93,14 +92,14 @@ TEST(HelpFile, LayoutByteForByte) {
 
   std::string want = "H";
   want += '\0';
-  want += std::string("\x01\x00", 2);           // count
-  want += std::string("\x01\x00", 2);           // id
-  want += "In ";                                // tag, blank-padded
-  want += "Ti" + std::string(78, '\0');         // title in 80 bytes
-  want += std::string("\x5D\x00\x00\x00", 4);   // page at 2 + 2 + 89 = 93
-  want += std::string("\x07\x00\x63\x00", 4);   // links F1 = 7, F2 = 99
-  want += std::string(16, '\0');                // links F3 .. F10
-  want += std::string("\x05\x00", 2);           // text length
+  want += std::string("\x01\x00", 2);          // count
+  want += std::string("\x01\x00", 2);          // id
+  want += "In ";                               // tag, blank-padded
+  want += "Ti" + std::string(78, '\0');        // title in 80 bytes
+  want += std::string("\x5D\x00\x00\x00", 4);  // page at 2 + 2 + 89 = 93
+  want += std::string("\x07\x00\x63\x00", 4);  // links F1 = 7, F2 = 99
+  want += std::string(16, '\0');               // links F3 .. F10
+  want += std::string("\x05\x00", 2);          // text length
   want += "ab\ncd";
   EXPECT_EQ(hlp_encode(book), want);
 }
@@ -171,19 +170,23 @@ TEST(HelpCompiler, RefusesFaultsNamingFileAndLine) {
     many["m" + std::to_string(1000 + i) + ".txt"] =
         topic("z" + digits.substr(i / 36, 1) + digits.substr(i % 36, 1), "t", 0, "", "x\n");
   const std::vector<FaultCase> cases = {
-      {"a page of 67 lines", {{"long.txt", topic("Lng", "t", 0, "", lines(67))}},
+      {"a page of 67 lines",
+       {{"long.txt", topic("Lng", "t", 0, "", lines(67))}},
        "long.txt:70: the page has more than 66 lines"},
-      {"a link to a missing topic", {{"a.txt", topic("Aaa", "t", 0, "links: Rep Zzz\n", "x\n")}},
+      {"a link to a missing topic",
+       {{"a.txt", topic("Aaa", "t", 0, "links: Rep Zzz\n", "x\n")}},
        "a.txt:3: link to missing topic \"Zzz\""},
       {"a duplicate tag",
        {{"a.txt", topic("Dup", "t", 0, "", "x\n")}, {"b.txt", topic("Dup", "t", 0, "", "x\n")}},
        "b.txt:1: duplicate tag \"Dup\""},
-      {"a line too wide", {{"w.txt", topic("Wid", "t", 0, "", "ok\n" + std::string(73, 'w'))}},
+      {"a line too wide",
+       {{"w.txt", topic("Wid", "t", 0, "", "ok\n" + std::string(73, 'w'))}},
        "w.txt:5: line is 73 columns wide, at most 72 fit"},
       {"more than 300 topics", many, "m1294.txt: topic 301 of 301: at most 300 topics"},
       {"a tab", {{"t.txt", topic("Tab", "t", 0, "", "a\tb\n")}}, "t.txt:4: a tab at column 2"},
       {"no end of header", {{"h.txt", "tag: Hdr\ntitle: t\n"}}, "h.txt:2: no \"---\" line"},
-      {"a menu topic missing", {{"6.txt", topic("In", "t", 0, "", "x\n")}},
+      {"a menu topic missing",
+       {{"6.txt", topic("In", "t", 0, "", "x\n")}},
        "help: no topic has id 6, the topic of the Input menu"},
       {"a menu item twice",
        {{"a.txt", topic("Aaa", "t", 0, "menu: fix F1\n", "x\n")},

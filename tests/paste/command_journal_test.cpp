@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "formats/output_dialog.hpp"
-#include "macro/journal.hpp"
 #include "ops/convert_commands.hpp"
 #include "paste/column_width.hpp"
 #include "paste/paste_display.hpp"
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "ui/journal.hpp"
 
 namespace {
 
@@ -46,7 +46,7 @@ class CommandJournal : public PasteTest {
     link_mode() = kMacroRecording;
     MacroLink link;
     link.mode = [] { return link_mode(); };
-    link.journal_write = [](int, std::string_view text) { journal().emplace_back(text); };
+    link.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); };
     macro_link_install(link);
     input_hooks().macro_executing = [] { return 1; };
     input_hooks().macro_next_key = [](int* code) {
@@ -61,15 +61,15 @@ class CommandJournal : public PasteTest {
     // One column of three cells, pasted to A1:A3; journal coordinates then
     // count from the reference cell B2.
     ASSERT_EQ(open_bytes("x    1.234\r\ny    22\r\nz    5.678"), 0);
-    report_pick = ReportPick{5, 0, 9, 2, 0};
-    ASSERT_EQ(run_protected([] { paste_from_report(); }), 0);
-    ASSERT_EQ(paste_pick.last_row, 2);
-    journal_set_paste_reference(1, 1);
+    app().report.pick = ReportPick{5, 0, 9, 2, 0};
+    ASSERT_EQ(run_protected([] { paste_from_report(app().paste); }), 0);
+    ASSERT_EQ(app().paste.pick.last_row, 2);
+    app().journal.set_paste(1, 1);
     journal().clear();
   }
   void TearDown() override {
     script().clear();
-    paste_width_mode = false;
+    app().paste.width_mode = false;
     macro_link_install(MacroLink{});
     PasteTest::TearDown();
   }
@@ -99,23 +99,23 @@ TEST_F(CommandJournal, NumRecordsTheNotationUsedAlsoAfterAuto) {
   // Auto asks; the answer is what the journal line records.
   type("ae");
   term_take_output();
-  run([] { number_command(); });
+  run([] { number_command(app().paste); });
   // The progress figure reached the terminal while the cells were
   // converted (the line is cleared afterwards).
   EXPECT_NE(term_take_output().find("100% converted"), std::string::npos);
   EXPECT_EQ(journal(), std::vector<std::string>{"Num\tE -1 -1 -1 1"});
   EXPECT_EQ(cell(0, 0), " 1234");
   type("u");
-  run([] { number_command(); });
+  run([] { number_command(app().paste); });
   EXPECT_EQ(journal().back(), "Num\tU -1 -1 -1 1");
 }
 
 TEST_F(CommandJournal, TxtRecordsThePickAndNoLineWhenAnsweredNo) {
   type("n");
-  run([] { text_command(); });
+  run([] { text_command(app().paste); });
   EXPECT_TRUE(journal().empty());
   type("y");
-  run([] { text_command(); });
+  run([] { text_command(app().paste); });
   EXPECT_EQ(journal(), std::vector<std::string>{"Txt\t-1 -1 -1 1"});
   EXPECT_EQ(cell(0, 1), "\"22\"");
 }
@@ -125,12 +125,12 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   const std::string fxl = path("o.fxl");
   const std::string flat = path("o.prn");
   type(csv + "\r;\r");
-  run([] { output_region(kFormatCsv); });
+  run([] { output_region(app().paste, ReportFormat::Csv); });
   type(fxl + "\r\r");
-  run([] { output_region(kFormatFixed); });
+  run([] { output_region(app().paste, ReportFormat::Fixed); });
   type(flat + "\r");
-  run([] { output_region(kFormatFlat); });
-  const int width = grid_column(0).width;
+  run([] { output_region(app().paste, ReportFormat::Flat); });
+  const int width = grid_column(app().grid, 0).width;
   EXPECT_EQ(journal(), (std::vector<std::string>{
                            "Csv\t-1 -1 -1 1 " + csv + " ;",
                            "Fxl\t-1 -1 -1 1 " + fxl + " " + std::to_string(width),
@@ -139,7 +139,7 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   // Esc at the delimiter question: no file, no journal line.
   journal().clear();
   type(path("none.csv") + "\r\x1b");
-  run([] { output_region(kFormatCsv); });
+  run([] { output_region(app().paste, ReportFormat::Csv); });
   EXPECT_TRUE(journal().empty());
   EXPECT_EQ(file_text(path("none.csv")), "");
 }
@@ -149,7 +149,7 @@ TEST_F(CommandJournal, AnExistingFileIsReplacedWithoutAQuestionWhileAMacroExecut
   link_mode() = kMacroExecuting;
   // A replace question would take the delimiter answer's Enter as "no".
   type(csv + "\r\r");
-  run([] { output_region(kFormatCsv); });
+  run([] { output_region(app().paste, ReportFormat::Csv); });
   EXPECT_EQ(file_text(csv), "1.234\r\n22\r\n5.678\r\n\x1a");
 }
 
@@ -159,7 +159,7 @@ TEST_F(CommandJournal, WidthCommandRecordsEachAnswer) {
   // A fresh select on the ruler, as the dispatcher delivers it.
   auto select_ruler = [&] {
     ruler->last_select = 0;
-    paste_width_select(1, top, ruler);
+    paste_width_select(app().paste, 1, top, ruler);
   };
   // 7 sets and ends; 2 and Right widens and asks again; 3 and Left narrows
   // and asks again; an empty answer ends.
@@ -173,13 +173,13 @@ TEST_F(CommandJournal, WidthCommandRecordsEachAnswer) {
   run(select_ruler);
   EXPECT_EQ(journal(), (std::vector<std::string>{"Cwidth\t-1 -1 7 ", "Cwidth\t-1 -1 2 R",
                                                  "Cwidth\t-1 -1 3 L"}));
-  EXPECT_EQ(grid_column(0).width, 6);
+  EXPECT_EQ(grid_column(app().grid, 0).width, 6);
   // 0 fits the column to its longest cell.
   journal().clear();
   type("0\r");
   run(select_ruler);
   EXPECT_EQ(journal(), std::vector<std::string>{"Cwidth\t-1 -1 0 "});
-  EXPECT_EQ(grid_column(0).width, 5);
+  EXPECT_EQ(grid_column(app().grid, 0).width, 5);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 namespace {
 
 // One vmem store for the suite; every test starts from an empty grid.
-class Grid : public ::testing::Test {
+class GridModel : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     char dir[] = "/tmp/trawlex-grid-XXXXXX";
@@ -26,12 +26,12 @@ class Grid : public ::testing::Test {
     ASSERT_EQ(vm_open(kVmFrames, (dir_ + "/vmem.tmp").c_str()), 1);
   }
   static void TearDownTestSuite() {
-    grid_reset_for_test();
+    grid_close(grid_);
     vm_exit();
     bf_release();
     rmdir(dir_.c_str());
   }
-  void SetUp() override { ASSERT_TRUE(grid_clear_all()); }
+  void SetUp() override { ASSERT_TRUE(grid_clear_all(grid_)); }
 
   // Runs grid code under a trap, as commands do; fails the test on a raise.
   template <class Fn>
@@ -40,16 +40,17 @@ class Grid : public ::testing::Test {
   }
 
   static std::string cell(int column, int row) {
-    return std::string(grid_read_cell(column, row).view());
+    return std::string(grid_read_cell(grid_, column, row).view());
   }
   static inline std::string dir_;
+  static inline Grid grid_;
   static void check() {
-    const char* broken = grid_check();
+    const char* broken = grid_check(grid_);
     EXPECT_EQ(broken, nullptr) << broken;
   }
 };
 
-TEST_F(Grid, WritesStripTrailingBlanksAndNonPrintables) {
+TEST_F(GridModel, WritesStripTrailingBlanksAndNonPrintables) {
   struct Case {
     const char* label;
     std::string text;
@@ -67,31 +68,31 @@ TEST_F(Grid, WritesStripTrailingBlanksAndNonPrintables) {
   };
   run([&] {
     for (const Case& c : cases) {
-      EXPECT_EQ(grid_write_cell(0, 0, c.text), static_cast<int>(c.stored.size())) << c.label;
+      EXPECT_EQ(grid_write_cell(grid_, 0, 0, c.text), static_cast<int>(c.stored.size())) << c.label;
       EXPECT_EQ(cell(0, 0), c.stored) << c.label;
     }
   });
 }
 
-TEST_F(Grid, BlankTextDeletesOnWriteButNotOnAdd) {
+TEST_F(GridModel, BlankTextDeletesOnWriteButNotOnAdd) {
   run([&] {
-    grid_write_cell(1, 3, "keep");
-    EXPECT_EQ(grid_add_cell(1, 3, "   "), 0);
+    grid_write_cell(grid_, 1, 3, "keep");
+    EXPECT_EQ(grid_add_cell(grid_, 1, 3, "   "), 0);
     EXPECT_EQ(cell(1, 3), "keep") << "add of blanks leaves the cell";
-    EXPECT_EQ(grid_add_cell(1, 3, "new"), 3);
+    EXPECT_EQ(grid_add_cell(grid_, 1, 3, "new"), 3);
     EXPECT_EQ(cell(1, 3), "new") << "add replaces a taken key";
-    EXPECT_EQ(grid_write_cell(1, 3, "  \t "), 0);
-    EXPECT_TRUE(grid_read_cell(1, 3).empty()) << "write of blanks deletes";
-    EXPECT_EQ(grid_write_cell(1, 3, ""), 0) << "deleting an empty cell is harmless";
+    EXPECT_EQ(grid_write_cell(grid_, 1, 3, "  \t "), 0);
+    EXPECT_TRUE(grid_read_cell(grid_, 1, 3).empty()) << "write of blanks deletes";
+    EXPECT_EQ(grid_write_cell(grid_, 1, 3, ""), 0) << "deleting an empty cell is harmless";
   });
 }
 
-TEST_F(Grid, ReadingDownAColumnSkipsGapsAndResumesAnywhere) {
+TEST_F(GridModel, ReadingDownAColumnSkipsGapsAndResumesAnywhere) {
   run([&] {
-    grid_write_cell(2, 0, "r0");
-    grid_write_cell(2, 1, "r1");
-    grid_write_cell(2, 5, "r5");
-    grid_write_cell(3, 0, "next column");
+    grid_write_cell(grid_, 2, 0, "r0");
+    grid_write_cell(grid_, 2, 1, "r1");
+    grid_write_cell(grid_, 2, 5, "r5");
+    grid_write_cell(grid_, 3, 0, "next column");
     std::string seen;
     for (int r = 0; r < 8; ++r) seen += cell(2, r) + "|";
     EXPECT_EQ(seen, "r0|r1||||r5|||");
@@ -104,54 +105,54 @@ TEST_F(Grid, ReadingDownAColumnSkipsGapsAndResumesAnywhere) {
     EXPECT_EQ(cell(3, 0), "next column");
     // A write between two reads of the continuation is seen.
     EXPECT_EQ(cell(2, 1), "r1");
-    grid_write_cell(2, 2, "new r2");
+    grid_write_cell(grid_, 2, 2, "new r2");
     EXPECT_EQ(cell(2, 2), "new r2");
     EXPECT_EQ(cell(2, 3), "");
   });
 }
 
-TEST_F(Grid, RecountShrinksTheExtentAndMovesColumnsLeft) {
+TEST_F(GridModel, RecountShrinksTheExtentAndMovesColumnsLeft) {
   run([&] {
-    grid_write_cell(0, 0, "a");
-    grid_write_cell(1, 4, "b");
-    grid_write_cell(2, 2, "c");
-    grid_set_column(1, 0, 15, 5);
-    grid_set_column(2, 0, 12, 3);
-    EXPECT_EQ(grid_recount(0, 2, false), 0) << "no width changed";
-    EXPECT_EQ(grid_extent().columns, 3);
-    EXPECT_EQ(grid_extent().rows, 5);
-    EXPECT_EQ(grid_column(2).start, 10 + 16);
-    EXPECT_EQ(grid_extent().width, 26 + 12);
+    grid_write_cell(grid_, 0, 0, "a");
+    grid_write_cell(grid_, 1, 4, "b");
+    grid_write_cell(grid_, 2, 2, "c");
+    grid_set_column(grid_, 1, 0, 15, 5);
+    grid_set_column(grid_, 2, 0, 12, 3);
+    EXPECT_EQ(grid_recount(grid_, 0, 2, false), 0) << "no width changed";
+    EXPECT_EQ(grid_extent(grid_).columns, 3);
+    EXPECT_EQ(grid_extent(grid_).rows, 5);
+    EXPECT_EQ(grid_column(grid_, 2).start, 10 + 16);
+    EXPECT_EQ(grid_extent(grid_).width, 26 + 12);
 
-    grid_clear_block(1, 0, 2, 9998, true);
-    EXPECT_EQ(grid_recount(1, 2, false), 1) << "emptied columns went back to width 9";
-    EXPECT_EQ(grid_column(1).rows, 0);
-    EXPECT_EQ(grid_column(1).width, 9);
-    EXPECT_EQ(grid_column(2).start, 20);
-    EXPECT_EQ(grid_extent().columns, 1);
-    EXPECT_EQ(grid_extent().rows, 1);
-    EXPECT_EQ(grid_extent().width, 9);
+    grid_clear_block(grid_, 1, 0, 2, 9998, true);
+    EXPECT_EQ(grid_recount(grid_, 1, 2, false), 1) << "emptied columns went back to width 9";
+    EXPECT_EQ(grid_column(grid_, 1).rows, 0);
+    EXPECT_EQ(grid_column(grid_, 1).width, 9);
+    EXPECT_EQ(grid_column(grid_, 2).start, 20);
+    EXPECT_EQ(grid_extent(grid_).columns, 1);
+    EXPECT_EQ(grid_extent(grid_).rows, 1);
+    EXPECT_EQ(grid_extent(grid_).width, 9);
     check();
   });
 }
 
-TEST_F(Grid, ExtentCountsEmptyColumnsBeforeTheLastUsedOne) {
+TEST_F(GridModel, ExtentCountsEmptyColumnsBeforeTheLastUsedOne) {
   run([&] {
-    grid_write_cell(2, 6, "x");
-    grid_set_column(2, 0, 14, 7);
-    grid_recount(0, 2, false);
-    EXPECT_EQ(grid_extent().columns, 3);
-    EXPECT_EQ(grid_extent().width, 20 + 14);
-    EXPECT_EQ(grid_extent().rows, 7);
+    grid_write_cell(grid_, 2, 6, "x");
+    grid_set_column(grid_, 2, 0, 14, 7);
+    grid_recount(grid_, 0, 2, false);
+    EXPECT_EQ(grid_extent(grid_).columns, 3);
+    EXPECT_EQ(grid_extent(grid_).width, 20 + 14);
+    EXPECT_EQ(grid_extent(grid_).rows, 7);
     check();
   });
 }
 
-TEST_F(Grid, ColumnAtCountsTheSeparatorAndStopsAfterZZ) {
+TEST_F(GridModel, ColumnAtCountsTheSeparatorAndStopsAfterZZ) {
   run([&] {
-    grid_write_cell(0, 0, "x");
-    grid_set_column(0, 0, 4, 1);
-    grid_layout();  // A: 0..3, separator 4; B: 5..13, separator 14
+    grid_write_cell(grid_, 0, 0, "x");
+    grid_set_column(grid_, 0, 0, 4, 1);
+    grid_layout(grid_);  // A: 0..3, separator 4; B: 5..13, separator 14
   });
   struct Case {
     int32_t x;
@@ -164,60 +165,61 @@ TEST_F(Grid, ColumnAtCountsTheSeparatorAndStopsAfterZZ) {
       {5, 1},
       {14, 1},
       {15, 2},
-      {grid_column(701).end() + 1, 701},
-      {grid_column(701).end() + 2, 1},  // beyond ZZ: the extent's column count
+      {grid_column(grid_, 701).end() + 1, 701},
+      {grid_column(grid_, 701).end() + 2, 1},  // beyond ZZ: the extent's column count
   };
-  for (const Case& c : cases) EXPECT_EQ(grid_column_at(c.x), c.column) << "x = " << c.x;
+  for (const Case& c : cases) EXPECT_EQ(grid_column_at(grid_, c.x), c.column) << "x = " << c.x;
 }
 
-TEST_F(Grid, PositionsOfSevenHundredWideColumnsGoBeyond16Bits) {
+TEST_F(GridModel, PositionsOfSevenHundredWideColumnsGoBeyond16Bits) {
   run([&] {
-    grid_write_cell(kGridColumns - 1, 0, "last");
-    for (int k = 0; k < kGridColumns; ++k) grid_set_column(k, 0, kColumnWidthMax, k == 701 ? 1 : 0);
-    grid_layout();
+    grid_write_cell(grid_, kGridColumns - 1, 0, "last");
+    for (int k = 0; k < kGridColumns; ++k)
+      grid_set_column(grid_, k, 0, kColumnWidthMax, k == 701 ? 1 : 0);
+    grid_layout(grid_);
   });
-  EXPECT_EQ(grid_column(701).start, 701 * 2001);
-  EXPECT_EQ(grid_extent().width, 702 * 2001 - 1);
-  EXPECT_EQ(grid_column_at(701 * 2001 + 1999), 701);
-  EXPECT_EQ(grid_column_at(40000), 19);
+  EXPECT_EQ(grid_column(grid_, 701).start, 701 * 2001);
+  EXPECT_EQ(grid_extent(grid_).width, 702 * 2001 - 1);
+  EXPECT_EQ(grid_column_at(grid_, 701 * 2001 + 1999), 701);
+  EXPECT_EQ(grid_column_at(grid_, 40000), 19);
   check();
 }
 
-TEST_F(Grid, FitWidthsTakesTheLongestCell) {
+TEST_F(GridModel, FitWidthsTakesTheLongestCell) {
   run([&] {
-    grid_write_cell(0, 0, "abc");
-    grid_write_cell(0, 7, "  abcdefgh");
-    grid_write_cell(2, 1, std::string(2012, 'w'));
-    grid_set_column(1, 0, 30, 0);
-    EXPECT_EQ(grid_fit_widths(0, 3, true), 1);
-    EXPECT_EQ(grid_column(0).width, 10);
-    EXPECT_EQ(grid_column(0).rows, 8);
-    EXPECT_EQ(grid_column(1).width, 9) << "empty column";
-    EXPECT_EQ(grid_column(2).width, 2000) << "widths stop at 2000";
-    EXPECT_EQ(grid_column(3).width, 9) << "past the last cell of the index";
-    grid_layout();
+    grid_write_cell(grid_, 0, 0, "abc");
+    grid_write_cell(grid_, 0, 7, "  abcdefgh");
+    grid_write_cell(grid_, 2, 1, std::string(2012, 'w'));
+    grid_set_column(grid_, 1, 0, 30, 0);
+    EXPECT_EQ(grid_fit_widths(grid_, 0, 3, true), 1);
+    EXPECT_EQ(grid_column(grid_, 0).width, 10);
+    EXPECT_EQ(grid_column(grid_, 0).rows, 8);
+    EXPECT_EQ(grid_column(grid_, 1).width, 9) << "empty column";
+    EXPECT_EQ(grid_column(grid_, 2).width, 2000) << "widths stop at 2000";
+    EXPECT_EQ(grid_column(grid_, 3).width, 9) << "past the last cell of the index";
+    grid_layout(grid_);
     check();
   });
 }
 
-TEST_F(Grid, ClearAllResetsEveryColumn) {
+TEST_F(GridModel, ClearAllResetsEveryColumn) {
   run([&] {
-    for (int k = 0; k < 5; ++k) grid_write_cell(k, k, "x");
-    grid_set_column(4, 0, 40, 5);
-    grid_recount(0, 4, false);
+    for (int k = 0; k < 5; ++k) grid_write_cell(grid_, k, k, "x");
+    grid_set_column(grid_, 4, 0, 40, 5);
+    grid_recount(grid_, 0, 4, false);
   });
-  ASSERT_TRUE(grid_clear_all());
-  EXPECT_EQ(grid_extent().columns, 0);
-  EXPECT_EQ(grid_extent().width, 0);
+  ASSERT_TRUE(grid_clear_all(grid_));
+  EXPECT_EQ(grid_extent(grid_).columns, 0);
+  EXPECT_EQ(grid_extent(grid_).width, 0);
   for (int k : {0, 4, 701}) {
-    EXPECT_EQ(grid_column(k).start, 10 * k);
-    EXPECT_EQ(grid_column(k).width, 9);
+    EXPECT_EQ(grid_column(grid_, k).start, 10 * k);
+    EXPECT_EQ(grid_column(grid_, k).width, 9);
   }
-  EXPECT_TRUE(grid_read_cell(4, 4).empty());
+  EXPECT_TRUE(grid_read_cell(grid_, 4, 4).empty());
   check();
 }
 
-TEST_F(Grid, ColumnNames) {
+TEST_F(GridModel, ColumnNames) {
   struct Case {
     int column;
     const char* name;
@@ -233,7 +235,7 @@ TEST_F(Grid, ColumnNames) {
 // Random writes, adds, block clears and recounts against a map of what the
 // grid should hold; reads go down columns (the continued scan) and the check
 // function must pass after every recount.
-TEST_F(Grid, RandomEditsMatchAnOracle) {
+TEST_F(GridModel, RandomEditsMatchAnOracle) {
   std::mt19937 rng(20240611);
   std::map<std::pair<int, int>, std::string> oracle;
   constexpr int kColumns = 12;
@@ -253,19 +255,19 @@ TEST_F(Grid, RandomEditsMatchAnOracle) {
       const int r = std::uniform_int_distribution<int>(0, kRows - 1)(rng);
       if (op < 55) {
         const std::string t = random_text();
-        grid_write_cell(k, r, t);
+        grid_write_cell(grid_, k, r, t);
         if (stripped(t).empty())
           oracle.erase({k, r});
         else
           oracle[{k, r}] = stripped(t);
       } else if (op < 85) {
         const std::string t = random_text();
-        grid_add_cell(k, r, t);
+        grid_add_cell(grid_, k, r, t);
         if (!stripped(t).empty()) oracle[{k, r}] = stripped(t);
       } else if (op < 90) {
         const int k2 = std::min(k + std::uniform_int_distribution<int>(0, 2)(rng), kColumns - 1);
         const int r2 = std::min(r + std::uniform_int_distribution<int>(0, 60)(rng), kRows - 1);
-        grid_clear_block(k, r, k2, r2, true);
+        grid_clear_block(grid_, k, r, k2, r2, true);
         for (auto it = oracle.begin(); it != oracle.end();) {
           const auto [ck, cr] = it->first;
           it = (ck >= k && ck <= k2 && cr >= r && cr <= r2) ? oracle.erase(it) : std::next(it);
@@ -280,8 +282,8 @@ TEST_F(Grid, RandomEditsMatchAnOracle) {
         }
         ASSERT_EQ(seen, expected) << "column " << column << " at step " << step;
       } else {
-        grid_recount(0, kColumns - 1, false);
-        const char* broken = grid_check();
+        grid_recount(grid_, 0, kColumns - 1, false);
+        const char* broken = grid_check(grid_);
         ASSERT_EQ(broken, nullptr) << broken << " at step " << step;
       }
     }

@@ -6,9 +6,7 @@
 
 #include <string>
 
-#include "paste/grid.hpp"
-#include "paste/paste_display.hpp"
-#include "paste/pick.hpp"
+#include "paste/paste_area.hpp"
 #include "tests/report/report_fixture.hpp"
 
 namespace {
@@ -17,26 +15,17 @@ class PasteDraw : public ReportTest {
  protected:
   void SetUp() override {
     ReportTest::SetUp();
-    ASSERT_TRUE(grid_clear_all());
     ASSERT_EQ(run_protected([] {
-                grid_write_cell(0, 0, "abcdefghijkl");
-                grid_write_cell(1, 0, "xy");
-                grid_write_cell(1, 1, "pq");
-                grid_set_column(0, 0, 9, 1);
-                grid_set_column(1, 0, 9, 2);
-                grid_recount(0, 1, false);
+                grid_write_cell(app().grid, 0, 0, "abcdefghijkl");
+                grid_write_cell(app().grid, 1, 0, "xy");
+                grid_write_cell(app().grid, 1, 1, "pq");
+                grid_set_column(app().grid, 0, 0, 9, 1);
+                grid_set_column(app().grid, 1, 0, 9, 2);
+                grid_recount(app().grid, 0, 1, false);
               }),
               0);
-    paste_pick = PastePick{};
-    paste_outline = PasteOutline{};
-    paste_set_view(0, 0, 67, 21);
+    paste_set_view(app().paste, 0, 0, 67, 21);
     normal_ = attr_table[3];
-  }
-  void TearDown() override {
-    paste_pick = PastePick{};
-    paste_outline = PasteOutline{};
-    grid_reset_for_test();
-    ReportTest::TearDown();
   }
 
   // Attributes of positions x1..x2 on grid row y: 'N' normal, 'H' highlight.
@@ -56,21 +45,21 @@ class PasteDraw : public ReportTest {
 };
 
 TEST_F(PasteDraw, TextsAreCutAndPaddedToTheirColumns) {
-  paste_draw_view();
+  paste_draw_view(app().paste);
   EXPECT_EQ(text(0, 20, 0), "abcdefghi\xb3xy       \xb3");
 }
 
 TEST_F(PasteDraw, PickIsHighlightedButNotItsSeparator) {
-  paste_pick = PastePick{0, 0, 1, 1, 0};
-  paste_draw_view();
+  app().paste.pick = PastePick{0, 0, 1, 1, 0};
+  paste_draw_view(app().paste);
   EXPECT_EQ(attrs(0, 20, 0, normal_), "HHHHHHHHHNHHHHHHHHHNN");
   EXPECT_EQ(attrs(0, 20, 2, normal_), std::string(21, 'N'));
 }
 
 TEST_F(PasteDraw, TargetOutlineWinsOverThePick) {
-  paste_pick = PastePick{0, 0, 1, 1, 0};
-  paste_outline = PasteOutline{1, 0, 2, 2};  // B1:C3
-  paste_draw_view();
+  app().paste.pick = PastePick{0, 0, 1, 1, 0};
+  app().paste.outline = PasteOutline{1, 0, 2, 2};  // B1:C3
+  paste_draw_view(app().paste);
   // First and last rows of the target: whole segments; between them only
   // the target's left edge (B's start) and right edge (C's end).
   // B is 10..18, C 20..28, their separators 19 and 29.
@@ -82,9 +71,10 @@ TEST_F(PasteDraw, TargetOutlineWinsOverThePick) {
 
 TEST_F(PasteDraw, RulerNamesAreCentredAndAOneWideTwoLetterColumnHasNone) {
   // A .. AA one position wide (starts 0, 2, .. 52), AB nine wide from 54.
-  for (int k = 0; k <= 26; ++k) grid_set_column(k, 0, 1, grid_column(k).rows);
-  grid_layout();
-  paste_draw_view();
+  for (int k = 0; k <= 26; ++k)
+    grid_set_column(app().grid, k, 0, 1, grid_column(app().grid, k).rows);
+  grid_layout(app().grid);
+  paste_draw_view(app().paste);
   std::string one_wide;
   for (char c = 'A'; c <= 'Z'; ++c) one_wide += std::string(1, c) + "\xb3";
   EXPECT_EQ(row(2).substr(kPasteScreenLeft), one_wide + " \xb3    AB   \xb3 AC ");

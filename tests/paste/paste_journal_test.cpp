@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "macro/journal.hpp"
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "ui/journal.hpp"
 
 namespace {
 
@@ -23,11 +23,12 @@ class PasteJournal : public PasteTest {
   void SetUp() override {
     PasteTest::SetUp();
     journal().clear();
-    journal_set_sink([](JournalKind, std::string_view text) { journal().emplace_back(text); });
-    journal_set_report_reference(0, 0);
+    macro_link_install(MacroLink{
+        .record = [](JournalKind, std::string_view text) { journal().emplace_back(text); }});
+    app().journal.set_report(0, 0);
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     PasteTest::TearDown();
   }
 };
@@ -38,24 +39,24 @@ TEST_F(PasteJournal, PasteCutsAtTheMarkersAndJournalsThem) {
   ASSERT_EQ(markers(), (std::vector<int>{0, 5, 10}));
   journal().clear();
   // From position 1 (inside the first column) to the end, both lines.
-  report_pick = ReportPick{1, 0, 12, 1, 0};
-  journal_set_report_reference(1, 0);
+  app().report.pick = ReportPick{1, 0, 12, 1, 0};
+  app().journal.set_report(1, 0);
   int entered = 0;
-  ASSERT_EQ(run_protected([&] { entered = paste_from_report(); }), 0);
+  ASSERT_EQ(run_protected([&] { entered = paste_from_report(app().paste); }), 0);
   EXPECT_EQ(entered, 1);
   EXPECT_EQ(cell(0, 0), "aa") << "the first column is cut from the pick's left";
   EXPECT_EQ(cell(1, 0), "bbb");
   EXPECT_EQ(cell(0, 1), " 1") << "leading blanks stay";
   EXPECT_EQ(cell(1, 1), "22");
   EXPECT_EQ(cell(2, 1), "") << "a line shorter than the column gives no cell";
-  EXPECT_EQ(grid_column(0).width, 4);
-  EXPECT_EQ(grid_column(2).width, 3);
-  EXPECT_EQ(paste_pick.first_column, 0);
-  EXPECT_EQ(paste_pick.last_column, 2);
-  EXPECT_EQ(paste_pick.last_row, 1);
+  EXPECT_EQ(grid_column(app().grid, 0).width, 4);
+  EXPECT_EQ(grid_column(app().grid, 2).width, 3);
+  EXPECT_EQ(app().paste.pick.first_column, 0);
+  EXPECT_EQ(app().paste.pick.last_column, 2);
+  EXPECT_EQ(app().paste.pick.last_row, 1);
   EXPECT_EQ(journal(), (std::vector<std::string>{"Cmark\t1 6 11 ", "Pst\t0 0 11 1 R"}))
       << "coordinates count from the reference point";
-  EXPECT_EQ(grid_check(), nullptr);
+  EXPECT_EQ(grid_check(app().grid), nullptr);
 }
 
 TEST_F(PasteJournal, LongPicksArePastedInBatchesInOrder) {
@@ -69,19 +70,19 @@ TEST_F(PasteJournal, LongPicksArePastedInBatchesInOrder) {
     std::snprintf(line, sizeof line, "R%04d", i);
     text += std::string(line) + "\r\n";
   }
-  ASSERT_EQ(open_bytes(text, kFormatFlat, 0), 0);
+  ASSERT_EQ(open_bytes(text, ReportFormat::Flat, 0), 0);
   ASSERT_EQ(markers(), (std::vector<int>{0, 905}));
-  report_pick = ReportPick{0, 0, 909, 149, 0};
-  ASSERT_EQ(run_protected([] { paste_from_report(); }), 0);
+  app().report.pick = ReportPick{0, 0, 909, 149, 0};
+  ASSERT_EQ(run_protected([] { paste_from_report(app().paste); }), 0);
   for (int r = 0; r < 150; ++r) {
     std::snprintf(line, sizeof line, "L%04d", r);
     ASSERT_EQ(cell(0, r), line) << "row " << r;
     std::snprintf(line, sizeof line, "R%04d", r);
     ASSERT_EQ(cell(1, r), line) << "row " << r;
   }
-  EXPECT_EQ(grid_extent().rows, 150);
-  EXPECT_EQ(grid_column(0).width, 905);
-  EXPECT_EQ(grid_check(), nullptr);
+  EXPECT_EQ(grid_extent(app().grid).rows, 150);
+  EXPECT_EQ(grid_column(app().grid, 0).width, 905);
+  EXPECT_EQ(grid_check(app().grid), nullptr);
 }
 
 TEST_F(PasteJournal, ManyMarkersGoOnCmarkaLines) {
@@ -91,8 +92,8 @@ TEST_F(PasteJournal, ManyMarkersGoOnCmarkaLines) {
   const std::vector<int> marks = markers();
   ASSERT_EQ(marks.size(), 40u);
   journal().clear();
-  report_pick = ReportPick{0, 0, 9, 1, 0};
-  ASSERT_EQ(run_protected([] { paste_from_report(); }), 0);
+  app().report.pick = ReportPick{0, 0, 9, 1, 0};
+  ASSERT_EQ(run_protected([] { paste_from_report(app().paste); }), 0);
   ASSERT_GE(journal().size(), 3u);
   std::string numbers;
   for (size_t i = 0; i + 1 < journal().size(); ++i) {
@@ -114,11 +115,11 @@ TEST_F(PasteJournal, ManyMarkersGoOnCmarkaLines) {
 TEST_F(PasteJournal, PasteWithoutAPickOnlySwitches) {
   ASSERT_EQ(open_bytes("abc\r\n"), 0);
   journal().clear();
-  report_pick = ReportPick{};
-  ASSERT_EQ(run_protected([] { paste_from_report(); }), 0);
+  app().report.pick = ReportPick{};
+  ASSERT_EQ(run_protected([] { paste_from_report(app().paste); }), 0);
   EXPECT_EQ(journal(), std::vector<std::string>{"Pst"});
-  EXPECT_FALSE(paste_pick.exists());
-  EXPECT_EQ(area_flags & kAreaPaste, kAreaPaste);
+  EXPECT_FALSE(app().paste.pick.exists());
+  EXPECT_EQ(area_flags() & kAreaPaste, kAreaPaste);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "paste/pick.hpp"
+#include "area/pick.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/format_table.hpp"
 #include "report_fixture.hpp"
 
 namespace {
@@ -169,18 +170,18 @@ const std::vector<FileCase>& file_cases() {
 
 struct FormatCase {
   const char* name;
-  int format;
+  ReportFormat format;
   int page_length;
   int record_length;
 };
 
 const FormatCase kFormats[] = {
-    {"Flat", kFormatFlat, -1, 0},        {"Flat -pl0", kFormatFlat, 0, 0},
-    {"Flat -pl7", kFormatFlat, 7, 0},    {"Fxl 1", kFormatFixed, -1, 1},
-    {"Fxl 7", kFormatFixed, 3, 7},       {"Fxl 80", kFormatFixed, -1, 80},
-    {"Fxl 2000", kFormatFixed, 0, 2000}, {"Fxl 2001", kFormatFixed, -1, 2001},
-    {"Fxl 4099", kFormatFixed, 2, 4099}, {"CSV", kFormatCsv, -1, 0},
-    {"CSV -pl0", kFormatCsv, 0, 0},
+    {"Flat", ReportFormat::Flat, -1, 0},        {"Flat -pl0", ReportFormat::Flat, 0, 0},
+    {"Flat -pl7", ReportFormat::Flat, 7, 0},    {"Fxl 1", ReportFormat::Fixed, -1, 1},
+    {"Fxl 7", ReportFormat::Fixed, 3, 7},       {"Fxl 80", ReportFormat::Fixed, -1, 80},
+    {"Fxl 2000", ReportFormat::Fixed, 0, 2000}, {"Fxl 2001", ReportFormat::Fixed, -1, 2001},
+    {"Fxl 4099", ReportFormat::Fixed, 2, 4099}, {"CSV", ReportFormat::Csv, -1, 0},
+    {"CSV -pl0", ReportFormat::Csv, 0, 0},
 };
 
 const uint32_t kSeeds[] = {11, 12, 13};
@@ -197,7 +198,7 @@ int page_through(const std::string& what) {
   int page = 0;
   for (; page < kMaxPages + 1; ++page) {
     bool exists = false;
-    const int raised = run_protected([&] { exists = load_page(page); });
+    const int raised = run_protected([&] { exists = load_page(app().report_file, page); });
     // A file of more lines than the store can index (one-byte records of a
     // large file) ends the paging with "Virtual memory full".
     if (raised == kErrVmemFull) return -1;
@@ -206,26 +207,29 @@ int page_through(const std::string& what) {
       return page;
     }
     if (!exists) break;
-    EXPECT_LE(page_info.width, kLineMax) << what << ", page " << page + 1;
-    for (int l = 0; l < page_info.lines; ++l) {
+    EXPECT_LE(app().report_file.page.width, kLineMax) << what << ", page " << page + 1;
+    for (int l = 0; l < app().report_file.page.lines; ++l) {
       std::string_view text;
-      const int code = run_protected([&] { text = fetch_line(page, l, 0, kLineMax - 1); });
+      const int code =
+          run_protected([&] { text = fetch_line(app().report_file, page, l, 0, kLineMax - 1); });
       EXPECT_EQ(code, 0) << what << ", page " << page + 1 << " line " << l + 1;
       EXPECT_LE(text.size(), static_cast<size_t>(kLineMax))
           << what << ", page " << page + 1 << " line " << l + 1;
       if (code != 0 || text.size() > static_cast<size_t>(kLineMax)) return page;
     }
     // A window at the right end of the line.
-    if (page_info.lines > 0) {
+    if (app().report_file.page.lines > 0) {
       std::string_view tail;
-      EXPECT_EQ(
-          run_protected([&] { tail = fetch_line(page, page_info.lines - 1, 1990, kLineMax - 1); }),
-          0);
+      EXPECT_EQ(run_protected([&] {
+                  tail = fetch_line(app().report_file, page, app().report_file.page.lines - 1, 1990,
+                                    kLineMax - 1);
+                }),
+                0);
       EXPECT_LE(tail.size(), 10u);
     }
   }
   EXPECT_LE(page, kMaxPages) << what << ": page numbers stop at " << kMaxPages;
-  EXPECT_GE(report_descriptor.last_page_lines, 0) << what << ": the end was reached";
+  EXPECT_GE(app().report_file.descriptor.last_page_lines, 0) << what << ": the end was reached";
   return page;
 }
 
@@ -241,8 +245,8 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       if (page_through(what) < 0) {
         EXPECT_GT(bytes.size(), 100000u) << what << ": the store filled up";
       }
-      EXPECT_EQ(report_check(), "") << what;
-      EXPECT_EQ(ix_check(line_index), "") << what;
+      EXPECT_EQ(report_check(app().report_file), "") << what;
+      EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.
       EXPECT_TRUE(load(0)) << what;
       EXPECT_EQ(file_bytes(path("report.prn")), bytes) << what << ": the file is never written";
@@ -261,5 +265,40 @@ std::string case_name(const ::testing::TestParamInfo<size_t>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, ReaderRobustness, ::testing::Range<size_t>(0, file_cases().size()),
                          case_name);
+
+// The files other programs wrote (tests/fixtures/interop, with their origin
+// and licences) open in their format and page through to the end like any
+// Report File, with the format's default page length.
+class InteropSamples : public ReportTest {};
+
+TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
+  struct Sample {
+    const char* file;
+    ReportFormat format;
+  };
+  const Sample samples[] = {
+      {"wks/quattro-write_L1.wks", ReportFormat::Wks},
+      {"wks/quattro9-crlfq9.wks", ReportFormat::Wks},
+      {"wks/works4-crlfw4_2.wks", ReportFormat::Wks},
+      {"wk1/quattro-write_L2.wk1", ReportFormat::Wks},
+      {"wk1/lotus123r9-CRLFR9.wk1", ReportFormat::Wks},
+      {"dif/quattro-write.dif", ReportFormat::Dif},
+      {"dif/wps-write.dif", ReportFormat::Dif},
+      {"sylk/quattro-write.slk", ReportFormat::Sylk},
+      {"dbf/wps-write.dbf", ReportFormat::Dbf},
+      {"dbf/gps-dbase_03.dbf", ReportFormat::Dbf},
+      {"dbf2/dbase2-dbase_02.dbf", ReportFormat::Dbf},
+  };
+  for (const Sample& sample : samples) {
+    const std::string what = sample.file;
+    const Bytes bytes =
+        file_bytes(std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/" + sample.file);
+    ASSERT_FALSE(bytes.empty()) << what << ": the fixture is missing";
+    const int page_length = format_row(sample.format).default_page_length;
+    ASSERT_EQ(open_bytes(bytes, sample.format, page_length), 0) << what;
+    EXPECT_GT(page_through(what), 0) << what;
+    EXPECT_EQ(report_check(app().report_file), "") << what;
+  }
+}
 
 }  // namespace

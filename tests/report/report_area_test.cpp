@@ -6,11 +6,14 @@
 
 #include <algorithm>
 
+#include "area/area_commands.hpp"
+#include "area/ruler.hpp"
+#include "formats/dir_picker.hpp"
 #include "formats/input_dialog.hpp"
-#include "macro/journal.hpp"
 #include "report/markers.hpp"
 #include "report_fixture.hpp"
-#include "ui/dir_picker.hpp"
+#include "ui/area_link.hpp"
+#include "ui/journal.hpp"
 #include "ui/menus.hpp"
 
 namespace {
@@ -26,15 +29,15 @@ class ReportAreaTest : public ReportTest {
   void SetUp() override {
     ReportTest::SetUp();
     journal.clear();
-    journal_set_sink(record_journal);
+    macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     ReportTest::TearDown();
   }
 
   // Opens `bytes` as the Report File and forgets the journal line of the open.
-  int open(std::string_view bytes, int format = kFormatFlat, int page_length = -1) {
+  int open(std::string_view bytes, ReportFormat format = ReportFormat::Flat, int page_length = -1) {
     const int rc = open_bytes(bytes, format, page_length);
     journal.clear();
     return rc;
@@ -70,15 +73,15 @@ TEST_F(ReportAreaTest, PageIsDrawnFromColumn8Row2WithSeparators) {
   EXPECT_EQ(row(5).substr(8), std::string(72, ' '));
 
   ASSERT_TRUE(load(1));
-  draw_report_view();
+  draw_report_view(app().report);
   EXPECT_EQ(row(2).substr(8, 5), "third");
   EXPECT_EQ(row(3).substr(8), std::string(72, ':'));  // right after the last line
 }
 
 TEST_F(ReportAreaTest, PickIsDrawnInTheSwappedColour) {
   ASSERT_EQ(open("abcdef\nghijkl\n"), 0);
-  report_pick = ReportPick{2, 1, 3, 1, 0};
-  draw_report_view();
+  app().report.pick = ReportPick{2, 1, 3, 1, 0};
+  draw_report_view(app().report);
   const int normal = video_cell(8, 3).attr;
   EXPECT_EQ(video_cell(10, 3).attr, attr_reverse(static_cast<uint8_t>(normal)));
   EXPECT_EQ(video_cell(11, 3).attr, attr_reverse(static_cast<uint8_t>(normal)));
@@ -87,27 +90,60 @@ TEST_F(ReportAreaTest, PickIsDrawnInTheSwappedColour) {
 }
 
 TEST_F(ReportAreaTest, ViewMarginsFollowTheRectangle) {
-  report_view_reset();
-  EXPECT_EQ(report_view.left_margin, 7);
-  EXPECT_EQ(report_view.right_margin, 64);
-  EXPECT_EQ(report_view.top_margin, 5);
-  EXPECT_EQ(report_view.bottom_margin, 17);
-  EXPECT_EQ(page_info.view_first, 1);
-  EXPECT_EQ(page_info.view_last, 23);
+  report_view_reset(app().report);
+  EXPECT_EQ(app().report.view.left_margin, 7);
+  EXPECT_EQ(app().report.view.right_margin, 64);
+  EXPECT_EQ(app().report.view.top_margin, 5);
+  EXPECT_EQ(app().report.view.bottom_margin, 17);
+  EXPECT_EQ(app().report_file.page.view_first, 1);
+  EXPECT_EQ(app().report_file.page.view_last, 23);
 }
 
 TEST_F(ReportAreaTest, CursorBeyondTheMarginScrollsTheView) {
   ASSERT_EQ(open(pages(1, 60, std::string(150, 'w'))), 0);
-  area_set_cursor(0, 18);
-  EXPECT_EQ(area_make_visible(0, 18), 1);
-  EXPECT_GT(report_view.first_line, 0);
-  EXPECT_EQ(report_view.last_line - report_view.first_line, 22);
-  const int first = report_view.first_line;
-  EXPECT_EQ(area_make_visible(0, first + 10), 0);
+  area_set_cursor(app().areas, 0, 18);
+  EXPECT_EQ(area_make_visible(app().areas, 0, 18), 1);
+  EXPECT_GT(app().report.view.first_line, 0);
+  EXPECT_EQ(app().report.view.last_line - app().report.view.first_line, 22);
+  const int first = app().report.view.first_line;
+  EXPECT_EQ(area_make_visible(app().areas, 0, first + 10), 0);
   // The last line of the view may be the page's line count (its end line).
-  area_set_cursor(0, page_info.lines - 1);
-  area_make_visible(0, page_info.lines - 1);
-  EXPECT_EQ(report_view.last_line, page_info.lines);
+  area_set_cursor(app().areas, 0, app().report_file.page.lines - 1);
+  area_make_visible(app().areas, 0, app().report_file.page.lines - 1);
+  EXPECT_EQ(app().report.view.last_line, app().report_file.page.lines);
+}
+
+// The Report Area's status text: name, format, page length, the format's
+// setting and the page, counted from 1.
+TEST_F(ReportAreaTest, StatusTextNamesFileFormatSettingsAndPage) {
+  struct Case {
+    const char* name;
+    ReportFormat format;
+    int page_length, record_length;
+    char delimiter;
+    int page;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"", ReportFormat::Flat, -1, 0, ',', 0, ""},
+      {"DATA.CSV", ReportFormat::Csv, -1, 0, ';', 2, "DATA.CSV (csv:66:;), Page 3"},
+      {"recs.dat", ReportFormat::Fixed, 20, 132, ',', 0, "recs.dat (fixed:20:132), Page 1"},
+      {"a.txt", ReportFormat::Flat, -1, 0, ',', 9998, "a.txt (flat:66), Page 9999"},
+      {"b.slk", ReportFormat::Sylk, 0, 0, ',', 0, "b.slk (sylk:0), Page 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    app().report_file.descriptor.name = c.name;
+    app().report_file.descriptor.format = c.format;
+    app().report_file.descriptor.page_length = static_cast<int16_t>(c.page_length);
+    app().report_file.descriptor.record_length = static_cast<uint16_t>(c.record_length);
+    app().report_file.descriptor.delimiter = c.delimiter;
+    app().report_file.page.page = static_cast<int16_t>(c.page);
+    char buf[72];
+    const int n = app().report.status_text(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf, n), c.text);
+  }
+  app().report_file.descriptor = ReportDescriptor{};
 }
 
 // ---- Pag ----
@@ -116,25 +152,25 @@ TEST_F(ReportAreaTest, PagCountAndArrowMovesRelatively) {
   ASSERT_EQ(open(pages(6, 3)), 0);
   ASSERT_TRUE(load(1));
   type(std::string("3") + kRight);
-  page_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 4);
+  page_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 4);
   EXPECT_EQ(journal, (std::vector<std::string>{"Pag\t3 R"}));
   EXPECT_EQ(row(2).substr(8, 5), "p5 l1");
 
   type(std::string("2") + kLeft);
-  page_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 2);
+  page_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 2);
   type("1\r");
-  page_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 0);
+  page_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 0);
   EXPECT_EQ(journal.back(), "Pag\t1");
 }
 
 TEST_F(ReportAreaTest, PagToTheCurrentPageDoesNothing) {
   ASSERT_EQ(open(pages(3, 3)), 0);
   type("1\r");
-  page_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 0);
+  page_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 0);
   EXPECT_TRUE(journal.empty());
 }
 
@@ -154,9 +190,9 @@ TEST_F(ReportAreaTest, GotoTakesLettersOrNumbersCountedFromOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
     type(c.keys);
-    goto_command();
-    EXPECT_EQ(area_cursor.x, c.x);
-    EXPECT_EQ(area_cursor.y, c.y);
+    goto_command(app().areas);
+    EXPECT_EQ(app().areas.cursor.x, c.x);
+    EXPECT_EQ(app().areas.cursor.y, c.y);
   }
   EXPECT_EQ(journal[0], "$Goto\tb 3");
   EXPECT_EQ(journal[1], "$Goto\tB 3");
@@ -167,30 +203,30 @@ TEST_F(ReportAreaTest, GotoTakesLettersOrNumbersCountedFromOne) {
 TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
   ASSERT_EQ(open("xx ABC yy abc\nabcd\n\fzz Abc\n"), 0);
   cursor_set(8, 2);
-  area_set_cursor(0, 0);
+  area_set_cursor(app().areas, 0, 0);
   type(std::string("abc") + kRight);
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(area_cursor.x, 3);
-  EXPECT_EQ(area_cursor.y, 0);
+  find_command(app().report);
+  EXPECT_EQ(app().areas.cursor.x, 3);
+  EXPECT_EQ(app().areas.cursor.y, 0);
 
   type(kRight);  // only the arrow: the next occurrence after the cursor
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(area_cursor.x, 10);
+  find_command(app().report);
+  EXPECT_EQ(app().areas.cursor.x, 10);
   type(kRight);
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(area_cursor.y, 1);
-  EXPECT_EQ(area_cursor.x, 0);
+  find_command(app().report);
+  EXPECT_EQ(app().areas.cursor.y, 1);
+  EXPECT_EQ(app().areas.cursor.x, 0);
 
   type(kRight);  // on to the next page
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 1);
-  EXPECT_EQ(area_cursor.x, 3);
+  find_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 1);
+  EXPECT_EQ(app().areas.cursor.x, 3);
   EXPECT_EQ(row(2).substr(8, 6), "zz Abc");
 
   type(kLeft);  // and back
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 0);
-  EXPECT_EQ(area_cursor.y, 1);
+  find_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 0);
+  EXPECT_EQ(app().areas.cursor.y, 1);
   EXPECT_EQ(journal,
             (std::vector<std::string>{"Fnd\t\"abc\" R", "Fnd\tR", "Fnd\tR", "Fnd\tR", "Fnd\tL"}));
 }
@@ -200,56 +236,56 @@ TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
 TEST_F(ReportAreaTest, EscTypedAheadAsksWhetherToStopTheSearch) {
   ASSERT_EQ(open(pages(3, 3) + "target\n"), 0);
   cursor_set(8, 2);
-  area_set_cursor(0, 0);
+  area_set_cursor(app().areas, 0, 0);
   type(std::string("target") + kRight + "\x1by");
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 0);
-  EXPECT_EQ(area_cursor.x, 0);
-  EXPECT_EQ(area_cursor.y, 0);
+  find_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 0);
+  EXPECT_EQ(app().areas.cursor.x, 0);
+  EXPECT_EQ(app().areas.cursor.y, 0);
   EXPECT_EQ(row(0).find("Stop searching"), std::string::npos);
   EXPECT_EQ(journal, (std::vector<std::string>{"Fnd\t\"target\" R"}));
 
   type(std::string(kRight) + "\x1bn");
-  find_command(nullptr, nullptr);
-  EXPECT_EQ(page_info.page, 2);
-  EXPECT_EQ(area_cursor.x, 0);
-  EXPECT_EQ(area_cursor.y, 3);
+  find_command(app().report);
+  EXPECT_EQ(app().report_file.page.page, 2);
+  EXPECT_EQ(app().areas.cursor.x, 0);
+  EXPECT_EQ(app().areas.cursor.y, 3);
 }
 
 // ---- markers ----
 
 TEST_F(ReportAreaTest, RulerShowsTheMarkersAndTheMarkerCommandFlipsThem) {
   ASSERT_EQ(open("AAA   BBB\nAAA   BBB\n"), 0);
-  draw_report_view();
+  draw_report_view(app().report);
   EXPECT_EQ(row(1).substr(8, 10), "\x10\xC4\xC4\xC4\xC4\xC4\x10\xC4\xC4\xC4");
 
   Window* top = window_get(WindowId::TopLine);
   WindowItem* ruler = window_item(WindowId::TopLine);
   ruler->last_select = 0;
-  area_cursor.x = 3;
-  ruler_select(1, top, ruler);
-  EXPECT_TRUE(marker_mode_on());
-  EXPECT_NE(column_map[3] & kMarkerBit, 0);
+  app().areas.cursor.x = 3;
+  ruler_window_select(app().areas, 1, top, ruler);
+  EXPECT_TRUE(app().report.marker_mode);
+  EXPECT_NE(app().report_file.column_map[3] & kMarkerBit, 0);
   EXPECT_EQ(static_cast<uint8_t>(row(1)[11]), 0x10);
 
-  area_cursor.x = 6;  // a marker already there goes
-  ruler_select(1, top, ruler);
-  EXPECT_EQ(column_map[6] & kMarkerBit, 0);
-  area_cursor.x = 40;  // beyond the page width: nothing
-  ruler_select(1, top, ruler);
-  EXPECT_EQ(column_map[40] & kMarkerBit, 0);
+  app().areas.cursor.x = 6;  // a marker already there goes
+  ruler_window_select(app().areas, 1, top, ruler);
+  EXPECT_EQ(app().report_file.column_map[6] & kMarkerBit, 0);
+  app().areas.cursor.x = 40;  // beyond the page width: nothing
+  ruler_window_select(app().areas, 1, top, ruler);
+  EXPECT_EQ(app().report_file.column_map[40] & kMarkerBit, 0);
 
-  area_cursor.x = 0;  // position 0 asks to reset; "n" keeps them
+  app().areas.cursor.x = 0;  // position 0 asks to reset; "n" keeps them
   type("n");
-  ruler_select(1, top, ruler);
-  EXPECT_NE(column_map[3] & kMarkerBit, 0);
+  ruler_window_select(app().areas, 1, top, ruler);
+  EXPECT_NE(app().report_file.column_map[3] & kMarkerBit, 0);
   type("y");
-  ruler_select(1, top, ruler);
+  ruler_window_select(app().areas, 1, top, ruler);
   EXPECT_EQ(markers(), (std::vector<int>{0, 6}));
 
   // An event aimed at another item ends the mode.
   hooks_call(0, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));
-  EXPECT_FALSE(marker_mode_on());
+  EXPECT_FALSE(app().report.marker_mode);
 }
 
 // ---- Tab and the other area moves ----
@@ -315,42 +351,42 @@ TEST(DirSort, ComparesBytesOverTheShorterName) {
 TEST_F(ReportAreaTest, PickerListsMatchesInColumnsAndEscLeavesItUnchanged) {
   ASSERT_EQ(open(pages(2, 3)), 0);
   ASSERT_TRUE(load(1));
-  draw_report_view();
-  area_set_cursor(3, 1);
+  draw_report_view(app().report);
+  area_set_cursor(app().areas, 3, 1);
   const std::string before = row(2);
   std::filesystem::create_directory(path("list"));
   for (int k = 0; k < 21; ++k) write_file("list/r" + std::to_string(100 + k) + ".prn", "x\n");
   write_file("list/other.txt", "x\n");
   std::filesystem::create_directory(path("list/r999.prn"));  // directories are not listed
 
-  EXPECT_EQ(dir_pick(path("list/r*"), kFormatFlat), 1);
-  EXPECT_NE(area_flags & kAreaPicker, 0);
+  EXPECT_EQ(dir_pick(app().picker, path("list/r*"), ReportFormat::Flat), 1);
+  EXPECT_NE(area_flags() & kAreaPicker, 0);
   EXPECT_EQ(row(2).substr(8, 13 + path("list/r*.*").size()), "Directory of " + path("list/r*.*"));
   EXPECT_NE(row(2).find("21 files"), std::string::npos);
   EXPECT_EQ(row(4).substr(8, 28), "r100.prn      r120.prn      ");
   EXPECT_EQ(row(23).substr(8, 8), "r119.prn");
   EXPECT_EQ(markers(), (std::vector<int>{0, 14}));
-  EXPECT_EQ(area_cursor.y, 2);
+  EXPECT_EQ(app().areas.cursor.y, 2);
 
-  dir_mode_off();
-  EXPECT_EQ(area_flags & kAreaPicker, 0);
-  EXPECT_EQ(page_info.page, 1);
+  dir_mode_off(app().picker);
+  EXPECT_EQ(area_flags() & kAreaPicker, 0);
+  EXPECT_EQ(app().report_file.page.page, 1);
   EXPECT_EQ(row(2), before);
-  EXPECT_FALSE(memory_page.active);
-  EXPECT_EQ(area_cursor.x, 3);
-  EXPECT_EQ(area_cursor.y, 1);
+  EXPECT_FALSE(app().report_file.memory.active);
+  EXPECT_EQ(app().areas.cursor.x, 3);
+  EXPECT_EQ(app().areas.cursor.y, 1);
 
-  EXPECT_EQ(dir_pick(path("list/nothing"), kFormatFlat), 0);
+  EXPECT_EQ(dir_pick(app().picker, path("list/nothing"), ReportFormat::Flat), 0);
 }
 
 TEST_F(ReportAreaTest, PickerListsAtMost500Names) {
   std::filesystem::create_directory(path("many"));
   for (int k = 0; k < 505; ++k) write_file("many/f" + std::to_string(1000 + k), "");
-  ASSERT_EQ(dir_pick(path("many/"), kFormatFlat), 1);
+  ASSERT_EQ(dir_pick(app().picker, path("many/"), ReportFormat::Flat), 1);
   EXPECT_NE(row(2).find("   500 files   "), std::string::npos) << row(2);
-  EXPECT_EQ(page_info.width, 25 * 14);  // 20 rows of 25 columns
-  EXPECT_EQ(page_info.lines, 22);
-  dir_mode_off();
+  EXPECT_EQ(app().report_file.page.width, 25 * 14);  // 20 rows of 25 columns
+  EXPECT_EQ(app().report_file.page.lines, 22);
+  dir_mode_off(app().picker);
 }
 
 TEST_F(ReportAreaTest, PickingANameOpensIt) {
@@ -358,17 +394,17 @@ TEST_F(ReportAreaTest, PickingANameOpensIt) {
   write_file("d/alpha.prn", "alpha text\n");
   write_file("d/beta.prn", "beta text\n");
   type(path("d/") + "\r");
-  EXPECT_EQ(input_dialog(kFormatFlat), 0);  // the picker took over
-  ASSERT_NE(area_flags & kAreaPicker, 0);
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Flat), 0);  // the picker took over
+  ASSERT_NE(area_flags() & kAreaPicker, 0);
   // The first name is picked; DO-IT opens it after the page-length answer.
   cursor_set(8 + 14 * 0, 3 + 2);  // line 3: beta.prn
-  area_set_cursor(0, 3);
+  area_set_cursor(app().areas, 0, 3);
   hooks_call(0, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));
-  EXPECT_EQ(report_pick.top, 3);
+  EXPECT_EQ(app().report.pick.top, 3);
   type("\r");
   hooks_call(1, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));
-  EXPECT_EQ(area_flags & kAreaPicker, 0);
-  EXPECT_EQ(report_descriptor.name, path("d/") + "beta.prn");
+  EXPECT_EQ(area_flags() & kAreaPicker, 0);
+  EXPECT_EQ(app().report_file.descriptor.name, path("d/") + "beta.prn");
   EXPECT_EQ(row(2).substr(8, 9), "beta text");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A Report Area on a captured terminal with a real vmem store and buffered
-// file layer: fixtures write small report files into a private directory
-// and open them as the Report File.
+// file layer: the program built by app_init, as start-up builds it, with
+// the store in a private directory. Fixtures write small report files into
+// that directory and open them as the Report File.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,24 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "app/app.hpp"
 #include "core/error_trap.hpp"
-#include "paste/area_cursor.hpp"
-#include "paste/pick.hpp"
-#include "report/report_commands.hpp"
+#include "formats/input_dialog.hpp"
+#include "report/report_area.hpp"
 #include "report/report_file.hpp"
 #include "report/report_view.hpp"
-#include "screen/input_hooks.hpp"
-#include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
-#include "ui/area_link.hpp"
-#include "ui/macro_link.hpp"
-#include "ui/ui_install.hpp"
-#include "ui/window.hpp"
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -40,36 +35,20 @@ class ReportTest : public ::testing::Test {
     dir_ = templ;
     term_capture(true);
     cursor_reset_for_test();
-    input_hooks() = InputHooks{};
-    area_provider_install(kAreaReport, AreaProvider{});
-    area_provider_install(kAreaPaste, AreaProvider{});
-    macro_link_install(MacroLink{});
-    screen_init();
-    windows_reset();
-    ui_install();
-    ASSERT_GT(bf_init(), 0);
-    const std::string vmem = dir_ + "/vmem.tmp";
-    ASSERT_EQ(run_protected([&] { return vm_open(kVmFrames, vmem.c_str()); }), 1);
-    report_descriptor = ReportDescriptor{};
-    page_info = PageInfo{};
-    report_pick = ReportPick{};
-    memory_page_clear();
-    ASSERT_EQ(run_protected([] { report_store_init(); }), 0);
-    report_install_commands();
-    report_view_reset();
+    AppConfig config;
+    config.vmem_path = dir_ + "/vmem.tmp";
+    ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 
   void TearDown() override {
-    if (report_descriptor.handle >= 0) bf_close(report_descriptor.handle);
-    report_descriptor = ReportDescriptor{};
-    memory_page_clear();
-    if (line_index >= 0) ix_close(line_index);
-    line_index = -1;
-    vm_exit();
-    bf_release();
+    app_reset();
     term_capture(false);
     std::filesystem::remove_all(dir_);
   }
+
+  // The program's Report File and Report Area.
+  static ReportFile& report_file() { return app().report_file; }
+  static ReportArea& report_area() { return app().report; }
 
   std::string path(std::string_view name) const { return dir_ + "/" + std::string(name); }
 
@@ -82,23 +61,26 @@ class ReportTest : public ::testing::Test {
 
   // Writes `bytes` and makes the file the Report File (as the input dialog
   // does). Answers the code raised, 0 when none.
-  int open_bytes(std::string_view bytes, int format = kFormatFlat, int page_length = -1,
-                 int record_length = 0) {
+  int open_bytes(std::string_view bytes, ReportFormat format = ReportFormat::Flat,
+                 int page_length = -1, int record_length = 0) {
     const std::string p = write_file("report.prn", bytes);
     const int file = bf_open(p.c_str(), 0);
     EXPECT_GE(file, 0);
-    return run_protected([&] { open_report(p, file, format, page_length, record_length, ','); });
+    return run_protected(
+        [&] { open_report(report_area(), p, file, format, page_length, record_length, ','); });
   }
 
   static bool load(int page) {
     bool exists = false;
-    EXPECT_EQ(run_protected([&] { exists = load_page(page); }), 0);
+    EXPECT_EQ(run_protected([&] { exists = load_page(report_file(), page); }), 0);
     return exists;
   }
 
   static std::string line(int page, int line_no, int first = 0, int last = kLineMax - 1) {
     std::string text;
-    EXPECT_EQ(run_protected([&] { text = std::string(fetch_line(page, line_no, first, last)); }),
+    EXPECT_EQ(run_protected([&] {
+                text = std::string(fetch_line(report_file(), page, line_no, first, last));
+              }),
               0);
     return text;
   }
@@ -108,8 +90,8 @@ class ReportTest : public ::testing::Test {
   // Positions of the column markers below the page width.
   static std::vector<int> markers() {
     std::vector<int> out;
-    for (int k = 0; k < page_info.width; ++k) {
-      if (column_map[k] & kMarkerBit) out.push_back(k);
+    for (int k = 0; k < report_file().page.width; ++k) {
+      if (report_file().column_map[k] & kMarkerBit) out.push_back(k);
     }
     return out;
   }

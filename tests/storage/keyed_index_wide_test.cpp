@@ -6,8 +6,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>

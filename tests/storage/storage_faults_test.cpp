@@ -173,7 +173,10 @@ class StorageFaultTest : public ::testing::TestWithParam<FaultCase> {
       ASSERT_EQ(ix_find(ix_, &v, key), 1) << key;
       EXPECT_EQ(v, value) << key;
     }
-    for (const auto& [p, bytes] : records_) {
+    for (const auto& record : records_) {
+      // Named references: clang 14 cannot capture structured bindings in a lambda.
+      const auto& p = record.first;
+      const auto& bytes = record.second;
       ASSERT_EQ(raised([&] {
                   int n = 0;
                   const uint8_t* b = vm_ptr(p, &n);

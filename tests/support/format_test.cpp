@@ -1,13 +1,14 @@
 // The formatter: conversions, justification, sink calls and the buffer front end.
 
 #include "support/format.hpp"
-#include "tests/support/fmt_table.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "tests/support/fmt_table.hpp"
 
 namespace {
 

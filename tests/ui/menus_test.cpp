@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/error_trap.hpp"
-#include "macro/journal.hpp"
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/error_report.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 #include "ui/status_line.hpp"
 
@@ -22,10 +22,10 @@ class Menus : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     journal.clear();
-    journal_set_sink(record_journal);
+    macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
-    journal_set_sink(nullptr);
+    macro_link_install(MacroLink{});
     UiTest::TearDown();
   }
 
@@ -129,7 +129,7 @@ TEST_F(Menus, WindowListInOrderWithStartVisibility) {
     w = w->next;
   }
   EXPECT_EQ(w, nullptr);
-  EXPECT_EQ(area_flags, kAreaReport);
+  EXPECT_EQ(area_flags(), kAreaReport);
   EXPECT_EQ(menu_count(), 1);
   EXPECT_EQ(escape_count(), 0);
 }
@@ -203,7 +203,7 @@ int pag_state_seen = 0;
 
 TEST_F(Menus, CommandsRunOnlyOnAFreshSelect) {
   pag_runs = 0;
-  menu_install_command(ItemId::ReportPag, [](Window*, WindowItem* item) {
+  set_command(ItemId::ReportPag, [](Window*, WindowItem* item) {
     ++pag_runs;
     pag_state_seen = item->state;
   });
@@ -234,7 +234,6 @@ TEST_F(Menus, AKeyWithoutItsCommandOnlyFlashes) {
   message_show("before");
   screen_flush();
   term_take_output();
-  EXPECT_FALSE(menu_has_action(ItemId::ReportFnd));
   EXPECT_EQ(item_for_key(186), 1);
   // The pressed label reached the terminal before it went back to normal.
   const std::string pressed = term_take_output();
@@ -257,14 +256,14 @@ int help_runs = 0;
 
 TEST_F(Menus, InputHelpWaitsForTheDirectoryPicker) {
   help_runs = 0;
-  menu_install_command(ItemId::InputHlp, [](Window*, WindowItem*) { ++help_runs; });
+  set_command(ItemId::InputHlp, [](Window*, WindowItem*) { ++help_runs; });
   draw_all();
   item_for_key(184);  // In
-  area_flags = kAreaReport | kAreaPicker;
+  area_flags_set(kAreaReport | kAreaPicker);
   type_later("k");
   EXPECT_EQ(item_for_key(191), 1);  // Hlp
   EXPECT_EQ(help_runs, 0);
-  area_flags = kAreaReport;
+  area_flags_set(kAreaReport);
   EXPECT_EQ(item_for_key(191), 1);
   EXPECT_EQ(help_runs, 1);
 }
@@ -313,16 +312,16 @@ TEST_F(Menus, InputMenuOpensOneRowLowerAndEscClosesIt) {
 }
 
 TEST_F(Menus, PickKeysCarryIntoAndOutOfCutAndFix) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   draw_all();
   Window* paste = window_get(WindowId::PasteMenu);
   menu_item(ItemId::PasteRow)->state = kItemPressed;
-  EXPECT_EQ(menu_pick_key(1), menu_item(ItemId::PasteRow));
+  EXPECT_EQ(menu_pick_key(PickKind::Row), menu_item(ItemId::PasteRow));
   EXPECT_EQ(item_for_key(188), 1);  // F7: Cut
   EXPECT_EQ(menu_top(), window_get(WindowId::CutMenu));
   EXPECT_EQ(menu_item(ItemId::CutRow)->state, kItemPressed);
   EXPECT_EQ(menu_item(ItemId::CutCol)->state, kItemNormal);
-  EXPECT_EQ(menu_pick_key(1), menu_item(ItemId::CutRow));
+  EXPECT_EQ(menu_pick_key(PickKind::Row), menu_item(ItemId::CutRow));
   EXPECT_EQ(left(2), " Paste \xDD");
   EXPECT_EQ(left(3), "  Cut  \xDD");
   EXPECT_EQ(left(4),
@@ -339,7 +338,7 @@ TEST_F(Menus, PickKeysCarryIntoAndOutOfCutAndFix) {
 }
 
 TEST_F(Menus, NestedMenusStepDownOneRowEach) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   Window* fix = window_get(WindowId::FixMenu);
   Window* help = window_get(WindowId::HelpMenu);
   menu_push(fix, menu_item(ItemId::PasteFix));
@@ -370,16 +369,16 @@ TEST_F(Menus, PushMovesACursorOnTheMenuOntoTheSameKeyBelow) {
 // ---- hooks and the escape stack ----
 
 std::string hook_trace;
-int hook_a(int, Window*, WindowItem*) {
+int hook_a(void*, int, Window*, WindowItem*) {
   hook_trace += "a";
   hook_remove(hook_a);
   return 0;
 }
-int hook_b(int, Window*, WindowItem*) {
+int hook_b(void*, int, Window*, WindowItem*) {
   hook_trace += "b";
   return 1;
 }
-int hook_c(int, Window*, WindowItem*) {
+int hook_c(void*, int, Window*, WindowItem*) {
   hook_trace += "c";
   return 0;
 }
@@ -402,11 +401,11 @@ TEST_F(Menus, HooksRunOnceEachInSlotOrder) {
 }
 
 std::string escape_trace;
-void escape_x() {
+void escape_x(void*) {
   escape_trace += "x";
   escape_remove(escape_x);
 }
-void escape_y() {
+void escape_y(void*) {
   escape_trace += "y";
   escape_remove(escape_y);
 }
@@ -422,84 +421,16 @@ TEST_F(Menus, EscapeRunsTheLatestActivity) {
   escape_run();
   EXPECT_EQ(escape_trace, "xy");
   EXPECT_EQ(journal, (std::vector<std::string>{"Esc", "Esc"}));
-  area_flags = kAreaReport | kAreaHelp;  // help shown: no journal word
+  area_flags_set(kAreaReport | kAreaHelp);  // help shown: no journal word
   escape_push(escape_x);
   escape_run();
   EXPECT_EQ(journal.size(), 2u);
 }
 
-// ---- the area switch ----
-
-struct ReportSide {
-  static std::string trace;
-};
-std::string ReportSide::trace;
-
-TEST_F(Menus, RptGoesBackToTheReportArea) {
-  ReportSide::trace.clear();
-  AreaProvider report;
-  report.pick_clear = [] { ReportSide::trace += "clear "; };
-  report.cursor_restore = [] { ReportSide::trace += "restore "; };
-  area_provider_install(kAreaReport, report);
-  AreaProvider paste;
-  paste.cursor_save = [] { ReportSide::trace += "save "; };
-  area_provider_install(kAreaPaste, paste);
-
-  menus_show_area(kAreaPaste);
-  EXPECT_EQ(area_flags, kAreaPaste);
-  EXPECT_EQ(window_get(WindowId::TopLine)->bottom, 2);
-  EXPECT_EQ(window_get(WindowId::PasteArea)->visible, 1);
-  EXPECT_EQ(window_get(WindowId::ReportArea)->visible, 0);
-  draw_all();
-  EXPECT_EQ(left(2), " Paste \xDD");
-  EXPECT_EQ(left(3),
-            "Rpt\xB3"
-            "Col\xB3");
-  menu_item(ItemId::PasteAll)->state = kItemPressed;
-  hook_add(hook_c);
-  escape_push(escape_x);
-
-  EXPECT_EQ(item_for_key(182), 1);  // F1: Rpt
-  EXPECT_EQ(area_flags, kAreaReport);
-  EXPECT_EQ(window_get(WindowId::ReportMenu)->visible, 1);
-  EXPECT_EQ(window_get(WindowId::PasteMenu)->visible, 0);
-  EXPECT_EQ(window_get(WindowId::PasteArea)->visible, 0);
-  EXPECT_EQ(window_get(WindowId::TopLine)->bottom, 1);
-  EXPECT_EQ(menu_item(ItemId::PasteAll)->state, kItemNormal);
-  EXPECT_FALSE(hook_present(hook_c));
-  EXPECT_EQ(escape_count(), 0);
-  EXPECT_EQ(menu_count(), 1);
-  EXPECT_EQ(ReportSide::trace, "clear save restore ");
-  EXPECT_EQ(journal, std::vector<std::string>{"Rpt"});
-  EXPECT_EQ(left(2), "Report \xDD");
-  EXPECT_EQ(left(3),
-            "Pst\xB3"
-            "Col\xB3");
-}
-
-int cancels = 0;
-
-TEST_F(Menus, ReportPicksCancelRunsTheFourCancelsOnlyWithAPick) {
-  static bool pick;
-  pick = false;
-  AreaProvider report;
-  report.pick_exists = [] { return pick; };
-  area_provider_install(kAreaReport, report);
-  cancels = 0;
-  for (ItemId id : {ItemId::ReportCol, ItemId::ReportRow, ItemId::ReportCel, ItemId::ReportAll}) {
-    menu_install_cancel(id, [](Window*, WindowItem*) { ++cancels; });
-  }
-  report_picks_cancel();
-  EXPECT_EQ(cancels, 0);
-  pick = true;
-  report_picks_cancel();
-  EXPECT_EQ(cancels, 4);
-}
-
 // ---- errors inside handlers ----
 
 TEST_F(Menus, AnErrorInACommandIsShownAndReleasesTheKey) {
-  menu_install_command(ItemId::ReportFnd, [](Window*, WindowItem*) { raise_error(-124); });
+  set_command(ItemId::ReportFnd, [](Window*, WindowItem*) { raise_error(-124); });
   draw_all();
   int rc = run_protected([] { item_for_key(186); });
   EXPECT_EQ(rc, -124);

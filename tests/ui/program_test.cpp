@@ -122,8 +122,10 @@ std::string cells_of(const std::string& line, int first, int count) {
 }
 
 TrawlexResult run_keys(const std::string& keys, ScratchDir& dir,
-                       std::vector<std::pair<std::string, std::string>> env = {}) {
+                       std::vector<std::pair<std::string, std::string>> env = {},
+                       std::string binary = "") {
   TrawlexRun run;
+  run.binary = std::move(binary);
   run.keys = keys;
   run.cwd = dir.path();
   run.env = std::move(env);
@@ -348,19 +350,27 @@ TEST(Program, ShellThatDoesNotExistIsAlertedAfterTheRedraw) {
   expect_screen(on, first_screen());
 }
 
+// The program with the test hooks (tests/hooks/trawlex_test.cpp); the
+// program itself knows no such variable.
 TEST(Program, AnErrorInAHandlerIsReportedAndTheNextKeyWorks) {
   ScratchDir dir;
   const std::vector<std::pair<std::string, std::string>> env = {{"TRAWLEX_TEST_RAISE", "-124"}};
-  const TrawlexResult shown = run_keys("<F3><F6>", dir, env);
+  const std::string hooked = TRAWLEX_TEST_BINARY;
+  const TrawlexResult shown = run_keys("<F3><F6>", dir, env, hooked);
   EXPECT_EQ(shown.status, 3);
   EXPECT_EQ(shown.line(0).substr(10, 28), "Internal vmem error!! (-124)");
   EXPECT_NE(shown.stderr_text.find("trawlex: Internal vmem error!! (-124)\n"), std::string::npos);
   // The Input menu stays open through the error; after the key the next
   // keys work: Esc closes it, and F3 opens it again.
-  const TrawlexResult after = run_keys("<F3><F6>x<Esc>", dir, env);
+  const TrawlexResult after = run_keys("<F3><F6>x<Esc>", dir, env, hooked);
   expect_screen(after, first_screen());
-  const TrawlexResult again = run_keys("<F3><F6>x<Esc><F3>", dir, env);
+  const TrawlexResult again = run_keys("<F3><F6>x<Esc><F3>", dir, env, hooked);
   expect_left(again, left_columns({"Report ", " Input "}, kInputKeys));
+  // The program that is shipped does not honour the variable: F6 only
+  // flashes there.
+  const TrawlexResult shipped = run_keys("<F3><F6>", dir, env);
+  EXPECT_EQ(shipped.stderr_text.find("Internal vmem error"), std::string::npos);
+  expect_left(shipped, left_columns({"Report ", " Input "}, kInputKeys));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.hpp"
+#include "ui/area_link.hpp"
 #include "ui/menus.hpp"
 #include "ui/message_line.hpp"
 
@@ -12,57 +13,66 @@ namespace {
 
 // One fake area: what the providers answer.
 struct Fake {
-  static ReportStatusInfo report;
+  static std::string report_text;
   static std::string paste_text;
   static int x, y, column;
   static int width, height;
   static AreaView view;
   static int scrolled_x, scrolled_y;
 };
-ReportStatusInfo Fake::report;
+std::string Fake::report_text;
 std::string Fake::paste_text;
 int Fake::x, Fake::y, Fake::column;
 int Fake::width, Fake::height;
 AreaView Fake::view;
 int Fake::scrolled_x, Fake::scrolled_y;
 
-AreaProvider fake_provider(bool paste) {
-  AreaProvider p;
-  p.cursor = [](int* x, int* y) {
+int put(const std::string& text, char* buf, int size) {
+  const int n = std::min<int>(size, static_cast<int>(text.size()));
+  text.copy(buf, n);
+  return n;
+}
+
+// An area that answers from Fake.
+class FakeArea final : public AreaLink {
+ public:
+  explicit FakeArea(bool paste) : paste_(paste) {}
+  void cursor(int* x, int* y) const override {
     *x = Fake::x;
     *y = Fake::y;
-  };
-  p.position_column = paste ? +[] { return Fake::column; } : +[] { return Fake::x + 1; };
-  p.size = [](int* w, int* h) {
+  }
+  int position_column() const override { return paste_ ? Fake::column : Fake::x + 1; }
+  void size(int* w, int* h) const override {
     *w = Fake::width;
     *h = Fake::height;
-  };
-  p.view = [](AreaView* v) { *v = Fake::view; };
-  p.scroll_to = [](int x, int y) {
+  }
+  AreaView visible_part() const override { return Fake::view; }
+  void scroll_to(int x, int y) override {
     Fake::scrolled_x = x;
     Fake::scrolled_y = y;
-  };
-  p.report_status = [](ReportStatusInfo* info) { *info = Fake::report; };
-  p.paste_status_text = [](char* buf, int size) {
-    const int n = std::min<int>(size, static_cast<int>(Fake::paste_text.size()));
-    Fake::paste_text.copy(buf, n);
-    return n;
-  };
-  return p;
-}
+  }
+  int status_text(char* buf, int size) const override {
+    return put(paste_ ? Fake::paste_text : Fake::report_text, buf, size);
+  }
+
+ private:
+  bool paste_;
+};
+FakeArea fake_report(false);
+FakeArea fake_paste(true);
 
 class Status : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    Fake::report = ReportStatusInfo{};
+    Fake::report_text.clear();
     Fake::paste_text.clear();
     Fake::x = Fake::y = Fake::column = 0;
     Fake::width = Fake::height = 0;
     Fake::view = AreaView{0, 0, 71, 22};
     Fake::scrolled_x = Fake::scrolled_y = -1;
-    area_provider_install(kAreaReport, fake_provider(false));
-    area_provider_install(kAreaPaste, fake_provider(true));
+    area_link_install(AreaKind::Report, &fake_report);
+    area_link_install(AreaKind::Paste, &fake_paste);
   }
 };
 
@@ -70,41 +80,31 @@ TEST_F(Status, TextByTheFirstRuleThatApplies) {
   struct Case {
     const char* label;
     uint16_t flags;
-    ReportStatusInfo report;
+    const char* report;  // the Report Area's own status text ("" without a file)
     const char* text;
   };
   const Case cases[] = {
-      {"no Report File", kAreaReport, {}, "Press the Hlp-F10 key for Help"},
-      {"delimited", kAreaReport, {"DATA.CSV", 3, -1, 0, ';', 2}, "DATA.CSV (csv:66:;), Page 3"},
-      {"fixed-length",
-       kAreaReport,
-       {"recs.dat", 5, 20, 132, ',', 0},
-       "recs.dat (fixed:20:132), Page 1"},
-      {"flat", kAreaReport, {"a.txt", 0, -1, 0, ',', 9998}, "a.txt (flat:66), Page 9999"},
-      {"sylk", kAreaReport, {"b.slk", 4, 0, 0, ',', 0}, "b.slk (sylk:0), Page 1"},
-      {"help over a file",
-       kAreaReport | kAreaHelp,
-       {"a.txt", 0, -1, 0, ',', 0},
+      {"no Report File", kAreaReport, "", "Press the Hlp-F10 key for Help"},
+      {"a Report File", kAreaReport, "a.txt (flat:66), Page 9999", "a.txt (flat:66), Page 9999"},
+      {"help over a file", kAreaReport | kAreaHelp, "a.txt (flat:66), Page 1",
        "To exit from Help, press Esc"},
-      {"help from the Paste Area", 5, {}, "To exit from Help, press Esc"},
-      {"directory picker",
-       kAreaReport | kAreaPicker,
-       {"a.txt", 0, -1, 0, ',', 0},
+      {"help from the Paste Area", 5, "", "To exit from Help, press Esc"},
+      {"directory picker", kAreaReport | kAreaPicker, "a.txt (flat:66), Page 1",
        "To select a file, move the cursor and press DO-IT"},
-      {"Paste Area", kAreaPaste, {"a.txt", 0, -1, 0, ',', 0}, "[W9] total"},
+      {"Paste Area", kAreaPaste, "a.txt (flat:66), Page 1", "[W9] total"},
   };
   Fake::paste_text = "[W9] total";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    area_flags = c.flags;
-    Fake::report = c.report;
+    area_flags_set(c.flags);
+    Fake::report_text = c.report;
     status_update();
     EXPECT_EQ(status_text(), c.text);
   }
 }
 
 TEST_F(Status, AreaItemShowsTheStatusTextWhenItBecomesCurrent) {
-  Fake::report = {"DATA.CSV", 3, -1, 0, ';', 2};
+  Fake::report_text = "DATA.CSV (csv:66:;), Page 3";
   draw_all();
   Window* area = window_get(WindowId::ReportArea);
   item_make_current(area, area->items);
@@ -134,7 +134,7 @@ TEST_F(Status, PositionShowsTheAreaCursorOnlyWhileAnAreaItemIsCurrent) {
 }
 
 TEST_F(Status, PasteAreaColumnsByName) {
-  area_flags = kAreaPaste;
+  area_flags_set(kAreaPaste);
   window_item(WindowId::PasteArea)->state = kItemNormal | kItemCurrent;
   struct Case {
     int column;
@@ -149,7 +149,7 @@ TEST_F(Status, PasteAreaColumnsByName) {
 }
 
 TEST_F(Status, TrailNamesEveryOpenMenu) {
-  menus_show_area(kAreaPaste);
+  menus_show_area(AreaKind::Paste);
   menu_push(window_get(WindowId::CutMenu), menu_item(ItemId::PasteCut));
   menu_push(window_get(WindowId::HelpMenu), menu_item(ItemId::CutHlp));
   trail_draw();

@@ -1,41 +1,63 @@
 #pragma once
 // A window layer on a captured terminal: video memory is real, keys and
-// mouse reports are injected as the terminal would send them.
+// mouse reports are injected as the terminal would send them. The program
+// is built by app_init as start-up builds it; its menu table is replaced by
+// a copy with no command behind any key (each key only flashes), so that a
+// test gives just the key it exercises a command of its own (set_command).
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
+#include "app/app.hpp"
+#include "app/menu_table.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
-#include "ui/area_link.hpp"
-#include "ui/macro_link.hpp"
-#include "ui/ui_install.hpp"
+#include "ui/menus.hpp"
 #include "ui/window.hpp"
 
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    char templ[] = "/tmp/trawlex-ui-test-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
     term_capture(true);
     cursor_reset_for_test();
-    input_hooks() = InputHooks{};
-    area_provider_install(kAreaReport, AreaProvider{});
-    area_provider_install(kAreaPaste, AreaProvider{});
-    macro_link_install(MacroLink{});
-    screen_init();
-    mouse_init();
-    windows_reset();
-    ui_install();
+    AppConfig config;
+    config.vmem_path = dir_ + "/vmem.tmp";
+    config.mouse = true;
+    ASSERT_EQ(app_init(config), AppStart::Ok);
+    menus() = app_menu_table();
+    for (MenuKeys& keys : menus()) {
+      for (KeyRow& row : keys) row.run = nullptr;
+    }
+    menus_install(menus());
     later().clear();
     macro_answer() = nullptr;
     input_hooks().macro_executing = feed_hook;
   }
-  void TearDown() override { term_capture(false); }
+  void TearDown() override {
+    app_reset();
+    term_capture(false);
+    std::filesystem::remove_all(dir_);
+  }
+
+  // Puts `run` behind the key `id` of the installed table.
+  static void set_command(ItemId id, MenuAction run) {
+    for (MenuKeys& keys : menus()) {
+      for (KeyRow& row : keys) {
+        if (row.id == id) row.run = run;
+      }
+    }
+  }
 
   // Keys for waits that first discard what was typed ahead (wait_key and
   // so alerts and report_error): each chunk reaches the terminal only when
@@ -70,6 +92,10 @@ class UiTest : public ::testing::Test {
   }
 
  private:
+  static MenuTable& menus() {
+    static MenuTable table;
+    return table;
+  }
   static std::deque<std::string>& later() {
     static std::deque<std::string> chunks;
     return chunks;
@@ -81,4 +107,6 @@ class UiTest : public ::testing::Test {
     }
     return macro_answer() != nullptr ? macro_answer()() : 0;
   }
+
+  std::string dir_;
 };

@@ -1,0 +1,75 @@
+#include "app/paths.hpp"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "core/settings.hpp"
+
+namespace {
+
+// Copies of the paths for remove_scratch_files, made once so that it touches
+// no heap and no std::string when run from a signal handler.
+char scratch_copy[PATH_MAX];
+char vmem_copy[PATH_MAX];
+char dir_copy[PATH_MAX];
+
+void keep_copy(char* dst, const std::string& src) {
+  std::strncpy(dst, src.c_str(), PATH_MAX - 1);
+  dst[PATH_MAX - 1] = '\0';
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string program_directory() {
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  std::string path(buf, static_cast<size_t>(n));
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void build_paths(const char* help_option, const char* scratch_prefix) {
+  exe_dir = program_directory();
+
+  if (help_option) {
+    help_path = help_option;
+  } else {
+    help_path = exe_dir + "trawlx.hlp";
+    std::string installed = exe_dir + "../share/trawlex/trawlx.hlp";
+    if (!file_exists(help_path) && file_exists(installed)) help_path = installed;
+  }
+
+  std::string prefix;
+  if (scratch_prefix) {
+    prefix = scratch_prefix;
+  } else {
+    const char* tmp = ::getenv("TMPDIR");
+    std::string base = (tmp && *tmp) ? tmp : "/tmp";
+    if (base.back() != '/') base += '/';
+    std::string templ = base + "trawlex-XXXXXX";
+    if (::mkdtemp(templ.data())) scratch_dir = templ;
+    prefix = templ + "/";
+  }
+  scratch_path = prefix + "trwl.tmp";
+  vmem_path = prefix + "vmem.tmp";
+
+  keep_copy(scratch_copy, scratch_path);
+  keep_copy(vmem_copy, vmem_path);
+  keep_copy(dir_copy, scratch_dir);
+}
+
+void remove_scratch_files() {
+  if (scratch_copy[0]) ::unlink(scratch_copy);
+  if (vmem_copy[0]) ::unlink(vmem_copy);
+  if (dir_copy[0]) ::rmdir(dir_copy);
+}

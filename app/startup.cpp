@@ -1,0 +1,187 @@
+#include "app/startup.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/paths.hpp"
+#include "core/error_trap.hpp"
+#include "core/settings.hpp"
+#include "formats/format_table.hpp"
+#include "screen/keyboard.hpp"
+#include "screen/mouse.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/vmem.hpp"
+#include "support/format.hpp"
+#include "support/options.hpp"
+#include "ui/message_line.hpp"
+#include "ui/window.hpp"
+
+namespace {
+
+constexpr const char* kProgramName = "Trawlex";
+// The options of the program; each format's option follows, in the order of
+// the format table.
+constexpr const char* kOptionSpec = "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#";
+
+// A format option with an optional character ("csv?") stores the character,
+// 0 when none; the others store 1 or their number. So an optional character
+// is given when the value is not negative, the others when it is not 0.
+bool takes_character(const FormatRow& row) {
+  const std::string_view option = row.option;
+  return !option.empty() && option.back() == '?';
+}
+
+// One target per entry of the specification, in its order.
+struct Options {
+  int16_t tasmania = 0, mono = 0, bw = 0, color = 0, dos = 0, bios = 0, hdwr = 0;
+  const char* help = nullptr;
+  const char* scratch = nullptr;
+  int16_t nm = 0, pl = -1;
+  int16_t format[kFormatCount] = {};
+};
+
+// Parses the options into `o`; argc and argv are left at the first argument
+// not consumed.
+void read_options(int& argc, char**& argv, Options& o) {
+  std::string spec = kOptionSpec;
+  std::vector<OptionTarget> targets = {&o.tasmania, &o.mono, &o.bw,      &o.color, &o.dos, &o.bios,
+                                       &o.hdwr,     &o.help, &o.scratch, &o.nm,    &o.pl};
+  for (const FormatRow& row : kFormatTable) {
+    int16_t& value = o.format[static_cast<int>(row.code)];
+    value = takes_character(row) ? -1 : 0;
+    spec += ',';
+    spec += row.option;
+    targets.emplace_back(&value);
+  }
+  parse_options(argc, argv, spec, std::span<const OptionTarget>(targets));
+}
+
+bool cleaned_up = false;
+
+// The terminating signals end the program through what of the exit handler
+// is async-signal-safe: the terminal is put back and the scratch files go;
+// then the signal is raised again with its default action, so that the
+// parent sees how the program ended.
+void on_terminating_signal(int sig) {
+  screen_dump_at_exit();
+  terminal_restore();
+  remove_scratch_files();
+  ::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+void install_signal_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = on_terminating_signal;
+  sigemptyset(&sa.sa_mask);
+  // SIGPIPE: a batch run whose log reader went away (trawlex ... 2>&1 | head).
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
+}
+
+// Applies the display, output and mouse options to the settings.
+void apply_settings(const Options& o) {
+  display_mode = o.color ? 1 : o.bw ? 2 : o.mono ? 0 : -1;
+  output_method = o.hdwr ? 1 : o.dos ? 2 : 0;
+  no_mouse = o.nm;
+}
+
+// Applies the format options to the Report File's descriptor.
+void apply_format(const Options& o, ReportDescriptor& d) {
+  // The last format option given, in table order, chooses the format; a
+  // page length not given becomes the format's.
+  int page_length = o.pl;
+  d.format = ReportFormat::Flat;
+  for (const FormatRow& row : kFormatTable) {
+    const int16_t value = o.format[static_cast<int>(row.code)];
+    if (takes_character(row) ? value < 0 : value == 0) continue;
+    d.format = row.code;
+    if (page_length < 0) page_length = row.default_page_length;
+    switch (row.reader.setting) {
+      case ReportSetting::None:
+        break;
+      case ReportSetting::Delimiter:
+        d.delimiter = value ? static_cast<char>(value) : ',';
+        break;
+      case ReportSetting::RecordLength:
+        d.record_length = static_cast<uint16_t>(value);
+        break;
+    }
+  }
+  d.page_length = static_cast<int16_t>(page_length);
+}
+
+}  // namespace
+
+void startup_fail(const char* message, const char* detail) {
+  fmt_print_stderr("%p: %p%p\r\n", kProgramName, message, detail ? detail : "");
+  std::exit(1);
+}
+
+void exit_cleanup() {
+  if (cleaned_up) return;
+  cleaned_up = true;
+  cursor_park();
+  keyboard_restore();
+  screen_dump_at_exit();
+  screen_restore();
+  terminal_restore();
+  app_release_files();
+  remove_scratch_files();
+}
+
+void startup(int argc, char** argv) {
+  fmt_print_stderr("\r\n");
+
+  Options o;
+  read_options(argc, argv, o);
+  apply_settings(o);
+  build_paths(o.help, o.scratch);
+
+  std::atexit(exit_cleanup);
+  install_signal_handlers();
+  platform_init();
+
+  AppConfig config;
+  config.scratch_path = scratch_path;
+  config.vmem_path = vmem_path;
+  config.mouse = true;
+  config.keyboard = true;
+  switch (app_init(config)) {
+    case AppStart::Ok:
+      break;
+    case AppStart::NoBuffers:
+      startup_fail("not enough memory", nullptr);
+    case AppStart::NoScratch:
+      startup_fail("can't create tmp file ", scratch_path.c_str());
+    case AppStart::NoStore:
+      startup_fail("can't initialize virtual memory", nullptr);
+  }
+  App& a = app();
+  apply_format(o, a.report_file.descriptor);
+
+  draw_all();
+  area_set_cursor(a.areas, 0, 0);
+  cursor_set(8, 2);
+
+  if (argc > 0 && argv[0][0] == '@') {
+    // A macro command line needs the macro interpreter, which this build
+    // does not have: say so rather than open a file named "@...".
+    char text[80];
+    message_alert(
+        std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
+  } else if (argc > 0) {
+    report_open_command_line(a.report, argv[0]);
+  }
+
+  draw_report_view(a.report);
+  message_clear();
+  report_make_current();
+}

@@ -1,0 +1,173 @@
+// Start-up and the way out, through the real program: the command line, the
+// fatal start-up path, and the scratch files that every kind of ending must
+// remove.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/harness/harness.hpp"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string sample_report() { return std::string(TRAWLEX_SOURCE_DIR) + "/examples/sales.prn"; }
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    ::closedir(d);
+  }
+  return names;
+}
+
+TEST(Startup, UncreatableScratchFileIsFatal) {
+  TrawlexRun run;
+  run.args = {"-t/nonexistent/dir/", "x"};
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.stderr_text, "\r\nTrawlex: can't create tmp file /nonexistent/dir/trwl.tmp\r\n");
+}
+
+// The options reach the Report File's settings; the status text shows them.
+TEST(Startup, FormatOptionsChooseFormatAndPageLength) {
+  struct Case {
+    std::vector<std::string> options;
+    const char* status;
+  } cases[] = {
+      {{}, "(flat:66), Page 1"},
+      {{"-pl20"}, "(flat:20), Page 1"},
+      {{"-flt"}, "(flat:66), Page 1"},
+      {{"-wks"}, "(wks:0), Page 1"},
+      {{"-wks", "-pl20"}, "(wks:20), Page 1"},
+      {{"-dbf", "-wks"}, "(dbf:0), Page 1"},
+      {{"-wksdbf"}, "(dbf:0), Page 1"},
+      {{"-csv"}, "(csv:0:,), Page 1"},
+      {{"-csv;"}, "(csv:0:;), Page 1"},
+      {{"-fxl80"}, "(fixed:0:80), Page 1"},
+      {{"-fxl0"}, "(flat:66), Page 1"},
+      {{"-nm", "-mono", "-tasmania", "--"}, "(flat:66), Page 1"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& o : c.options) label += o + " ";
+    SCOPED_TRACE(label);
+    // A short relative name keeps the title whole wherever the clone lives.
+    TrawlexRun run;
+    run.cwd = std::string(TRAWLEX_SOURCE_DIR) + "/examples";
+    run.args = c.options;
+    run.args.push_back("sales.prn");
+    TrawlexResult r = run_trawlex(run);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_THAT(r.line(0), HasSubstr(std::string("sales.prn ") + c.status));
+  }
+}
+
+// An unknown option ends the options and is taken as the Report File's name.
+TEST(Startup, UnknownOptionIsTheReportFileName) {
+  ScratchDir dir;
+  dir.write("-zz", "hello\r\n");
+  TrawlexRun run;
+  run.cwd = dir.path();
+  run.args = {"-nm", "-zz"};
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.line(0), HasSubstr("-zz (flat:66), Page 1"));
+}
+
+TEST(Startup, MissingReportFileIsAlertedAndTheAreaStaysEmpty) {
+  ScratchDir dir;
+  TrawlexRun run;
+  run.cwd = dir.path();
+  run.args = {"nosuch.prn"};
+  run.keys = " ";
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file nosuch.prn"));
+  EXPECT_THAT(r.line(0), HasSubstr("Press the Hlp-F10 key for Help"));
+}
+
+// Every way the program ends leaves the scratch directory as it found it.
+TEST(Startup, ScratchFilesAreRemovedWhateverTheEnding) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> options;
+    const char* keys;
+    int status;
+  } cases[] = {
+      {"Xit", {}, "<F9>y", 0},
+      {"end of keys", {}, "", 3},
+      {"prefix, Xit", {"-t@DIR@/x"}, "<F9>y", 0},
+      {"prefix, end of keys", {"-t@DIR@/x"}, "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ScratchDir tmp;
+    TrawlexRun run;
+    run.env = {{"TMPDIR", tmp.path()}};
+    for (std::string o : c.options) {
+      if (size_t at = o.find("@DIR@"); at != std::string::npos) o.replace(at, 5, tmp.path());
+      run.args.push_back(o);
+    }
+    run.args.push_back(sample_report());
+    run.keys = c.keys;
+    TrawlexResult r = run_trawlex(run);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_THAT(entries(tmp.path()), ::testing::IsEmpty());
+  }
+}
+
+// Killed by a terminating signal while it waits for a key: the scratch
+// files go too, and the signal is what ends the process. (SIGPIPE comes
+// when a batch run's standard error is a pipe whose reader has gone.)
+TEST(Startup, ScratchFilesAreRemovedWhenKilled) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
+    SCOPED_TRACE(sig);
+    ScratchDir tmp;
+    int to_child[2];
+    ASSERT_EQ(::pipe(to_child), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::dup2(to_child[0], 0);
+      ::close(to_child[1]);
+      int null_fd = ::open("/dev/null", O_WRONLY);
+      ::dup2(null_fd, 1);
+      ::dup2(null_fd, 2);
+      ::setenv("TMPDIR", tmp.path().c_str(), 1);
+      ::execl(TRAWLEX_BINARY, "trawlex", sample_report().c_str(), nullptr);
+      ::_exit(127);
+    }
+    ::close(to_child[0]);
+    // Wait until start-up has made its scratch directory and files.
+    for (int i = 0; i < 200; ++i) {
+      std::vector<std::string> e = entries(tmp.path());
+      if (e.size() == 1 && entries(tmp.path() + "/" + e[0]).size() >= 2) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(entries(tmp.path()).size(), 1u);
+    ::kill(pid, sig);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ::close(to_child[1]);
+    ASSERT_TRUE(WIFSIGNALED(wstatus));
+    EXPECT_EQ(WTERMSIG(wstatus), sig);
+    EXPECT_THAT(entries(tmp.path()), ::testing::IsEmpty());
+  }
+}
+
+}  // namespace
