@@ -77,10 +77,10 @@ void BM_IndexUntilVirtualMemoryFull(benchmark::State& state) {
     bool more = true;
     while (more && rc == 0)
       rc = run_protected([&] { more = load_page(app().report_file, page++); });
-    uint32_t offset = 0;
+    uint64_t offset = 0;
     (void)ix_find(app().report_file.line_index, &offset,
                   line_key(app().report_file.descriptor.pages_known, 0));
-    indexed_bytes = offset;
+    indexed_bytes = static_cast<double>(offset);
     indexed_lines = ix_count(app().report_file.line_index);
     indexed_pages = app().report_file.descriptor.pages_known;
     if (rc != kErrVmemFull) state.SkipWithError("the whole file was indexed");

@@ -92,15 +92,15 @@ bool csv_page_scan(ReportFile& report, int page) {
   char* spare = report.second_buffer;
   const int file = s.rd.handle;
   const char delimiter = s.rd.delimiter;
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
   while (!s.done) {
     int n = bf_read_line(file, buffer, kCsvLineMax);
     if (n <= 0) {
       scan_end_of_file(s, offset);
       break;
     }
-    const uint32_t line_start = offset;
-    offset += static_cast<uint32_t>(n);
+    const uint64_t line_start = offset;
+    offset += static_cast<uint64_t>(n);
     if (buffer[n - 1] != '\n') {
       // The last line of the file, or the first kCsvLineMax bytes of a
       // longer line whose rest is skipped.
@@ -109,7 +109,7 @@ bool csv_page_scan(ReportFile& report, int page) {
         const int m = bf_read_line(file, spare, kCsvLineMax);
         if (m <= 0) break;
         last_piece = false;
-        offset += static_cast<uint32_t>(m);
+        offset += static_cast<uint64_t>(m);
         if (spare[m - 1] == '\n') break;
       }
       if (last_piece && buffer[n - 1] == kCtrlZ) {
@@ -132,14 +132,14 @@ bool csv_page_scan(ReportFile& report, int page) {
   return scan_finish(s);
 }
 
-int csv_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int csv_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
   const int file = report.descriptor.handle;
   // The record is read into the spare buffer and laid out into the line
   // buffer.
   char* line_input = report.second_buffer;
-  const int count = static_cast<int>(std::min<uint32_t>(next - start, kCsvLineMax));
-  if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);
+  const int count = static_cast<int>(std::min<uint64_t>(next - start, kCsvLineMax));
+  if (bf_seek(file, static_cast<int64_t>(start), 0) < 0) raise_error(kErrWorkFileIo);
   int n = bf_read_line(file, line_input, count);
   if (n <= 0) return 0;
   if (line_input[n - 1] == kCtrlZ) --n;

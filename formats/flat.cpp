@@ -41,15 +41,15 @@ int count_expanded(uint16_t* histogram, const char* text, int length, char* spar
 // Line mode. Each chunk is one physical line, or its first kLineMax bytes;
 // form feeds inside it split it into further lines.
 void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* spare) {
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
   while (!s.done) {
     const int n = bf_read_line(file, buffer, kLineMax);
     if (n <= 0) {
       scan_end_of_file(s, offset);
       return;
     }
-    const uint32_t chunk_start = offset;
-    offset += static_cast<uint32_t>(n);
+    const uint64_t chunk_start = offset;
+    offset += static_cast<uint64_t>(n);
 
     // A chunk without a line feed is the last line of the file or the start
     // of an over-long line, whose rest is skipped.
@@ -63,7 +63,7 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
           break;
         }
         first_piece = false;
-        offset += static_cast<uint32_t>(m);
+        offset += static_cast<uint64_t>(m);
         if (spare[m - 1] == '\n') break;
       }
     }
@@ -73,11 +73,11 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
       const char first = buffer[begin];
       if ((first == kFormFeed || first == kCtrlZ) && begin == n - 1 && file_ends_after_chunk) {
         // A final form feed or Ctrl-Z adds nothing: the file ends before it.
-        offset = chunk_start + static_cast<uint32_t>(begin);
+        offset = chunk_start + static_cast<uint64_t>(begin);
         break;
       }
       if (first == kFormFeed) {
-        const uint32_t next = begin == n - 1 ? offset : chunk_start + begin + 1;
+        const uint64_t next = begin == n - 1 ? offset : chunk_start + begin + 1;
         if (s.rd.page_length < 0) {
           scan_page_end(s, next);
         } else {
@@ -97,7 +97,7 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
       if (last != '\n' && last != kFormFeed) ++length;
 
       // A form feed that ends the line begins the next one.
-      const uint32_t next = last == kFormFeed ? chunk_start + end : offset;
+      const uint64_t next = last == kFormFeed ? chunk_start + end : offset;
       length = count_expanded(histogram, buffer + begin, length, spare);
       scan_line(s, next, length);
       if (scan_page_full(s)) scan_page_end(s, next);
@@ -110,18 +110,19 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
 void scan_records(PageScan& s, int file, uint16_t* histogram, char* buffer, char* spare,
                   int record_length) {
   const int chunk = std::min(record_length, kLineMax);
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
   while (!s.done) {
     const int n = bf_read(file, buffer, chunk);
     if (n <= 0) {
       scan_end_of_file(s, offset);
       return;
     }
-    uint32_t next = offset + static_cast<uint32_t>(n);
+    uint64_t next = offset + static_cast<uint64_t>(n);
     if (record_length > kLineMax && n == chunk) {
-      uint32_t rest = static_cast<uint32_t>(record_length - kLineMax);
-      if (s.file_size > 0) rest = std::min(rest, s.file_size > next ? s.file_size - next : 0u);
-      if (bf_seek(file, rest, 1) < 0) raise_error(kErrWorkFileIo);
+      uint64_t rest = static_cast<uint64_t>(record_length - kLineMax);
+      if (s.file_size > 0)
+        rest = std::min<uint64_t>(rest, s.file_size > next ? s.file_size - next : 0);
+      if (bf_seek(file, static_cast<int64_t>(rest), 1) < 0) raise_error(kErrWorkFileIo);
       next += rest;
     }
     int length = n - 1;
@@ -151,13 +152,13 @@ bool flat_page_scan(ReportFile& report, int page) {
   return scan_finish(s);
 }
 
-int flat_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int flat_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   const int file = report.descriptor.handle;
   char* buffer = report.line_buffer;
   if (next <= start || last_col < 0) return 0;
-  const int count = static_cast<int>(std::min<uint32_t>(
-      {next - start, static_cast<uint32_t>(kLineMax), static_cast<uint32_t>(last_col) + 1}));
-  if (bf_seek(file, start, 0) < 0) return 0;
+  const int count = static_cast<int>(std::min<uint64_t>(
+      {next - start, static_cast<uint64_t>(kLineMax), static_cast<uint64_t>(last_col) + 1}));
+  if (bf_seek(file, static_cast<int64_t>(start), 0) < 0) return 0;
   int n = bf_read(file, buffer, count);
   if (n <= 0) return 0;
   if (report.descriptor.record_length == 0) {

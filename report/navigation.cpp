@@ -109,7 +109,7 @@ void page_command(ReportArea& area) {
       fmt_print(beyond, sizeof beyond, "Page %l is beyond end of file", target);
   if (end_known_on_last_page(file) && target > current) {
     message_alert(std::string_view(beyond, beyond_length));
-  } else if (!load_page(file, std::min(target, kMaxPages + 1) - 1)) {
+  } else if (!load_page(file, target - 1)) {
     message_alert(std::string_view(beyond, beyond_length));
     // The failed scan left the last page current with no lines.
     (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));

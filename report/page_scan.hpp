@@ -36,8 +36,8 @@ struct PageScan {
   int page = 0;            // the page being scanned
   int lines = 0;           // lines of that page so far
   int width = 0;           // widest line of that page so far
-  uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
-  uint32_t file_size = 0;  // for the percentage of one-page files
+  uint64_t offset = 0;     // file offset where the scan started (set by scan_begin)
+  uint64_t file_size = 0;  // for the percentage of one-page files
   Progress progress;       // the "%i%% read" figure of the page being read
   bool done = false;       // the requested page ended, or the file did
   bool exists = false;     // result of the scan
@@ -54,7 +54,7 @@ struct PageScan {
 // A line of `length` characters ended; the next line begins at `next`.
 // Indexes that next line (on pages not scanned before), counts the line,
 // widens the page and updates the percentage.
-void scan_line(PageScan& s, uint32_t next, int length);
+void scan_line(PageScan& s, uint64_t next, int length);
 
 // True when the current page has reached its line limit: 66 with the
 // default page length, page_length when positive, and kMaxPageLines always.
@@ -62,13 +62,13 @@ void scan_line(PageScan& s, uint32_t next, int length);
 
 // The current page ends here; the next page begins at `next`. Ends the scan
 // when this was the requested page, else starts the next page.
-void scan_page_end(PageScan& s, uint32_t next);
+void scan_page_end(PageScan& s, uint64_t next);
 
 // The file ends at `eof`. A last line without a line end has been counted
 // like any other; a final line end starts no further line. A page with no
 // line at all (an empty file, or a page that begins at the end of the file)
 // counts one empty line. Records the end of the file and ends the scan.
-void scan_end_of_file(PageScan& s, uint32_t eof);
+void scan_end_of_file(PageScan& s, uint64_t eof);
 
 // Step 7: shows 100%, stores the page (page, width, lines, break_line) and
 // the descriptor; answers whether the requested page was reached.

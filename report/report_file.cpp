@@ -41,7 +41,7 @@ class ColumnMapGuard {
 };
 
 void index_create(ReportFile& file) {
-  const VmPtr header = ix_create(kIxNodeSize, 0, kIxKeyType);
+  const VmPtr header = ix_create(kIxNodeSize, kIxFillRuns, kIxKeyTypeWide);
   if (header == 0) return;
   file.line_index = ix_open(header);
   file.column_map[0] |= kMarkerBit;
@@ -148,15 +148,15 @@ std::string_view fetch_line(ReportFile& file, int page, int line, int first_col,
     return {file.second_buffer + first_col, static_cast<size_t>(length)};
   }
 
-  if (page < 0 || page >= kMaxPages || line > kMaxPageLines) return {};
+  if (page < 0 || line > kMaxPageLines) return {};
   if (page != file.page.page && !load_page(file, page)) return {};
 
-  uint32_t start = 0;
+  uint64_t start = 0;
   int rc = ix_find(file.line_index, &start, line_key(page, line));
   if (rc < 0) raise_error(rc);
   if (rc == 0) return {};
-  uint32_t next = start;
-  int32_t next_key = 0;
+  uint64_t next = start;
+  int64_t next_key = 0;
   rc = ix_next(file.line_index, &next, &next_key);
   if (rc == -1)
     next = start;
@@ -250,14 +250,14 @@ std::string report_check(const ReportFile& file) {
   const ReportDescriptor& rd = file.descriptor;
   if (file.line_index >= 0 && rd.handle >= 0 && rd.pages_known >= 0) {
     for (int page = 0; page <= rd.pages_known; ++page) {
-      uint32_t offset = 0;
+      uint64_t offset = 0;
       const int rc = ix_find(file.line_index, &offset, line_key(page, 0));
       if (rc != 1) return "1: key (" + std::to_string(page) + ", 0) of a known page is missing";
     }
   }
   const PageInfo& pi = file.page;
-  if (rd.pages_known > kMaxPages || pi.lines > kMaxPageLines || pi.width > kLineMax) {
-    return "2: a page or line number beyond its 16-bit key word";
+  if (pi.lines > kMaxPageLines || pi.width > kLineMax) {
+    return "2: a page of more lines than a key's line number holds";
   }
   if ((file.column_map[0] & kMarkerBit) == 0 && file.line_index >= 0) {
     return "3: no marker at position 0";

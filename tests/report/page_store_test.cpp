@@ -110,17 +110,20 @@ TEST_F(PageStoreTest, PageEndsAt32767LinesEvenWithPageLengthZero) {
   EXPECT_EQ(report_check(app().report_file), "");
 }
 
-// Page numbers stop where the key's page word ends: the file is taken to
-// end after page 32767 (counted from 1), never wrapping onto page 0.
-TEST_F(PageStoreTest, PageNumbersStopBeforeTheirKeyWordWraps) {
-  ASSERT_EQ(open_bytes(numbered_lines(33000), ReportFormat::Flat, 1), 0);
-  EXPECT_TRUE(load(kMaxPages - 1));
-  EXPECT_EQ(line(kMaxPages - 1, 0), "L32766");
-  EXPECT_FALSE(load(kMaxPages));
-  EXPECT_EQ(app().report_file.descriptor.pages_known, kMaxPages);
-  EXPECT_GE(app().report_file.descriptor.last_page_lines, 0);
+// Page numbers and the status text go beyond 16 bits: no page number wraps
+// and the status shows it whole.
+TEST_F(PageStoreTest, PageNumbersGoBeyondSixteenBits) {
+  ASSERT_EQ(open_bytes(numbered_lines(40000), ReportFormat::Flat, 1), 0);
+  EXPECT_TRUE(load(39999));
+  EXPECT_EQ(line(39999, 0), "L39999");
+  EXPECT_EQ(line(32768, 0), "L32768");
+  EXPECT_TRUE(load(39999));
+  char status[80];
+  const int n = app().report.status_text(status, sizeof status);
+  EXPECT_EQ(std::string(status, n), path("report.prn") + " (flat:1), Page 40000");
   EXPECT_EQ(line(0, 0), "L0");
   EXPECT_EQ(report_check(app().report_file), "");
+  EXPECT_EQ(ix_check(app().report_file.line_index), "");
 }
 
 TEST_F(PageStoreTest, FetchBeyondTheLineIsEmpty) {
