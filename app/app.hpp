@@ -28,6 +28,7 @@
 #include "paste/paste_area.hpp"
 #include "report/report_area.hpp"
 #include "report/report_file.hpp"
+#include "storage/vmem.hpp"
 #include "ui/journal.hpp"
 
 struct App {
@@ -51,8 +52,11 @@ App& app();
 struct AppConfig {
   std::string scratch_path;  // the scratch file to create; empty: none
   std::string vmem_path;     // the virtual memory store's backing file
-  bool mouse = false;        // bring up the mouse (mouse_init)
-  bool keyboard = false;     // bring up the keyboard (keyboard_init)
+  // Pages the store may grow to; the program's store is bounded only by the
+  // disk (tests give a small limit to reach "Virtual memory full" quickly).
+  int vm_page_limit = kVmMaxPages;
+  bool mouse = false;     // bring up the mouse (mouse_init)
+  bool keyboard = false;  // bring up the keyboard (keyboard_init)
 };
 
 enum class AppStart {

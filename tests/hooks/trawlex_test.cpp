@@ -5,6 +5,10 @@
 // TRAWLEX_TEST_RAISE=CODE (a non-zero error code): the Input menu's empty
 // F6 key raises CODE while it is pressed, so that a test follows an error
 // from a handler through the main loop.
+//
+// TRAWLEX_TEST_FREE_SPACE=BYTES: after start-up the file system is taken to
+// have BYTES free for the growth of the scratch files, so that the store's
+// backing file meets a full disk.
 
 #include <cstdlib>
 
@@ -12,6 +16,7 @@
 #include "app/menu_table.hpp"
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
+#include "storage/buffered_file.hpp"
 #include "ui/menus.hpp"
 
 namespace {
@@ -33,10 +38,19 @@ void install_raise_hook() {
   menus_install(menus);
 }
 
+void install_free_space_hook() {
+  const char* bytes = std::getenv("TRAWLEX_TEST_FREE_SPACE");
+  if (bytes == nullptr) return;
+  BfFaultPlan plan;
+  plan.free_space = std::atoll(bytes);
+  bf_set_faults(plan);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   startup(argc, argv);
   install_raise_hook();
+  install_free_space_hook();
   main_loop();
 }

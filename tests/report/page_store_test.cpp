@@ -6,6 +6,7 @@
 #include <random>
 
 #include "formats/flat.hpp"
+#include "paste/grid.hpp"
 #include "report_fixture.hpp"
 
 namespace {
@@ -219,15 +220,26 @@ TEST_F(PageStoreTest, FileTruncatedOrRemovedWhileOpen) {
   EXPECT_EQ(line(2, 0), "L132");
 }
 
-// Indexing until the store is full: the load fails as a whole with "Virtual
-// memory full" and the current page keeps its lines and columns.
-TEST_F(PageStoreTest, VirtualMemoryFullLeavesThePageAsItWas) {
+// A store that cannot grow any more: the page load that needs room fails as
+// a whole with "Virtual memory full"; the current page keeps its lines and
+// columns, the grid its cells, and the pages indexed before stay readable.
+class SmallStoreTest : public ReportTest {
+ protected:
+  int page_limit() const override { return 40; }
+};
+
+TEST_F(SmallStoreTest, VirtualMemoryFullLeavesThePageAndTheGridAsTheyWere) {
   std::string bytes = "AAA   BBB\n";
-  for (int k = 0; k < 250000; ++k) bytes += "x\n";
-  ASSERT_EQ(open_bytes(bytes, ReportFormat::Flat, 0), 0);
+  for (int k = 0; k < 20000; ++k) bytes += "x" + std::to_string(k) + "\n";
+  ASSERT_EQ(open_bytes(bytes), 0);
+  ASSERT_EQ(run_protected([] {
+              (void)grid_write_cell(app().grid, 2, 5, "kept");
+              (void)grid_recount(app().grid, 2, 2, false);
+            }),
+            0);
   const PageInfo before = app().report_file.page;
   const std::vector<int> markers_before = markers();
-  const int rc = run_protected([] { (void)load_page(app().report_file, 7); });
+  const int rc = run_protected([] { (void)load_page(app().report_file, 300); });
   ASSERT_EQ(rc, kErrVmemFull);
   EXPECT_EQ(app().report_file.page.page, before.page);
   EXPECT_EQ(app().report_file.page.lines, before.lines);
@@ -236,6 +248,13 @@ TEST_F(PageStoreTest, VirtualMemoryFullLeavesThePageAsItWas) {
   EXPECT_EQ(line(0, 0), "AAA   BBB");
   EXPECT_EQ(vm_check(), "");
   EXPECT_EQ(report_check(app().report_file), "");
+  EXPECT_EQ(ix_check(app().report_file.line_index), "");
+  CellText kept;
+  ASSERT_EQ(run_protected([&] { kept = grid_read_cell(app().grid, 2, 5); }), 0);
+  EXPECT_EQ(kept.view(), "kept");
+  EXPECT_EQ(grid_check(app().grid), nullptr);
+  EXPECT_TRUE(load(1));
+  EXPECT_EQ(line(1, 0), "x65");
 }
 
 }  // namespace

@@ -202,9 +202,6 @@ int page_through(const std::string& what, size_t size) {
   for (; page < most + 1; ++page) {
     bool exists = false;
     const int raised = run_protected([&] { exists = load_page(app().report_file, page); });
-    // A file of more lines than the store can index (one-byte records of a
-    // large file) ends the paging with "Virtual memory full".
-    if (raised == kErrVmemFull) return -1;
     if (raised != 0) {
       ADD_FAILURE() << what << ": page " << page + 1 << " raised " << raised;
       return page;
@@ -245,9 +242,7 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       const std::string what = std::string(file.name) + " (seed " + std::to_string(seed) + ", " +
                                std::to_string(bytes.size()) + " bytes) as " + f.name;
       ASSERT_EQ(open_bytes(bytes, f.format, f.page_length, f.record_length), 0) << what;
-      if (page_through(what, bytes.size()) < 0) {
-        EXPECT_GT(bytes.size(), 100000u) << what << ": the store filled up";
-      }
+      (void)page_through(what, bytes.size());
       EXPECT_EQ(report_check(app().report_file), "") << what;
       EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.

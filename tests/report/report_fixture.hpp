@@ -29,6 +29,9 @@
 
 class ReportTest : public ::testing::Test {
  protected:
+  // Pages the store may grow to; a fixture that fills it gives a few.
+  virtual int page_limit() const { return kVmMaxPages; }
+
   void SetUp() override {
     char templ[] = "/tmp/trawlex-report-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -37,6 +40,7 @@ class ReportTest : public ::testing::Test {
     cursor_reset_for_test();
     AppConfig config;
     config.vmem_path = dir_ + "/vmem.tmp";
+    config.vm_page_limit = page_limit();
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 

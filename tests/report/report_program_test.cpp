@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/harness/harness.hpp"
@@ -148,15 +149,51 @@ TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
   EXPECT_THAT(r.line(2), HasSubstr("alpha beta"));
 }
 
-TEST(ReportProgram, FndStoppedByAFullIndexLeavesTheFirstPageCurrent) {
+// The store's backing file meets a full disk while Fnd reads later pages:
+// "Virtual memory full", the first page stays current, and the program
+// goes on (Pag to a page already indexed still works).
+TEST(ReportProgram, FndStoppedByAFullDiskLeavesTheFirstPageCurrent) {
   ScratchDir dir;
-  // More lines than the line index can hold: the search fails on a late page.
   std::string many;
   for (int k = 0; k < 200000; ++k) many += "x\n";
   dir.write("big.prn", many);
-  const TrawlexResult r = run_in(dir, {"big.prn"}, "<F5>zzzz<Right>xx");
+  TrawlexRun run;
+  run.binary = TRAWLEX_TEST_BINARY;
+  run.args = {"big.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TRAWLEX_TEST_FREE_SPACE", "100000"}};
+  run.keys = "<F5>zzzz<Right>x<F7>2<Enter>x";
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
-  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 1 "));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 2 "));
+}
+
+// The same on a real file system that is full: a tmpfs of 1 MB holding the
+// scratch directory, in a mount namespace of the test's own (skipped where
+// the system allows none).
+TEST(ReportProgram, FullScratchFileSystemGivesVirtualMemoryFull) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace for a small tmpfs";
+  }
+  ScratchDir dir;
+  std::string many;
+  for (int k = 0; k < 200000; ++k) many += "x\n";
+  dir.write("big.prn", many);
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("small") + "'").c_str()), 0);
+  TrawlexRun run;
+  run.binary = "/usr/bin/unshare";
+  run.args = {"-rm",          "sh",
+              "-c",           "mount -t tmpfs -o size=1m tmpfs small && exec \"$0\" \"$@\"",
+              TRAWLEX_BINARY, "big.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TMPDIR", dir.file("small")}};
+  run.keys = "<F7>3000<Enter>x<F7>2<Enter>x";
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 2 "));
 }
 
 TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
