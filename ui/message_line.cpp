@@ -109,8 +109,9 @@ int message_append(std::string_view text) {
   blank(end_column + n, kMessageRight - end_column - n + 1, kMessageRow, line_attr());
   // Appends are progress figures of long operations, which poll no input,
   // and the terminal is otherwise brought up to date only when input is
-  // polled.
-  screen_flush();
+  // polled. A figure may change a thousand times a second; the terminal
+  // gets one picture every few hundredths.
+  screen_flush_throttled();
   return n;
 }
 
@@ -253,9 +254,12 @@ int prompt_yes_no() { return ask_yes_no(end_column, kMessageRow); }
 
 Progress progress_start(const char* format, int64_t total) {
   Progress p;
-  p.format = format;
   p.total = total;
-  p.shown = -1;
+  const std::string_view text(format);
+  const size_t at = std::min(text.find("%i"), text.size());
+  const std::string_view after = at < text.size() ? text.substr(at + 2) : std::string_view();
+  p.before_length = static_cast<int8_t>(fmt_print(p.before, sizeof p.before, text.substr(0, at)));
+  p.after_length = static_cast<int8_t>(fmt_print(p.after, sizeof p.after, after));
   return p;
 }
 
@@ -266,7 +270,13 @@ void progress_update(Progress& progress, int64_t done) {
   }
   if (percent == progress.shown) return;
   progress.shown = percent;
-  char buf[40];
-  const int n = fmt_print(buf, sizeof buf, progress.format, percent);
-  message_append(std::string_view(buf, n));
+  char buf[sizeof progress.before + 3 + sizeof progress.after];
+  char* out = std::copy_n(progress.before, progress.before_length, buf);
+  if (percent >= 100) *out++ = static_cast<char>('0' + percent / 100);
+  if (percent >= 10) *out++ = static_cast<char>('0' + percent / 10 % 10);
+  *out++ = static_cast<char>('0' + percent % 10);
+  out = std::copy_n(progress.after, progress.after_length, out);
+  message_append(std::string_view(buf, static_cast<size_t>(out - buf)));
+  // The end of the work always reaches the terminal.
+  if (percent == 100) screen_flush();
 }
