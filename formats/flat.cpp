@@ -19,11 +19,23 @@ bool needs_expansion(const char* text, int count) {
 }
 
 // Counts the non-blank positions of one line into the histogram. Counters
-// stop at their greatest value instead of wrapping.
+// stop at their greatest value instead of wrapping. Every line of every
+// page a scan passes comes through here, so the line goes in pieces of 16
+// positions copied aside, which the compiler counts all at once.
 void count_line(uint16_t* histogram, const char* text, int length) {
-  for (int j = 0; j < length; ++j) {
-    if (text[j] != ' ' && histogram[j] != 0xFFFF) ++histogram[j];
+  const auto count = [](uint16_t& h, char c) {
+    h = static_cast<uint16_t>(h + ((c != ' ') & (h != 0xFFFF)));
+  };
+  int j = 0;
+  for (; j + 16 <= length; j += 16) {
+    char piece[16];
+    uint16_t counts[16];
+    std::memcpy(piece, text + j, sizeof piece);
+    std::memcpy(counts, histogram + j, sizeof counts);
+    for (int k = 0; k < 16; ++k) count(counts[k], piece[k]);
+    std::memcpy(histogram + j, counts, sizeof counts);
   }
+  for (; j < length; ++j) count(histogram[j], text[j]);
 }
 
 // Counts the first `length` characters of `text` (expanding tabs and NULs
@@ -88,8 +100,11 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
         continue;
       }
 
-      int end = begin;
-      while (end < n - 1 && buffer[end] != kFormFeed) ++end;
+      // The line ends at the chunk's last byte or at a form feed before it.
+      const void* form_feed = std::memchr(buffer + begin, kFormFeed, n - 1 - begin);
+      const int end = form_feed != nullptr
+                          ? static_cast<int>(static_cast<const char*>(form_feed) - buffer)
+                          : n - 1;
       const char last = buffer[end];
       const int index = end - begin;
       int length = index;

@@ -458,14 +458,39 @@ int bf_seek(int file, int64_t offset, int origin) {
 }
 
 int bf_read_line(int file, void* buffer, int count) {
-  int n = bf_read(file, buffer, count);
-  if (n <= 0) return n;
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  const void* lf = std::memchr(bytes, '\n', n);
-  if (lf == nullptr) return n;
-  int line = static_cast<int>(static_cast<const unsigned char*>(lf) - bytes) + 1;
-  if (line < n) bf_seek(file, line - n, 1);
-  return line;
+  if (direct) {
+    int n = bf_read(file, buffer, count);
+    if (n <= 0) return n;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const void* lf = std::memchr(bytes, '\n', n);
+    if (lf == nullptr) return n;
+    int line = static_cast<int>(static_cast<const unsigned char*>(lf) - bytes) + 1;
+    if (line < n) bf_seek(file, line - n, 1);
+    return line;
+  }
+  if (bad_file(file)) return -1;
+  FileSlot& s = slots[file];
+  if (s.position < 0) return -1;
+  // Block by block, each searched for the line feed before its bytes are
+  // copied: a line costs its own length, not `count`.
+  auto* out = static_cast<unsigned char*>(buffer);
+  int delivered = 0;
+  while (delivered < count) {
+    int code = 0;
+    BlockBuffer* b = make_resident(file, &code);
+    if (b == nullptr) return code;
+    int o = static_cast<int>(s.position % kBfBlockSize);
+    if (o >= b->valid) break;  // end of file
+    int n = std::min(count - delivered, b->valid - o);
+    const void* lf = std::memchr(b->memory + o, '\n', n);
+    if (lf != nullptr)
+      n = static_cast<int>(static_cast<const unsigned char*>(lf) - (b->memory + o)) + 1;
+    std::memcpy(out + delivered, b->memory + o, n);
+    s.position += n;
+    delivered += n;
+    if (lf != nullptr) break;
+  }
+  return delivered;
 }
 
 int bf_suspend() {
