@@ -52,8 +52,17 @@ int count_expanded(uint16_t* histogram, const char* text, int length, char* spar
 
 // Line mode. Each chunk is one physical line, or its first kLineMax bytes;
 // form feeds inside it split it into further lines.
+//
+// A page that reaches its line count ends where the next line begins, and
+// what comes there is seen only when it is read: a form feed right there
+// ends nothing more (the page has ended already; the next page begins after
+// it), and the end of the file right there makes the page the last one. So
+// a print-out of 66-line pages each followed by a form feed has as many
+// pages as were printed.
 void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* spare) {
   uint64_t offset = s.offset;
+  bool filled = false;     // the page has its lines; it ends at `filled_at`
+  uint64_t filled_at = 0;  // where the line after its last line begins
   while (!s.done) {
     const int n = bf_read_line(file, buffer, kLineMax);
     if (n <= 0) {
@@ -88,13 +97,24 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
         offset = chunk_start + static_cast<uint64_t>(begin);
         break;
       }
+      if (filled) {
+        filled = false;
+        if (first == kFormFeed && s.rd.page_length < 0) {
+          scan_page_end(s, begin == n - 1 ? offset : chunk_start + begin + 1);
+          ++begin;
+          continue;
+        }
+        scan_page_end(s, filled_at);
+        if (s.done) break;
+      }
       if (first == kFormFeed) {
         const uint64_t next = begin == n - 1 ? offset : chunk_start + begin + 1;
         if (s.rd.page_length < 0) {
           scan_page_end(s, next);
         } else {
           scan_line(s, next, 0);
-          if (scan_page_full(s)) scan_page_end(s, next);
+          filled = scan_page_full(s);
+          filled_at = next;
         }
         ++begin;
         continue;
@@ -115,7 +135,8 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
       const uint64_t next = last == kFormFeed ? chunk_start + end : offset;
       length = count_expanded(histogram, buffer + begin, length, spare);
       scan_line(s, next, length);
-      if (scan_page_full(s)) scan_page_end(s, next);
+      filled = scan_page_full(s);
+      filled_at = next;
       begin = last == kFormFeed ? end : n;
     }
   }

@@ -82,6 +82,90 @@ TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
   EXPECT_EQ(app().report_file.page.lines, 4);  // L66..L69
 }
 
+// A page that ends by its line count right where a form feed comes: the
+// form feed ends nothing more, so a print-out of full pages has the pages
+// printed (no empty page between them), each with its page-break line after
+// its 66 lines; the end of the file right after a full page makes it the
+// last. With a positive page length a form feed is a line of its own, shown
+// as a page-break line.
+TEST_F(PageStoreTest, FormFeedAfterAFullPageEndsNothingMore) {
+  const auto page_of = [](int page, int lines, const std::string& end) {
+    std::string text;
+    for (int l = 1; l <= lines; ++l) {
+      text += "p" + std::to_string(page) + " l" + std::to_string(l) + (l < lines ? "\r\n" : end);
+    }
+    return text;
+  };
+  const std::string crlf = "\r\n";
+  struct Case {
+    const char* label;
+    std::string bytes;
+    int page_length;
+    int pages;
+    std::vector<std::string> first_lines;  // line 0 of each page
+  };
+  const Case cases[] = {
+      {"a form feed after every page",
+       page_of(1, 66, crlf) + "\f" + page_of(2, 66, crlf) + "\f" + page_of(3, 66, crlf) + "\f",
+       -1,
+       3,
+       {"p1 l1", "p2 l1", "p3 l1"}},
+      {"form feeds between pages only",
+       page_of(1, 66, crlf) + "\f" + page_of(2, 66, crlf) + "\f" + page_of(3, 66, crlf),
+       -1,
+       3,
+       {"p1 l1", "p2 l1", "p3 l1"}},
+      {"the form feed ends the 66th line",
+       page_of(1, 66, "\f") + page_of(2, 66, "\f") + page_of(3, 66, ""),
+       -1,
+       3,
+       {"p1 l1", "p2 l1", "p3 l1"}},
+      {"a form feed on a line of its own",
+       page_of(1, 66, crlf) + "\f" + crlf + page_of(2, 66, crlf),
+       -1,
+       3,
+       {"p1 l1", "", "p2 l66"}},
+      // (an empty page's line 0 is its page-break line)
+      {"two form feeds: one empty page",
+       page_of(1, 66, crlf) + "\f\f" + page_of(2, 3, crlf),
+       -1,
+       3,
+       {"p1 l1", "\f", "p2 l1"}},
+      {"a short page still ends at its form feed",
+       page_of(1, 10, crlf) + "\f" + page_of(2, 66, crlf) + "\f",
+       -1,
+       2,
+       {"p1 l1", "p2 l1"}},
+      {"pages of a given length: the form feed is a line",
+       page_of(1, 66, crlf) + "\f" + page_of(2, 65, crlf),
+       66,
+       2,
+       {"p1 l1", "\f"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(open_bytes(c.bytes, ReportFormat::Flat, c.page_length), 0);
+    EXPECT_FALSE(load(c.pages));
+    EXPECT_EQ(app().report_file.descriptor.pages_known, c.pages);
+    for (int p = 0; p < c.pages; ++p) {
+      ASSERT_TRUE(load(p)) << p;
+      EXPECT_EQ(line(p, 0), c.first_lines[p]) << p;
+      const bool last = p == c.pages - 1;
+      EXPECT_EQ(app().report_file.page.break_line, last ? -1 : app().report_file.page.lines) << p;
+    }
+    EXPECT_EQ(report_check(app().report_file), "");
+  }
+  // Full pages: every page holds its 66 lines, and the last of them is the
+  // end of the file.
+  ASSERT_EQ(open_bytes(cases[0].bytes), 0);
+  for (int p = 0; p < 3; ++p) {
+    ASSERT_TRUE(load(p));
+    EXPECT_EQ(app().report_file.page.lines, 66);
+    EXPECT_EQ(line(p, 65), "p" + std::to_string(p + 1) + " l66");
+  }
+  EXPECT_EQ(app().report_file.descriptor.last_page_lines, 66);
+}
+
 TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {
   ASSERT_EQ(open_bytes("AAA   BBB\nAAA   BBB\nAAA   BBB\n"), 0);
   EXPECT_EQ(markers(), (std::vector<int>{0, 6}));

@@ -93,6 +93,20 @@ TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
 }
 
+// A print-out of full 66-line pages, each ended by a form feed: as many
+// pages as were printed, each beginning with its own first line.
+TEST(ReportProgram, FullPagesWithFormFeedsCountAsPrinted) {
+  ScratchDir dir;
+  dir.write("r.prn", pages(4, 66) + "\f");
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>4<Enter>x");
+  EXPECT_THAT(r.line(0), HasSubstr("r.prn (flat:66), Page 4 "));
+  EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
+  r = run_in(dir, {"r.prn"}, "<F7>2<Enter>x<F7>5<Enter>x");
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("Page 2 is beyond")));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 5 is beyond end of file"));
+  EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
+}
+
 // Arrows past a scroll margin take the view with them; at the view's top
 // edge the cursor goes on onto the ruler.
 TEST(ReportProgram, ArrowsScrollTheViewPastItsMargins) {
