@@ -277,6 +277,4 @@ void progress_update(Progress& progress, int64_t done) {
   *out++ = static_cast<char>('0' + percent % 10);
   out = std::copy_n(progress.after, progress.after_length, out);
   message_append(std::string_view(buf, static_cast<size_t>(out - buf)));
-  // The end of the work always reaches the terminal.
-  if (percent == 100) screen_flush();
 }

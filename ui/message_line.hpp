@@ -76,5 +76,8 @@ struct Progress {
 Progress progress_start(const char* format, int64_t total);
 // Shows done * 100 / total when the whole percentage differs from the one
 // shown (a total of 0 counts as 100%). The figure is always in video memory;
-// the terminal gets it at most every kFlushIntervalMs, and 100% at once.
+// the terminal gets it at most every kFlushIntervalMs while the work goes
+// on, and at its end, when the program next polls for input (a scan of many
+// pages ends a figure on every page: a flush for each would cost the
+// terminal more than the scan).
 void progress_update(Progress& progress, int64_t done);
