@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/keyed_index.hpp"
 
@@ -193,6 +194,25 @@ void report_open_initial(ReportFile& file, std::string_view name, int handle);
 // shorter than first_col. A Flat line that begins with a form feed is
 // returned as that one character. Valid until the next fetch_line.
 std::string_view fetch_line(ReportFile& file, int page, int line, int first_col, int last_col);
+
+// The line offsets of one page, for work that reads a whole page line by
+// line (Fnd): taken from the LineIndex in one walk, where fetch_line looks
+// each line up.
+struct PageLines {
+  int32_t page = -1;              // the page they belong to; -1 none
+  std::vector<uint64_t> offsets;  // line l's bytes are [offsets[l], offsets[l + 1])
+};
+
+// Takes the offsets of the current page's lines (file.page) from the
+// LineIndex (none while the memory page is shown). Raises the index's code
+// on a failure.
+void page_lines_load(ReportFile& file, PageLines& lines);
+
+// Line `line` of lines.page, whole: what fetch_line(file, lines.page, line,
+// 0, kLineMax - 1) gives, without its look-up. Lines read in order are read
+// from the file in sequence, each where the one before it ended. Valid until
+// the next fetch. Requires: lines.page is the current page.
+std::string_view page_lines_fetch(ReportFile& file, const PageLines& lines, int line);
 
 struct ColumnSpan {
   int start = 0;
