@@ -276,6 +276,7 @@ SearchResult search(ReportArea& area, std::string_view pattern, bool forward) {
   // A failure while a later page is read (the index full, a bad seek) must
   // not leave that page current under the drawing of the first one.
   const int rc = run_protected([&] {
+    const ProgressBatch batch;  // the figures of the pages read
     result = search_pages(area, pattern, forward, start_page, start_page, line, from);
     return 0;
   });

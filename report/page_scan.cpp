@@ -66,7 +66,10 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
   if (bf_seek(s.rd.handle, static_cast<int64_t>(offset), 0) < 0) raise_error(kErrWorkFileIo);
 
   if (clear_map) std::memset(s.file.column_map, 0, sizeof s.file.column_map);
-  s.file_size = file_size_of(s.rd.name);
+  // The size is asked of the file system only where it is needed: for the
+  // percentage of a one-page file and to skip the rest of records longer
+  // than a line (Fnd loads page after page).
+  if (s.rd.page_length == 0 || s.rd.record_length > kLineMax) s.file_size = file_size_of(s.rd.name);
   s.page = start;
   s.lines = 0;
   s.width = 0;

@@ -32,15 +32,17 @@ struct PageScan {
   ReportFile& file;
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
-  int requested = 0;       // the page asked for
-  int page = 0;            // the page being scanned
-  int lines = 0;           // lines of that page so far
-  int width = 0;           // widest line of that page so far
-  uint64_t offset = 0;     // file offset where the scan started (set by scan_begin)
-  uint64_t file_size = 0;  // for the percentage of one-page files
-  Progress progress;       // the "%i%% read" figure of the page being read
-  bool done = false;       // the requested page ended, or the file did
-  bool exists = false;     // result of the scan
+  int requested = 0;    // the page asked for
+  int page = 0;         // the page being scanned
+  int lines = 0;        // lines of that page so far
+  int width = 0;        // widest line of that page so far
+  uint64_t offset = 0;  // file offset where the scan started (set by scan_begin)
+  // The file's size, for the percentage of one-page files and the records
+  // longer than a line; 0 otherwise.
+  uint64_t file_size = 0;
+  Progress progress;    // the "%i%% read" figure of the page being read
+  bool done = false;    // the requested page ended, or the file did
+  bool exists = false;  // result of the scan
 };
 
 // Steps 1-3 of a scan: copies the state, handles the one-page file already

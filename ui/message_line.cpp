@@ -15,6 +15,7 @@
 namespace {
 
 int end_column = 9;
+int batch_depth = 0;  // ProgressBatch objects open
 
 int line_attr() { return attr_table[13]; }
 
@@ -277,4 +278,11 @@ void progress_update(Progress& progress, int64_t done) {
   *out++ = static_cast<char>('0' + percent % 10);
   out = std::copy_n(progress.after, progress.after_length, out);
   message_append(std::string_view(buf, static_cast<size_t>(out - buf)));
+  if (percent == 100 && batch_depth == 0) screen_flush();
+}
+
+ProgressBatch::ProgressBatch() { ++batch_depth; }
+
+ProgressBatch::~ProgressBatch() {
+  if (--batch_depth == 0) screen_flush();
 }

@@ -77,7 +77,18 @@ Progress progress_start(const char* format, int64_t total);
 // Shows done * 100 / total when the whole percentage differs from the one
 // shown (a total of 0 counts as 100%). The figure is always in video memory;
 // the terminal gets it at most every kFlushIntervalMs while the work goes
-// on, and at its end, when the program next polls for input (a scan of many
-// pages ends a figure on every page: a flush for each would cost the
-// terminal more than the scan).
+// on, and 100% at once (but see ProgressBatch).
 void progress_update(Progress& progress, int64_t done);
+
+// Long work made of many figures (a page scan passing page after page, Fnd
+// reading pages one by one): while one is open, a figure's 100% waits for
+// the throttle like its other values (a flush for every page would cost the
+// terminal more than the work); when the outermost one closes, the screen
+// is flushed, so the end of the work always reaches the terminal.
+class ProgressBatch {
+ public:
+  ProgressBatch();
+  ~ProgressBatch();
+  ProgressBatch(const ProgressBatch&) = delete;
+  ProgressBatch& operator=(const ProgressBatch&) = delete;
+};
