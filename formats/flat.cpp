@@ -227,9 +227,21 @@ int expand_tabs(char* text, int count, int limit) {
 }
 
 void detect_columns(uint16_t* histogram) {
-  const auto [low, high] = std::minmax_element(histogram, histogram + kLineMax);
-  const int min_count = *low;
-  const int t = std::max((*high - min_count) / 2, 1);
+  // Positions past the last one counted hold 0. The walk through them is
+  // known without walking it (a page is seldom wider than a fraction of the
+  // 2000 positions, and Fnd lays out every page it passes): a rise that
+  // reaches them goes on to the end unless its peak stands more than t
+  // above them, and a fall that reaches them ends at the last position.
+  int extent = kLineMax;
+  while (extent > 0 && histogram[extent - 1] == 0) --extent;
+  int min_count = 0;
+  int max_count = 0;
+  if (extent > 0) {
+    const auto [low, high] = std::minmax_element(histogram, histogram + extent);
+    min_count = extent < kLineMax ? 0 : *low;
+    max_count = *high;
+  }
+  const int t = std::max((max_count - min_count) / 2, 1);
 
   int out = 0;  // next width word to write
   int start = 0;
@@ -239,7 +251,7 @@ void detect_columns(uint16_t* histogram) {
     int running_max = -1;
     int peak = p;
     int q = p;
-    for (; q < kLineMax; ++q) {
+    for (; q < extent; ++q) {
       const int count = histogram[q];
       if (count > running_max) {
         running_max = count;
@@ -247,12 +259,12 @@ void detect_columns(uint16_t* histogram) {
       }
       if (count < running_max - t) break;
     }
-    if (q >= kLineMax) break;
+    if (q >= extent && (extent == kLineMax || running_max <= t)) break;
 
     // Fall to the valley of the blanks after it.
     int running_min = 0x10000;
     int valley = peak;
-    for (q = peak; q < kLineMax; ++q) {
+    for (q = peak; q < extent; ++q) {
       const int count = histogram[q];
       if (count <= running_min) {
         running_min = count;
@@ -260,6 +272,10 @@ void detect_columns(uint16_t* histogram) {
       }
       const int slack = running_min == min_count ? t / 2 : t;
       if (count > running_min + slack) break;
+    }
+    if (q >= extent && extent < kLineMax) {
+      valley = kLineMax - 1;
+      q = kLineMax;
     }
     histogram[out++] = static_cast<uint16_t>(valley - start + 1);
     if (q >= kLineMax) break;
