@@ -67,6 +67,10 @@ int prompt_yes_no();
 struct Progress {
   int64_t total = 0;
   int shown = -1;  // percentage on the line, -1 none yet
+  // Where it was written whole last: the message line's count of writes
+  // then, and message_end.
+  int line_writes = -1;
+  int column = 0;
   char before[16] = {};
   char after[24] = {};
   int8_t before_length = 0;
