@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 
 #include "core/error_trap.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
 #include "storage/near_heap.hpp"
+#include "support/format.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -86,6 +88,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   ReportDescriptor rd;
   rd.handle = static_cast<int16_t>(handle);
   rd.name = std::string(name);
+  rd.shown_name = utf8_to_text(name, file.encoding_choice.page);
   rd.format = format;
   rd.page_length = static_cast<int16_t>(page_length < 0 ? -1 : page_length);
   rd.record_length = static_cast<uint16_t>(rd.format == ReportFormat::Fixed ? record_length : 0);
@@ -93,6 +96,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   file.descriptor = rd;
   file.page.page = -1;
   file.header_length = 0;
+  report_find_encoding(file);
 
   // An empty or unreadable file still becomes the Report File.
   (void)load_page(file, 0);
@@ -108,14 +112,88 @@ void report_open_initial(ReportFile& file, std::string_view name, int handle) {
   ReportDescriptor& rd = file.descriptor;
   rd.handle = static_cast<int16_t>(handle);
   rd.name = std::string(name);
+  rd.shown_name = utf8_to_text(name, file.encoding_choice.page);
   rd.pages_known = -1;
   rd.last_page_lines = -1;
   if (rd.format != ReportFormat::Fixed) rd.record_length = 0;
+  report_find_encoding(file);
   if (load_page(file, 0)) {
     memory_page_clear(file);
   } else {
     rd.name.clear();
+    rd.shown_name.clear();
   }
+}
+
+void report_find_encoding(ReportFile& file) {
+  ReportDescriptor& rd = file.descriptor;
+  const EncodingChoice& choice = file.encoding_choice;
+  Utf8Sniffer sniffer;
+  bool whole = false;
+  if (bf_seek(rd.handle, 0, 0) >= 0) {
+    constexpr int kPiece = 64 * 1024;
+    const std::unique_ptr<char[]> piece(new char[kPiece]);
+    for (int seen = 0; seen < kEncodingSniffBytes;) {
+      const int n = bf_read(rd.handle, piece.get(), std::min(kPiece, kEncodingSniffBytes - seen));
+      if (n <= 0) {
+        whole = true;
+        break;
+      }
+      sniffer.feed(piece.get(), n);
+      if (sniffer.verdict() == Utf8Sniffer::Verdict::EightBit) break;
+      seen += n;
+    }
+  }
+  // A sequence cut off by the end of the part looked at goes on after it.
+  const Utf8Sniffer::Verdict verdict = whole ? sniffer.finish() : sniffer.verdict();
+  rd.ascii = verdict == Utf8Sniffer::Verdict::Ascii;
+  rd.page = choice.page;
+  switch (choice.force) {
+    case EncodingChoice::Force::Detect:
+      rd.encoding =
+          verdict == Utf8Sniffer::Verdict::EightBit ? TextEncoding::EightBit : TextEncoding::Utf8;
+      break;
+    case EncodingChoice::Force::Utf8:
+      rd.encoding = TextEncoding::Utf8;
+      break;
+    case EncodingChoice::Force::EightBit:
+      rd.encoding = TextEncoding::EightBit;
+      break;
+  }
+  file.byte_map = ByteMap(rd.page);
+  file.not_utf8_pending = false;
+  file.not_utf8_told = false;
+}
+
+const char* report_encoding_name(const ReportDescriptor& rd) {
+  if (rd.ascii) return nullptr;
+  if (rd.encoding == TextEncoding::Utf8) return "utf8";
+  return rd.page == CodePage::Cp1252 ? "cp1252" : "cp437";
+}
+
+Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* out, int max_codes,
+                          bool at_end) {
+  const ReportDescriptor& rd = file.descriptor;
+  if (rd.encoding == TextEncoding::EightBit) {
+    const int n = std::clamp(std::min(length, max_codes), 0, max_codes);
+    file.byte_map.translate(char_table(), in, n, out);
+    return Utf8Decoded{n, n, 0};
+  }
+  const Utf8Decoded d = char_table().decode_utf8(in, length, out, max_codes, at_end, rd.page);
+  if (d.invalid > 0 && !file.not_utf8_told) file.not_utf8_pending = true;
+  return d;
+}
+
+bool report_take_not_utf8(ReportFile& file, std::string* text) {
+  if (!file.not_utf8_pending) return false;
+  file.not_utf8_pending = false;
+  file.not_utf8_told = true;
+  char line[200];
+  const int n = fmt_print(line, sizeof line, "Bytes of %p that are not UTF-8 show as %p",
+                          file.descriptor.shown_name,
+                          file.descriptor.page == CodePage::Cp1252 ? "cp1252" : "cp437");
+  text->assign(line, static_cast<size_t>(n));
+  return true;
 }
 
 bool load_page(ReportFile& file, int page) {

@@ -169,6 +169,13 @@ class CharTable {
 // The table of the run.
 CharTable& char_table();
 
+// Names and other texts that cross to the system as bytes (file names,
+// macro files) through the run's table: the codes of UTF-8 bytes (a byte
+// that begins no valid sequence is the character of that byte in
+// `fallback`, as decode_utf8 says), and the UTF-8 bytes of codes.
+std::string utf8_to_text(std::string_view bytes, CodePage fallback);
+std::string text_to_utf8(std::string_view codes);
+
 // A code that separates words where the rules look for blanks (number
 // recognition, macro lines and their words): a Blank or Control character
 // of the run's table, so ASCII blanks and controls, 127 and the no-break
