@@ -21,7 +21,7 @@ bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
         number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
     if (r.length > 0 &&
         std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
-      return sink.put(text);
+      return sink.put_text(text);
     }
   }
   // A text: enclosed in double quotes. A text that already is (marked by
@@ -32,10 +32,10 @@ bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
   size_t from = 0;
   for (size_t k = 0; k < inner.size(); ++k) {
     if (inner[k] != '"') continue;
-    if (!sink.put(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
+    if (!sink.put_text(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
     from = k + 1;
   }
-  return sink.put(inner.substr(from)) && sink.put_char('"');
+  return sink.put_text(inner.substr(from)) && sink.put_char('"');
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ int csv_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int result = writer_loop(
       grid, request, sink, CellClean::TrimBlanks,
       [&](int k, int, std::string_view text) {
-        if (k > 0 && !sink.put_char(request.delimiter)) return false;
+        if (k > 0 && !sink.put_text_char(request.delimiter)) return false;
         return put_cell(sink, text, request.delimiter);
       },
       [&] { return sink.put("\r\n") && sink.flush(); });

@@ -264,8 +264,8 @@ int flat_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int result = writer_loop(
       grid, request, sink, CellClean::Unquote,
       [&](int k, int width, std::string_view text) {
-        if (k == last) return sink.put(text);
-        return sink.put(text) && sink.put_blanks(width - static_cast<int>(text.size()));
+        if (k == last) return sink.put_text(text);
+        return sink.put_text(text) && sink.put_blanks(width - static_cast<int>(text.size()));
       },
       [&] { return sink.put("\r\n") && sink.flush(); });
   if (result != kWriteDone) return result;
@@ -281,7 +281,7 @@ int fixed_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
         const int field = std::min(std::max(width, static_cast<int>(text.size())), left);
         const int shown = std::min(static_cast<int>(text.size()), field);
         left -= field;
-        return sink.put(text.substr(0, static_cast<size_t>(shown))) &&
+        return sink.put_text(text.substr(0, static_cast<size_t>(shown))) &&
                sink.put_blanks(field - shown);
       },
       [&] {
