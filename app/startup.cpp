@@ -19,6 +19,7 @@
 #include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/vmem.hpp"
+#include "support/charset.hpp"
 #include "support/format.hpp"
 #include "support/options.hpp"
 #include "ui/message_line.hpp"
@@ -190,13 +191,14 @@ void startup(int argc, char** argv) {
     // A macro command line needs the macro interpreter, which this build
     // does not have: say so rather than open a file named "@...".
     char text[80];
-    message_alert(
-        std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
+    const std::string name = utf8_to_text(argv[0] + 1, a.report_file.encoding_choice.page);
+    message_alert(std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", name)));
   } else if (argc > 0) {
     report_open_command_line(a.report, argv[0]);
   }
 
   draw_report_view(a.report);
   message_clear();
+  app_tell_notices();
   report_make_current();
 }

@@ -122,7 +122,7 @@ void output_test_fail_after(long bytes) { fail_after = bytes; }
 
 int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];
-  int n = fmt_print(text, sizeof text, "Writing %p...", request.name);
+  int n = fmt_print(text, sizeof text, "Writing %p...", request.shown_name);
   message_show(std::string_view(text, static_cast<size_t>(n)));
 
   const OutputWriter writer = format_row(request.format).writer;
@@ -139,7 +139,7 @@ int write_output(Grid& grid, const OutputRequest& request) {
   int result = writer(grid, request, sink);
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
   if (result == kWriteDiskFull) {
-    n = fmt_print(text, sizeof text, "Disk file %p full", request.name);
+    n = fmt_print(text, sizeof text, "Disk file %p full", request.shown_name);
     message_alert(std::string_view(text, static_cast<size_t>(n)));
   }
   return result;

@@ -34,8 +34,9 @@ inline constexpr char kEndOfFile = 0x1A;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;       // open for writing
-  std::string name;  // as typed
+  int fd = -1;             // open for writing
+  std::string name;        // the bytes of the file's name (UTF-8 of what was typed)
+  std::string shown_name;  // the name as typed, in codes: messages, the journal line
   ReportFormat format = ReportFormat::Flat;
   int first_column = 0;  // the region, grid indices
   int first_row = 0;
@@ -99,7 +100,7 @@ bool is_quoted(std::string_view text);
 // kWriteDiskFull. The trailing 0x1A is the writer's.
 using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
-// Shows "Writing %p...", allocates the two buffers, runs the format's writer
+// Shows "Writing %p..." (the shown name), allocates the two buffers, runs the format's writer
 // (its row's, formats/format_table.hpp) over the grid and frees the
 // buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
 // when the buffers cannot be had. Returns the writer's result

@@ -251,7 +251,8 @@ void report_open_command_line(ReportArea& area, std::string_view name) {
   const int file = report_file_open(path);
   if (file < 0) {
     char line[200];
-    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p", path)));
+    const std::string shown = utf8_to_text(path, area.file.encoding_choice.page);
+    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p", shown)));
     return;
   }
   report_open_initial(area.file, name, file);

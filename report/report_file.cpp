@@ -108,6 +108,19 @@ int report_file_open(const std::string& name) {
   return bf_open(name.c_str(), 0);
 }
 
+int report_file_open_typed(const ReportFile& file, std::string_view typed, std::string* name) {
+  *name = text_to_utf8(typed);
+  int handle = report_file_open(*name);
+  if (handle >= 0) return handle;
+  std::string eight_bit(typed.size(), '\0');
+  if (char_table().encode_8bit(file.encoding_choice.page, typed, eight_bit.data()) == 0 &&
+      eight_bit != *name) {
+    handle = report_file_open(eight_bit);
+    if (handle >= 0) *name = eight_bit;
+  }
+  return handle;
+}
+
 void report_open_initial(ReportFile& file, std::string_view name, int handle) {
   ReportDescriptor& rd = file.descriptor;
   rd.handle = static_cast<int16_t>(handle);
@@ -184,16 +197,15 @@ Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* ou
   return d;
 }
 
-bool report_take_not_utf8(ReportFile& file, std::string* text) {
-  if (!file.not_utf8_pending) return false;
+void report_tell_not_utf8(ReportFile& file) {
+  if (!file.not_utf8_pending) return;
   file.not_utf8_pending = false;
   file.not_utf8_told = true;
   char line[200];
   const int n = fmt_print(line, sizeof line, "Bytes of %p that are not UTF-8 show as %p",
                           file.descriptor.shown_name,
                           file.descriptor.page == CodePage::Cp1252 ? "cp1252" : "cp437");
-  text->assign(line, static_cast<size_t>(n));
-  return true;
+  message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 
 bool load_page(ReportFile& file, int page) {

@@ -161,7 +161,7 @@ struct ReportFile {
   // The codes of the open 8-bit file's bytes (report_decode).
   ByteMap byte_map{CodePage::Cp437};
   // A UTF-8 Report File held bytes that are not UTF-8 and this has not been
-  // told yet (report_take_not_utf8).
+  // told yet (report_tell_not_utf8).
   bool not_utf8_pending = false;
   bool not_utf8_told = false;
   // Handle of the LineIndex (ix_open), -1 before report_store_init.
@@ -210,6 +210,13 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
 // device or a pipe, whose reads could block or fail).
 [[nodiscard]] int report_file_open(const std::string& name);
 
+// Opens a name the user typed (codes) for reading as a Report File: by its
+// UTF-8 bytes, else, when that finds nothing, by its bytes in the 8-bit page
+// (a name written on an 8-bit system). The buffered-file number or -1; the
+// bytes that opened it (or the UTF-8 bytes, when none did) in *name.
+[[nodiscard]] int report_file_open_typed(const ReportFile& file, std::string_view typed,
+                                         std::string* name);
+
 // Start-up with a file named on the command line: stores the handle, the
 // name and the settings already in the descriptor, finds the encoding and
 // loads page 0 (no journal line, no redraw). When page 0 does not exist the
@@ -235,10 +242,11 @@ const char* report_encoding_name(const ReportDescriptor& rd);
 Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* out, int max_codes,
                           bool at_end);
 
-// Once per file: true (and the alert's text in *text) when a UTF-8 Report
-// File held bytes that are not UTF-8. Each such byte was shown as its
-// character of the 8-bit page and kept its place.
-bool report_take_not_utf8(ReportFile& file, std::string* text);
+// Once per file, when a UTF-8 Report File has shown bytes that are not
+// UTF-8 (each as its character of the 8-bit page, in its own place), alerts
+// "Bytes of %p that are not UTF-8 show as %p" with the name and the page.
+// The main loop calls it after every command.
+void report_tell_not_utf8(ReportFile& file);
 
 // Scans page `page` through the format's page scanner, sets the column
 // markers from the widths. Answers whether the page exists; a request beyond

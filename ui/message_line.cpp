@@ -6,6 +6,7 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 #include "support/format.hpp"
 #include "ui/journal.hpp"
 #include "ui/status_line.hpp"
@@ -161,6 +162,19 @@ int message_alert(std::string_view text) {
   }
   message_clear();
   return key;
+}
+
+void message_char_notices() {
+  CharTable& table = char_table();
+  for (CharNotice notice = table.take_notice(); notice != CharNotice::None;
+       notice = table.take_notice()) {
+    const char* format = notice == CharNotice::TableFull
+                             ? "Too many different characters: the rest show as %ac"
+                             : "Characters wider or narrower than a cell show as %ac";
+    char text[80];
+    message_alert(std::string_view(
+        text, fmt_print(text, sizeof text, format, static_cast<int>(table.mark()))));
+  }
 }
 
 int read_line(char* buffer, int size, int width, int column, int row, int attr, int* end_key) {

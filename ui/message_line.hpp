@@ -34,6 +34,13 @@ void message_clear();
 // headless mode. Answers the key that acknowledged the alert.
 int message_alert(std::string_view text);
 
+// Alerts each reason the run's character table has given for showing a
+// character as its mark, once per run (support/charset.hpp):
+// "Too many different characters: the rest show as %ac" and "Characters
+// wider or narrower than a cell show as %ac". The main loop calls it after
+// every command.
+void message_char_notices();
+
 // Waits at message_end for one key or mouse button; answers the key code,
 // 121 ("y") for the right button alone, 110 ("n") for any other button.
 int wait_key();
