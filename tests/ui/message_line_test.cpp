@@ -142,9 +142,19 @@ struct YesNoCase {
 };
 
 TEST_F(MessageLine, YesNoTakesOnlyY) {
+  // The character whose code is 0xF9: its key's low seven bits are those of
+  // "y", and it is still no letter y.
+  char utf8[4];
+  const std::string low_bits_y(utf8,
+                               static_cast<size_t>(utf8_encode(char_table().char_of(0xF9), utf8)));
   const YesNoCase cases[] = {
-      {"lower y", "y", 1}, {"capital Y", "Y", 1}, {"enter", "\r", 0},
-      {"esc", "\x1b", 0},  {"n", "n", 0},         {"other", "q", 0},
+      {"lower y", "y", 1},
+      {"capital Y", "Y", 1},
+      {"enter", "\r", 0},
+      {"esc", "\x1b", 0},
+      {"n", "n", 0},
+      {"other", "q", 0},
+      {"a character whose key has the low bits of y", low_bits_y.c_str(), 0},
   };
   for (const YesNoCase& c : cases) {
     SCOPED_TRACE(c.label);
