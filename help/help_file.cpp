@@ -185,7 +185,8 @@ HelpReader::~HelpReader() { hlp_close(*this); }
 
 bool hlp_open(HelpReader& reader, const std::string& path) {
   hlp_close(reader);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a pipe would wait for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -103,17 +103,13 @@ bool help_load_page(HelpState& help) {
 // ---- showing a page ----
 
 // Fills the Report File's memory page with the page text, line j of the
-// text as line j of the page; answers the longest line's length. Raises
-// "Memory full" (-4) with the memory page partly filled.
+// text as line j of the page; answers the longest line's length. On
+// "Memory full" (raised) the memory page stays as it was.
 int fill_page(HelpState& help) {
-  ReportFile& file = help.report.file;
-  memory_page_clear(file);
-  size_t width = 0;
   const std::vector<std::string> lines = hlp_page_lines(help.page.text);
-  for (size_t j = 0; j < lines.size(); ++j) {
-    memory_page_put(file, static_cast<int>(j), lines[j]);
-    width = std::max(width, lines[j].size());
-  }
+  memory_page_fill(help.report.file, lines);
+  size_t width = 0;
+  for (const std::string& line : lines) width = std::max(width, line.size());
   return static_cast<int>(std::min<size_t>(width, kLineMax));
 }
 
@@ -151,6 +147,18 @@ void show_view(HelpState& help) {
   area_cursor_place(report.areas);
 }
 
+// The window of the area help was entered from.
+Window* area_window(AreaKind area) {
+  return window_get(area == AreaKind::Report ? WindowId::ReportArea : WindowId::PasteArea);
+}
+
+// The area's item current again when it was, with its status text and the
+// cursor's position on the message line.
+void put_back_current(const HelpState& help) {
+  Window* window = area_window(help.entered_from);
+  if (help.area_current) item_make_current(window, window->items);
+}
+
 // ---- leaving ----
 
 // What both escape routines do first: the Help menu goes.
@@ -178,6 +186,7 @@ void help_leave_report(void* context) {
   help.report.areas.cursor = help.cursor;
   area_cursor_place(help.report.areas);
   hooks_put_back(help.hooks);
+  put_back_current(help);
 }
 
 // Esc when help was entered from the Paste Area's menus: the Paste Area
@@ -190,14 +199,15 @@ void help_leave_paste(void* context) {
   draw_menu_and_map();
   help_close(help);
   report_state_put_back(help.report, ReportStateSlot::Help);
-  message_clear();
   help.report.areas.cursor = help.cursor;
+  message_clear();
   for (WindowId id : {WindowId::TopLine, WindowId::PasteArea}) {
     Window* window = window_get(id);
     window->draw(window);
   }
   area_cursor_place(help.report.areas);
   hooks_put_back(help.hooks);
+  put_back_current(help);
 }
 
 }  // namespace
@@ -223,30 +233,29 @@ uint16_t help_context_topic(WindowId menu) {
 
 bool help_enter(HelpState& help, Window* menu, WindowItem* item) {
   ReportArea& report = help.report;
+  help.entered_from = area_current_kind();
+  help.area_current = (area_window(help.entered_from)->items->state & kItemCurrent) != 0;
   message_clear();
   message_show("Retrieving Help...");
   help.context = help_context_topic(window_id(menu));
   // Everything that can fail comes before anything is changed: the file,
   // its index, the menu's topic, its page and the memory page holding it.
-  bool filling = false;
   int width = 0;
   const int rc = run_protected([&]() -> int {
     if (!help_open(help) || !help_read_index(help) || !help_go(help, help.context) ||
         !help_load_page(help)) {
       return 0;
     }
-    filling = true;
     width = fill_page(help);
     return kStepDone;
   });
   if (rc != kStepDone) {
-    if (filling) memory_page_clear(report.file);
     help_close(help);
     message_alert(rc == kErrMemoryFull ? "Memory full" : "Sorry, Help is not available");
+    put_back_current(help);
     return false;
   }
 
-  help.entered_from = area_current_kind();
   help.cursor = report.areas.cursor;
   help.hooks = hooks_set_aside();
   report_state_save(report, ReportStateSlot::Help);
@@ -297,13 +306,6 @@ void help_follow(HelpState& help, Window* window, WindowItem* item) {
     help.history = history;
     help.top = top;
     help.page = shown;
-    if (rc == kErrMemoryFull) {
-      // The memory page was being filled: put the page shown back (what
-      // fits of it).
-      (void)run_protected([&] { width = fill_page(help); });
-      lay_out_page(help, width);
-      show_view(help);
-    }
     message_alert(rc == kErrMemoryFull ? "Memory full"
                                        : "Sorry, Help is not available for that topic");
     item_set_state(window, item, kItemNormal);

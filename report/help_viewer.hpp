@@ -65,8 +65,9 @@ struct HelpState {
   HelpPage page;         // the current page, text in codes
   uint16_t context = 0;  // the topic of the menu help came from
   AreaKind entered_from = AreaKind::Report;
-  AreaCursor cursor;  // the area cursor before help
-  HookSet hooks;      // the hooks set aside
+  AreaCursor cursor;          // the area cursor before help
+  bool area_current = false;  // its area's item was current
+  HookSet hooks;              // the hooks set aside
   ByteMap bytes{CodePage::Cp437};
 };
 
