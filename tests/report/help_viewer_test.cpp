@@ -257,6 +257,17 @@ TEST_F(HelpRules, UnreadableLinkedPageKeepsThePageShown) {
   EXPECT_EQ(page_line(r, 0), "menu 1");
 }
 
+// The file's bytes are code page 437: a page shows its characters even
+// when the run has given their codes to other characters (a typed "Ж"
+// takes 0xE0, code page 437's "α").
+TEST_F(HelpRules, PageShowsItsCharactersWhateverTheRunsCodes) {
+  HelpBook book = chain_book();
+  book.topics[0].text = "\xE0 \xE1 \xC4\xB3 \x10";
+  dir_.write("cp437.hlp", hlp_encode(book));
+  const TrawlexResult r = run("\u0416<F10>", "cp437.hlp");
+  EXPECT_EQ(page_line(r, 0), "\u03B1 \u00DF \u2500\u2502 \u25BA");
+}
+
 // The heap refusing after N allocations, for N = 0, 1, 2 ... until help
 // works: each run before shows "Memory full" and leaves the screen as it
 // was; following a link, the page shown stays.
