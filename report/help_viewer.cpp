@@ -60,12 +60,10 @@ int position_of(const HelpState& help, uint16_t id) {
   return entry == nullptr ? -1 : static_cast<int>(entry - help.reader.index.data());
 }
 
-// Request 0: whether the history holds a page. 1..6: push that context
-// topic; kGoLink + k: push the topic of link k of the current page; both
-// answer false when the file has no such topic. kGoBack: one page back,
-// false on the first page.
+// Request 1..6: push that context topic; kGoLink + k: push the topic of
+// link k of the current page; both answer false when the file has no such
+// topic. kGoBack: one page back, false on the first page.
 bool help_go(HelpState& help, int request) {
-  if (request == 0) return help.top >= 0;
   if (request == kGoBack) {
     if (help.top <= 0) return false;
     --help.top;
@@ -102,22 +100,27 @@ bool help_load_page(HelpState& help) {
 
 // ---- showing a page ----
 
+struct PageSize {
+  int width = 0;  // the longest line's length
+  int lines = 0;
+};
+
 // Fills the Report File's memory page with the page text, line j of the
-// text as line j of the page; answers the longest line's length. On
-// "Memory full" (raised) the memory page stays as it was.
-int fill_page(HelpState& help) {
+// text as line j of the page. On "Memory full" (raised) the memory page
+// stays as it was.
+PageSize fill_page(HelpState& help) {
   const std::vector<std::string> lines = hlp_page_lines(help.page.text);
   memory_page_fill(help.report.file, lines);
   size_t width = 0;
   for (const std::string& line : lines) width = std::max(width, line.size());
-  return static_cast<int>(std::min<size_t>(width, kLineMax));
+  return {static_cast<int>(std::min<size_t>(width, kLineMax)), static_cast<int>(lines.size())};
 }
 
-// Makes the filled memory page the page shown: page 0, as wide as its
-// longest line, no end-of-file line, the one marker at position 0.
-void lay_out_page(HelpState& help, int width) {
+// Makes the filled memory page the page shown: page 0, no end-of-file
+// line, the one marker at position 0.
+void lay_out_page(HelpState& help, PageSize size) {
   ReportFile& file = help.report.file;
-  memory_page_layout(file, width, static_cast<int>(hlp_page_lines(help.page.text).size()));
+  memory_page_layout(file, size.width, size.lines);
   file.column_map[0] |= kMarkerBit;
   file.descriptor.last_page_lines = -1;
 }
@@ -240,13 +243,13 @@ bool help_enter(HelpState& help, Window* menu, WindowItem* item) {
   help.context = help_context_topic(window_id(menu));
   // Everything that can fail comes before anything is changed: the file,
   // its index, the menu's topic, its page and the memory page holding it.
-  int width = 0;
+  PageSize size;
   const int rc = run_protected([&]() -> int {
     if (!help_open(help) || !help_read_index(help) || !help_go(help, help.context) ||
         !help_load_page(help)) {
       return 0;
     }
-    width = fill_page(help);
+    size = fill_page(help);
     return kStepDone;
   });
   if (rc != kStepDone) {
@@ -259,7 +262,7 @@ bool help_enter(HelpState& help, Window* menu, WindowItem* item) {
   help.cursor = report.areas.cursor;
   help.hooks = hooks_set_aside();
   report_state_save(report, ReportStateSlot::Help);
-  lay_out_page(help, width);
+  lay_out_page(help, size);
   set_menu_keys(help);
 
   const bool from_report = help.entered_from == AreaKind::Report;
@@ -295,10 +298,10 @@ void help_follow(HelpState& help, Window* window, WindowItem* item) {
     return;
   }
   const HelpPage shown = help.page;
-  int width = 0;
+  PageSize size;
   const int rc = run_protected([&]() -> int {
     if (!help_load_page(help)) return 0;
-    width = fill_page(help);
+    size = fill_page(help);
     return kStepDone;
   });
   if (rc != kStepDone) {
@@ -311,7 +314,7 @@ void help_follow(HelpState& help, Window* window, WindowItem* item) {
     item_set_state(window, item, kItemNormal);
     return;
   }
-  lay_out_page(help, width);
+  lay_out_page(help, size);
   set_menu_keys(help);
   menu_draw(menu_top());
   show_view(help);
