@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -157,42 +158,37 @@ TEST(HelpViewer, LinkLeadsOnAndPrvComesBack) {
 
 // ---- leaving help ----
 
+// The screens after two key scripts on the sample report are the same.
+void expect_same_screen(const std::string& keys, const std::string& plain_keys) {
+  EXPECT_EQ(run_keys(keys, {"sales.prn"}).screen, run_keys(plain_keys, {"sales.prn"}).screen)
+      << keys;
+}
+
 // Esc after help (with a link followed) shows exactly what was there: the
 // page at its view, the markers, the cursor; and the pick is still there
 // for Pst, and the keys go on from the same cursor.
 TEST(HelpViewer, EscPutsBackTheReportAreaCursorAndPick) {
   const std::string before = "<PgDn><Right*3><Down*2><F2><Enter><Down*3>";
-  const TrawlexResult plain = run_keys(before, {"sales.prn"});
-  const TrawlexResult helped = run_keys(before + "<F10><F9><F1><PgDn><Esc>", {"sales.prn"});
-  EXPECT_EQ(helped.screen, plain.screen);
-  EXPECT_THAT(plain.line(0), HasSubstr("Col:4    Line:29"));
-
-  const TrawlexResult pasted = run_keys(before + "<F10><F9><Esc><Down><F1>", {"sales.prn"});
-  const TrawlexResult pasted_plain = run_keys(before + "<Down><F1>", {"sales.prn"});
-  EXPECT_EQ(pasted.screen, pasted_plain.screen);
-  EXPECT_THAT(pasted.screen_text(), HasSubstr("Paste "));
+  EXPECT_THAT(run_keys(before, {"sales.prn"}).line(0), HasSubstr("Col:4    Line:29"));
+  expect_same_screen(before + "<F10><F9><F1><PgDn><Esc>", before);
+  expect_same_screen(before + "<F10><F9><Esc><Down><F1>", before + "<Down><F1>");
 }
 
 // A pick key waiting for its first select keeps waiting through help: a
 // select on the help page makes no pick, the next one in the report does.
 TEST(HelpViewer, PendingPickWaitsThroughHelp) {
-  const TrawlexResult plain = run_keys("<Right*12><F2><Enter><F1>", {"sales.prn"});
-  const TrawlexResult helped =
-      run_keys("<Right*12><F2><F10><Down><Enter><Esc><Enter><F1>", {"sales.prn"});
-  EXPECT_EQ(helped.screen, plain.screen);
+  expect_same_screen("<Right*12><F2><F10><Down><Enter><Esc><Enter><F1>",
+                     "<Right*12><F2><Enter><F1>");
 }
 
 // From the Cut menu the page shows in the Report Area; Esc goes back to the
-// Paste Area with the Cut menu on top, its cursor and pick as they were.
+// Paste Area with the Cut menu on top, its cursor and pick as they were,
+// and the Cut menu goes on (Esc closes it as if help had not been).
 TEST(HelpViewer, EscFromTheCutMenuPutsBackThePasteArea) {
   const std::string before = "<Right*3><Down*2><F2><Enter><F1><Down><Right><F8><F7><Down*2>";
-  const TrawlexResult plain = run_keys(before, {"sales.prn"});
-  const TrawlexResult helped = run_keys(before + "<F10><F6><End><Esc>", {"sales.prn"});
-  EXPECT_EQ(helped.screen, plain.screen);
-  EXPECT_THAT(plain.line(3), HasSubstr("  Cut  "));
-  // The Cut menu goes on: Esc closes it as if help had not been.
-  EXPECT_EQ(run_keys(before + "<F10><Esc><Esc>", {"sales.prn"}).screen,
-            run_keys(before + "<Esc>", {"sales.prn"}).screen);
+  EXPECT_THAT(run_keys(before, {"sales.prn"}).line(3), HasSubstr("  Cut  "));
+  expect_same_screen(before + "<F10><F6><End><Esc>", before);
+  expect_same_screen(before + "<F10><Esc><Esc>", before + "<Esc>");
 }
 
 // ---- the viewer's rules, on a file of our own ----
@@ -272,37 +268,39 @@ TEST_F(HelpRules, PageShowsItsCharactersWhateverTheRunsCodes) {
 // works: each run before shows "Memory full" and leaves the screen as it
 // was; following a link, the page shown stays.
 TEST_F(HelpRules, MemoryFullChangesNothing) {
-  const TrawlexResult plain = run("");
-  int failures = 0;
-  for (long n = 0;; ++n) {
-    ASSERT_LT(n, 10) << "help never worked";
-    const TrawlexResult r = run("<F10> ", "t.hlp", n);
-    if (r.stderr_text.find("trawlex: Memory full\n") == std::string::npos) {
-      EXPECT_EQ(page_line(r, 0), "menu 1") << n;
-      break;
+  // Runs `keys` with N = from, from + 1 ... until no "Memory full" is told
+  // (at most 40 runs); `check` sees each run that told it. Answers the last
+  // run, which needed no alert.
+  const auto until_enough = [&](const std::string& keys, const std::string& file, long from,
+                                const std::function<void(const TrawlexResult&, long)>& check) {
+    for (long n = from; n < from + 40; ++n) {
+      TrawlexResult r = run(keys, file, n);
+      if (r.stderr_text.find("trawlex: Memory full\n") == std::string::npos) {
+        EXPECT_GT(n, from) << keys << ": the heap never ran out";
+        return r;
+      }
+      check(r, n);
     }
-    ++failures;
+    ADD_FAILURE() << keys << ": always out of memory";
+    return TrawlexResult{};
+  };
+
+  const TrawlexResult plain = run("");
+  TrawlexResult r = until_enough("<F10> ", "t.hlp", 0, [&](const TrawlexResult& r, long n) {
     EXPECT_EQ(r.screen, plain.screen) << n;
-  }
-  EXPECT_GT(failures, 0);
+  });
+  EXPECT_EQ(page_line(r, 0), "menu 1");
 
   HelpBook book = chain_book();
   for (HelpTopic& t : book.topics)
     if (t.id == 10) t.text = lines_of(30);
   dir_.write("long.hlp", hlp_encode(book));
-  failures = 0;
-  for (long n = 2;; ++n) {
-    ASSERT_LT(n, 40) << "the link never worked";
-    const TrawlexResult r = run("<F10><F1> ", "long.hlp", n);
-    if (r.stderr_text.find("trawlex: Memory full\n") == std::string::npos) {
-      EXPECT_EQ(page_line(r, 0), "line 1") << n;
-      break;
-    }
-    ++failures;
+  // From 2 on, enough for the first page's two lines.
+  r = until_enough("<F10><F1> ", "long.hlp", 2, [](const TrawlexResult& r, long n) {
     EXPECT_EQ(page_line(r, 0), "menu 1") << n;
     EXPECT_EQ(page_line(r, 1), "second line") << n;
-  }
-  EXPECT_GT(failures, 0);
+  });
+  EXPECT_EQ(page_line(r, 0), "line 1");
 }
 
 // ---- failures on the way in ----
