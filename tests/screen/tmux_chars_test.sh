@@ -17,18 +17,25 @@ mkdir -p "$WORK/utf"
 printf 'José Ñúñez   Málaga     12.50\nMüller GmbH  Köln       13.75\n' > "$WORK/utf/$NAME"
 printf 'other\n' > "$WORK/utf/plain.prn"
 
+# press NAME TEXT KEYS...: sends the keys (send-keys arguments), then waits
+# until the pane shows TEXT.
+press() {
+  session=$1
+  text=$2
+  shift 2
+  T send-keys -t "$session" "$@"
+  wait_for "$session" "$text"
+}
+
 # ---- the status text and the picker ----
 tmux_start utf "$BIN" "$NAME"
 wait_for utf "$NAME (flat:66:utf8), Page 1" || finish
 wait_for utf "Müller GmbH  Köln       13.75"
 # Alt+3 in its eighth-bit form opens the In menu; F1 Flt, then a pattern.
-T send-keys -t utf -l "³"
-wait_for utf "Flt"
-T send-keys -t utf F1
-wait_for utf "file name:"
-T send-keys -t utf -l "*.prn"
-T send-keys -t utf Enter
-wait_for utf "To select a file"
+press utf "Flt" -l "³"
+press utf "file name:" F1
+press utf "file name: *.prn" -l "*.prn"
+press utf "To select a file" Enter
 wait_for utf "$NAME"
 same_as_dump utf
 
@@ -36,19 +43,14 @@ same_as_dump utf
 tmux_start out "$BIN" "$WORK/utf/$NAME"
 wait_for out "Xit" || finish
 # F8 All, F1 Pst, then Out (Alt+3 in its ESC form) and Csv.
-T send-keys -t out F8 F1
-wait_for out "Rpt"
-T send-keys -t out -l "${ESC}3"
-wait_for out "Csv"
-T send-keys -t out F7
-wait_for out "to Delimited (CSV) file:"
+press out "Rpt" F8 F1
+press out "Csv" -l "${ESC}3"
+press out "to Delimited (CSV) file:" F7
 # At a prompt "±" (what Alt+1 sends) is a character, not F1.
-T send-keys -t out -l "Résumé ±1.csv"
-wait_for out "file: Résumé ±1.csv"
+press out "file: Résumé ±1.csv" -l "Résumé ±1.csv"
 T send-keys -t out BSpace BSpace BSpace BSpace BSpace BSpace
 T send-keys -t out -l "1.csv"
-T send-keys -t out Enter
-wait_for out "Field delimiter"
+press out "Field delimiter" Enter
 T send-keys -t out Enter
 wait_gone out "Field delimiter"
 i=0
