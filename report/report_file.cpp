@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
-#include <memory>
 
 #include "core/error_trap.hpp"
 #include "storage/buffered_file.hpp"
@@ -59,6 +58,47 @@ void index_create(ReportFile& file) {
   file.column_map[0] |= kMarkerBit;
 }
 
+// Sets the open file's encoding from its first kEncodingSniffBytes and the
+// choice of the command line.
+void find_encoding(ReportFile& file) {
+  ReportDescriptor& rd = file.descriptor;
+  const EncodingChoice& choice = file.encoding_choice;
+  Utf8Sniffer sniffer;
+  bool whole = false;
+  if (bf_seek(rd.handle, 0, 0) >= 0) {
+    char* piece = file.raw_buffer;
+    for (int seen = 0; seen < kEncodingSniffBytes;) {
+      const int n = bf_read(rd.handle, piece, std::min(kRawLineSize, kEncodingSniffBytes - seen));
+      if (n <= 0) {
+        whole = true;
+        break;
+      }
+      sniffer.feed(piece, n);
+      if (sniffer.verdict() == Utf8Sniffer::Verdict::EightBit) break;
+      seen += n;
+    }
+  }
+  // A sequence cut off by the end of the part looked at goes on after it.
+  const Utf8Sniffer::Verdict verdict = whole ? sniffer.finish() : sniffer.verdict();
+  rd.ascii = verdict == Utf8Sniffer::Verdict::Ascii;
+  rd.page = choice.page;
+  switch (choice.force) {
+    case EncodingChoice::Force::Detect:
+      rd.encoding =
+          verdict == Utf8Sniffer::Verdict::EightBit ? TextEncoding::EightBit : TextEncoding::Utf8;
+      break;
+    case EncodingChoice::Force::Utf8:
+      rd.encoding = TextEncoding::Utf8;
+      break;
+    case EncodingChoice::Force::EightBit:
+      rd.encoding = TextEncoding::EightBit;
+      break;
+  }
+  file.byte_map = ByteMap(rd.page);
+  file.not_utf8_pending = false;
+  file.not_utf8_told = false;
+}
+
 }  // namespace
 
 ReportFile::~ReportFile() { memory_page_clear(*this); }
@@ -106,7 +146,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   file.descriptor = rd;
   file.page.page = -1;
   file.header_length = 0;
-  report_find_encoding(file);
+  find_encoding(file);
 
   // An empty or unreadable file still becomes the Report File.
   (void)load_page(file, 0);
@@ -139,53 +179,13 @@ void report_open_initial(ReportFile& file, std::string_view name, int handle) {
   rd.pages_known = -1;
   rd.last_page_lines = -1;
   if (rd.format != ReportFormat::Fixed) rd.record_length = 0;
-  report_find_encoding(file);
+  find_encoding(file);
   if (load_page(file, 0)) {
     memory_page_clear(file);
   } else {
     rd.name.clear();
     rd.shown_name.clear();
   }
-}
-
-void report_find_encoding(ReportFile& file) {
-  ReportDescriptor& rd = file.descriptor;
-  const EncodingChoice& choice = file.encoding_choice;
-  Utf8Sniffer sniffer;
-  bool whole = false;
-  if (bf_seek(rd.handle, 0, 0) >= 0) {
-    constexpr int kPiece = 64 * 1024;
-    const std::unique_ptr<char[]> piece(new char[kPiece]);
-    for (int seen = 0; seen < kEncodingSniffBytes;) {
-      const int n = bf_read(rd.handle, piece.get(), std::min(kPiece, kEncodingSniffBytes - seen));
-      if (n <= 0) {
-        whole = true;
-        break;
-      }
-      sniffer.feed(piece.get(), n);
-      if (sniffer.verdict() == Utf8Sniffer::Verdict::EightBit) break;
-      seen += n;
-    }
-  }
-  // A sequence cut off by the end of the part looked at goes on after it.
-  const Utf8Sniffer::Verdict verdict = whole ? sniffer.finish() : sniffer.verdict();
-  rd.ascii = verdict == Utf8Sniffer::Verdict::Ascii;
-  rd.page = choice.page;
-  switch (choice.force) {
-    case EncodingChoice::Force::Detect:
-      rd.encoding =
-          verdict == Utf8Sniffer::Verdict::EightBit ? TextEncoding::EightBit : TextEncoding::Utf8;
-      break;
-    case EncodingChoice::Force::Utf8:
-      rd.encoding = TextEncoding::Utf8;
-      break;
-    case EncodingChoice::Force::EightBit:
-      rd.encoding = TextEncoding::EightBit;
-      break;
-  }
-  file.byte_map = ByteMap(rd.page);
-  file.not_utf8_pending = false;
-  file.not_utf8_told = false;
 }
 
 const char* report_encoding_name(const ReportDescriptor& rd) {

@@ -75,7 +75,9 @@ enum class TextEncoding : uint8_t {
   EightBit,  // every byte is one character of the 8-bit page
 };
 
-// What the command line says about the encoding of Report Files. Detect:
+// What the command line says about the encoding of Report Files; opening a
+// file sets its descriptor's encoding, 8-bit page and ascii flag from it
+// and gives the file a fresh ByteMap. Detect:
 // a file is UTF-8 unless its first kEncodingSniffBytes hold a byte that is
 // no part of valid UTF-8; then it is 8-bit. Utf8 and EightBit force the one
 // or the other. `page` is the 8-bit page either way.
@@ -201,7 +203,7 @@ void report_store_close(ReportFile& file);
 // Makes the already opened buffered file `handle` the Report File: clears
 // the memory page, empties the LineIndex ("Initializing new file..."),
 // closes the previous Report File, stores the settings, finds the file's
-// encoding (report_find_encoding) and loads page 0. `name` is the bytes it
+// encoding (below) and loads page 0. `name` is the bytes it
 // was opened by. The open stands whatever the file holds.
 void report_file_attach(ReportFile& file, std::string_view name, int handle, ReportFormat format,
                         int page_length, int record_length, char delimiter);
@@ -223,12 +225,6 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
 // loads page 0 (no journal line, no redraw). When page 0 does not exist the
 // name is cleared.
 void report_open_initial(ReportFile& file, std::string_view name, int handle);
-
-// Sets the descriptor's encoding, 8-bit page and ascii flag for the open
-// file from file.encoding_choice, looking at the file's first
-// kEncodingSniffBytes, and gives the file a fresh ByteMap. Also called by
-// report_file_attach and report_open_initial.
-void report_find_encoding(ReportFile& file);
 
 // The name of the open file's encoding for the status text: "utf8",
 // "cp437" or "cp1252"; null for a file that showed no byte above 0x7F.
