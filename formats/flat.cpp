@@ -52,10 +52,11 @@ int count_expanded(uint16_t* histogram, const char* text, int length, char* spar
 
 // The codes of a line's `length` bytes for counting: the bytes themselves
 // for an 8-bit file (the histogram only tells blanks, tabs and NULs, which
-// are ASCII in every page), decoded into `codes` for a UTF-8 one. Answers
-// the text and its length in *length.
-const char* line_codes(ReportFile& report, const char* bytes, int* length, char* codes) {
-  if (report.descriptor.encoding == TextEncoding::EightBit) return bytes;
+// are ASCII in every page) or a chunk of ASCII bytes, decoded into `codes`
+// for other UTF-8. Answers the text and its length in *length.
+const char* line_codes(const PageScan& s, ReportFile& report, const char* bytes, int* length,
+                       char* codes) {
+  if (s.chunk_plain) return bytes;
   *length = report_decode(report, bytes, *length, codes, kLineMax, true).codes;
   return codes;
 }
@@ -147,7 +148,7 @@ void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spar
 
       // A form feed that ends the line begins the next one.
       const uint64_t next = last == kFormFeed ? chunk_start + end : offset;
-      const char* text = line_codes(report, buffer + begin, &length, report.line_buffer);
+      const char* text = line_codes(s, report, buffer + begin, &length, report.line_buffer);
       length = count_expanded(histogram, text, length, spare);
       scan_line(s, next, length);
       filled = scan_page_full(s);
@@ -164,6 +165,7 @@ void scan_records(PageScan& s, ReportFile& report, uint16_t* histogram, char* sp
   const int file = s.rd.handle;
   const bool utf8 = s.rd.encoding == TextEncoding::Utf8;
   char* buffer = utf8 ? report.raw_buffer : report.line_buffer;
+  s.chunk_plain = !utf8;
   const int chunk = std::min(record_length, kLineMax);
   uint64_t offset = s.offset;
   while (!s.done) {
@@ -183,7 +185,7 @@ void scan_records(PageScan& s, ReportFile& report, uint16_t* histogram, char* sp
     int length = n - 1;
     if (n >= 2 && buffer[n - 2] == '\r') --length;
     length = std::max(length, 0);
-    const char* text = line_codes(report, buffer, &length, report.line_buffer);
+    const char* text = line_codes(s, report, buffer, &length, report.line_buffer);
     length = count_expanded(histogram, text, length, spare);
     scan_line(s, next, length);
     if (scan_page_full(s)) scan_page_end(s, next);

@@ -140,13 +140,20 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
   if (s.rd.encoding == TextEncoding::EightBit) {
     const int n = std::max(bf_read_line(handle, file.line_buffer, kLineMax), 0);
     *chunk = *taken = n;
+    s.chunk_plain = true;
     return file.line_buffer;
+  }
+  char* raw = file.raw_buffer;
+  int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
+  // A line of ASCII bytes holds as many characters: at most kLineMax.
+  s.chunk_plain = ascii_run(raw, n) == n;
+  if (s.chunk_plain) {
+    *chunk = *taken = n;
+    return raw;
   }
   // Reading k more bytes adds at most k characters, so the line is read on
   // until it ends or holds kLineMax characters; decoding into the second
   // buffer counts them.
-  char* raw = file.raw_buffer;
-  int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
   int decoded = 0;  // bytes counted so far
   int codes = 0;    // their characters
   int cut = -1;     // the chunk's end when the line goes on past kLineMax characters

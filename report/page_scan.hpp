@@ -41,6 +41,7 @@ struct PageScan {
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;
   Progress progress;    // the "%i%% read" figure of the page being read
+  bool chunk_plain = false;  // the last chunk's bytes are its codes (scan_read_chunk)
   bool done = false;    // the requested page ended, or the file did
   bool exists = false;  // result of the scan
 };
@@ -81,6 +82,8 @@ void scan_end_of_file(PageScan& s, uint64_t eof);
 // answer points at them, with their count in *chunk (0 at the end of the
 // file) and the bytes taken from the file in *taken: a UTF-8 chunk may have
 // taken bytes past its end, where the rest of an over-long line begins.
+// s.chunk_plain tells that every byte of the chunk is its own code: an
+// 8-bit file, or a UTF-8 line of ASCII bytes only.
 const char* scan_read_chunk(PageScan& s, int* chunk, int* taken);
 
 // Step 7: shows 100%, stores the page (page, width, lines, break_line) and

@@ -133,6 +133,17 @@ std::string char_text(char32_t ch) { return "U+" + hex(ch, ch > 0xFFFF ? 6 : 4);
 
 // ---- UTF-8 helpers ----
 
+int ascii_run(const char* bytes, int length) {
+  int k = 0;
+  for (; k + 8 <= length; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + k, 8);
+    if ((word & 0x8080808080808080ull) != 0) break;
+  }
+  while (k < length && static_cast<unsigned char>(bytes[k]) < 0x80) ++k;
+  return k;
+}
+
 int utf8_decode_one(const char* bytes, int length, char32_t* ch) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   if (p[0] < 0x80) {
