@@ -222,6 +222,9 @@ bool load_page(ReportFile& file, int page) {
   const ReportDescriptor& rd = file.descriptor;
   if (page < 0 || rd.handle < 0 || file.line_index < 0) return false;
   ColumnMapGuard guard(file);
+  // A scan that passes pages ends a figure on each; the terminal gets the
+  // last one when the scan ends.
+  const ProgressBatch batch;
   const bool exists = reader_of(file, rd.format).scan(file, page);
   reset_markers(file);
   guard.commit();
