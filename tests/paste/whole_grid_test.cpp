@@ -21,7 +21,9 @@ using ::testing::Not;
 constexpr int kGridRows = 9999;
 
 // The amount of row r: cents that grow past a million, some negative.
-long amount_cents(int r) { return (r % 7 == 3 ? -1 : 1) * (static_cast<long>(r) * 7919 % 250000000); }
+long amount_cents(int r) {
+  return (r % 7 == 3 ? -1 : 1) * (static_cast<long>(r) * 7919 % 250000000);
+}
 
 // "1,234.56" or "1,234.56-" as a report prints it.
 std::string printed_amount(long cents) {
@@ -111,7 +113,8 @@ TEST(WholeGrid, FiftyColumnsOfNineThousandNineHundredNinetyNineRows) {
   for (int k = 0; k < kGridRows; ++k) {
     ASSERT_EQ(rows[k].size(), static_cast<size_t>(kColumns)) << "row " << k;
     for (int c = 0; c < kColumns; ++c) {
-      ASSERT_EQ(rows[k][c].text, std::to_string(k * kColumns + c)) << "row " << k << " column " << c;
+      ASSERT_EQ(rows[k][c].text, std::to_string(k * kColumns + c))
+          << "row " << k << " column " << c;
     }
   }
 }
