@@ -40,8 +40,9 @@ struct PageScan {
   // The file's size, for the percentage of one-page files and the records
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;
-  Progress progress;    // the "%i%% read" figure of the page being read
-  bool chunk_plain = false;  // the last chunk's bytes are its codes (scan_read_chunk)
+  Progress progress;  // the "%i%% read" figure of the page being read
+  // The last chunk's bytes are its codes (scan_read_chunk).
+  bool chunk_plain = false;
   bool done = false;    // the requested page ended, or the file did
   bool exists = false;  // result of the scan
 };
