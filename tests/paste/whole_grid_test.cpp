@@ -40,10 +40,20 @@ std::string right(const std::string& text, size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
 }
 
-CsvRows parse_csv(const std::string& bytes) {
+// Runs the program in `dir` with `keys`, which write `csv` there; answers
+// the rows of that file, with 9999 rows checked.
+CsvRows run_job(const ScratchDir& dir, const std::string& keys, const std::string& csv) {
+  TrawlexRun run;
+  run.cwd = dir.path();
+  run.keys = keys;
+  run.timeout_ms = 120000;
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("Virtual memory full")));
   CsvRows rows;
   std::string error;
-  EXPECT_TRUE(csv_parse_file(bytes, rows, error)) << error;
+  EXPECT_TRUE(csv_parse_file(dir.read(csv), rows, error)) << error;
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kGridRows));
   return rows;
 }
 
@@ -70,21 +80,13 @@ TEST(WholeGrid, ThreeColumnJobOfTwoHundredPagesFillsTheGrid) {
     if (page > 0) keys += "<Down>";
   }
   keys += "<F8><F5><F7>u<Esc><F3><F7>orders.csv<Enter><Enter>";
-  TrawlexRun run;
-  run.cwd = dir.path();
-  run.keys = keys;
-  run.timeout_ms = 120000;
-  const TrawlexResult r = run_trawlex(run);
-  ASSERT_FALSE(r.timed_out);
-  EXPECT_THAT(r.stderr_text, Not(HasSubstr("Virtual memory full")));
-
-  const CsvRows rows = parse_csv(dir.read("orders.csv"));
-  ASSERT_EQ(rows.size(), static_cast<size_t>(kGridRows));
-  for (int k = 0; k < kGridRows; ++k) {
+  const CsvRows rows = run_job(dir, keys, "orders.csv");
+  for (size_t k = 0; k < rows.size(); ++k) {
     ASSERT_EQ(rows[k].size(), 3u) << "row " << k;
     EXPECT_EQ(rows[k][0].text, std::to_string(100000 + k)) << "row " << k;
     EXPECT_EQ(rows[k][1].text, std::to_string(k % 997 + 1)) << "row " << k;
-    EXPECT_DOUBLE_EQ(std::stod(rows[k][2].text), static_cast<double>(amount_cents(k)) / 100)
+    EXPECT_DOUBLE_EQ(std::stod(rows[k][2].text),
+                     static_cast<double>(amount_cents(static_cast<int>(k))) / 100)
         << "row " << k << ": " << rows[k][2].text;
   }
 }
@@ -100,17 +102,10 @@ TEST(WholeGrid, FiftyColumnsOfNineThousandNineHundredNinetyNineRows) {
     report += "\n";
   }
   dir.write("wide.prn", report);
-  TrawlexRun run;
-  run.cwd = dir.path();
-  run.keys = "<F3><F1>wide.prn<Enter>9999<Enter><Esc><F8><F1><F3><F7>wide.csv<Enter><Enter>";
-  run.timeout_ms = 120000;
-  const TrawlexResult r = run_trawlex(run);
-  ASSERT_FALSE(r.timed_out);
-  EXPECT_THAT(r.stderr_text, Not(HasSubstr("Virtual memory full")));
-
-  const CsvRows rows = parse_csv(dir.read("wide.csv"));
-  ASSERT_EQ(rows.size(), static_cast<size_t>(kGridRows));
-  for (int k = 0; k < kGridRows; ++k) {
+  const CsvRows rows =
+      run_job(dir, "<F3><F1>wide.prn<Enter>9999<Enter><Esc><F8><F1><F3><F7>wide.csv<Enter><Enter>",
+              "wide.csv");
+  for (size_t k = 0; k < rows.size(); ++k) {
     ASSERT_EQ(rows[k].size(), static_cast<size_t>(kColumns)) << "row " << k;
     for (int c = 0; c < kColumns; ++c) {
       ASSERT_EQ(rows[k][c].text, std::to_string(k * kColumns + c))
