@@ -146,7 +146,7 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
   char* raw = file.raw_buffer;
   int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
   // A line of ASCII bytes holds as many characters: at most kLineMax.
-  s.chunk_plain = ascii_run(raw, n) == n;
+  s.chunk_plain = ascii_only(raw, n);
   if (s.chunk_plain) {
     *chunk = *taken = n;
     return raw;

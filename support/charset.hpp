@@ -208,9 +208,8 @@ class ByteMap {
 // Requires: length >= 1.
 int utf8_decode_one(const char* bytes, int length, char32_t* ch);
 
-// How many of the first `length` bytes are ASCII (below 0x80) before the
-// first that is not.
-int ascii_run(const char* bytes, int length);
+// True when every one of the `length` bytes is ASCII (below 0x80).
+bool ascii_only(const char* bytes, int length);
 
 // Writes the UTF-8 form of `ch` (a scalar value) to out; answers 1-4.
 // Needs no allocation (the exit path's screen dump uses it).
