@@ -5,6 +5,9 @@
 // TRAWLEX_TEST_RAISE=CODE (a non-zero error code): the Input menu's empty
 // F6 key raises CODE while it is pressed, so that a test follows an error
 // from a handler through the main loop.
+//
+// TRAWLEX_TEST_MACRO_ROOM=N: the macro files recorded take at most N bytes;
+// a write beyond fails as on a full disk.
 
 #include <cstdlib>
 
@@ -12,6 +15,7 @@
 #include "app/menu_table.hpp"
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
+#include "macro/macro_stack.hpp"
 #include "ui/menus.hpp"
 
 namespace {
@@ -35,8 +39,14 @@ void install_raise_hook() {
 
 }  // namespace
 
+void install_macro_room() {
+  const char* room = std::getenv("TRAWLEX_TEST_MACRO_ROOM");
+  if (room != nullptr) macro_file_limit_for_test(std::atoll(room));
+}
+
 int main(int argc, char** argv) {
   startup(argc, argv);
   install_raise_hook();
+  install_macro_room();
   main_loop();
 }
