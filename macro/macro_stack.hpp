@@ -41,6 +41,10 @@ struct MacroContext {
   // Executing: the number of the line being executed, from 1. Recording:
   // 1 + the lines written (the header not counted).
   int line_number = 1;
+  // Executing: the line read last was done with; the next one read has the
+  // next number. (Counted when the next line is read, so that an alert of
+  // the command a line started names that line.)
+  bool line_done = false;
   // The reference kept while a context above this one is current.
   JournalReference kept_reference;
   // Names the context while it lives (a freed context's address may come

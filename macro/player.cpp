@@ -331,6 +331,8 @@ int macro_read_line() {
   for (;;) {
     MacroContext* c = macro_current();
     if (c == nullptr || c->mode != kMacroExecuting) return 0;
+    if (c->line_done) ++c->line_number;
+    c->line_done = false;
     c->line_start = c->position;
     std::string line;
     const MacroLineEnd end = macro_file_read_line(&line);
@@ -346,7 +348,7 @@ int macro_read_line() {
     // codes (its rest keeps the number) or is to be read again (a pause).
     MacroContext* still = macro_find(serial);
     if (still != nullptr && end == MacroLineEnd::Line && still->position != still->line_start) {
-      ++still->line_number;
+      still->line_done = true;
     }
     return result;
   }
@@ -368,8 +370,9 @@ int macro_interpret(std::string line) {
 }
 
 int macro_error(std::string_view text) {
-  failed = true;
-  if (const MacroContext* c = macro_current()) {
+  const MacroContext* current = macro_current();
+  if (current == nullptr || current->mode != kMacroRecording) failed = true;
+  if (const MacroContext* c = current) {
     message_alert(
         format("Macro %p, %i: %p", std::string(c->word(0)), c->line_number, std::string(text)));
   } else {

@@ -121,6 +121,19 @@ class RegisterReport {
   std::string text_;
 };
 
+// The typical job on the sample register: In Flt with the default page
+// length; a column marker set at position 86 (the "CR" after an amount
+// becomes a column of its own); Home; Col on QTY stretched over UNIT PRICE,
+// AMOUNT and CR; Pst; Fix Num U; Out Csv; Xit.
+inline const std::string kTypicalJob =
+    "<F3><F1>sales.prn<Enter><Enter><Esc>"
+    "<Right*86><Up><Enter><Down><Home>"
+    "<Right*55><F2><Enter><Right*6><S-Right*26>"
+    "<F1>"
+    "<F5><F7>u<Esc>"
+    "<F3><F7>out.csv<Enter><Enter><Esc>"
+    "<F9>y";
+
 class MacroJobTest : public SampleReportTest {
  protected:
   // Runs the program in the directory with `args`, the key script and no

@@ -17,19 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// The typical job on a register: In Flt with the default page length;
-// a column marker set at position 86 (the "CR" after an amount becomes a
-// column of its own); Home; Col on QTY stretched over UNIT PRICE, AMOUNT
-// and CR; Pst; Fix Num U; Out Csv; Xit.
-const std::string kJobKeys =
-    "<C-r>job<Enter>"
-    "<F3><F1>sales.prn<Enter><Enter><Esc>"
-    "<Right*86><Up><Enter><Down><Home>"
-    "<Right*55><F2><Enter><Right*6><S-Right*26>"
-    "<F1>"
-    "<F5><F7>u<Esc>"
-    "<F3><F7>out.csv<Enter><Enter><Esc>"
-    "<F9>y";
+const std::string kJobKeys = "<C-r>job<Enter>" + kTypicalJob;
 
 // The lines of a file split at CR LF; false when a line ends otherwise.
 bool crlf_lines(const std::string& text, std::vector<std::string>* lines) {
