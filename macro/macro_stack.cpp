@@ -128,7 +128,13 @@ std::vector<std::string> macro_split_words(std::string_view text) {
     words.emplace_back(text.substr(start, k - start));
     while (k < text.size() && is_separator(static_cast<uint8_t>(text[k]))) ++k;
   }
-  if (!words.empty() && words[0].find('.') == std::string::npos) words[0] += ".tw";
+  // An extension is a "." in the name itself, not in a directory before it
+  // ("../jobs/monthly" is "../jobs/monthly.tw").
+  if (!words.empty()) {
+    const size_t slash = words[0].rfind('/');
+    const size_t name = slash == std::string::npos ? 0 : slash + 1;
+    if (words[0].find('.', name) == std::string::npos) words[0] += ".tw";
+  }
   return words;
 }
 

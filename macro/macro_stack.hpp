@@ -70,8 +70,8 @@ bool macro_job_running();
 
 // Splits a command line into at most 100 words: blanks, control codes and
 // "@" before the first word are skipped; a word is a run of codes that are
-// neither blanks nor control codes; ".tw" is added to word 0 when it has no
-// ".". An empty text gives no words.
+// neither blanks nor control codes; ".tw" is added to word 0 when its name
+// (after the last "/") has no ".". An empty text gives no words.
 std::vector<std::string> macro_split_words(std::string_view text);
 
 // Pushes a context for `text` (none: every word empty), mode 0, position 0,

@@ -207,6 +207,21 @@ TEST_F(MacroProgram, ColumnWidthLine) {
   EXPECT_EQ(dir_.read("w.prn").substr(0, 33), "166       19.99\r\n203       4.25\r\n");
 }
 
+TEST_F(MacroProgram, RunLinesRunThroughTheShell) {
+  macro("run.tw", {"Run\t0 echo Made By A Macro > Ran.txt", "Run\t0 exit 2", "Beep"});
+  const TrawlexResult r = run_with({"@run"});
+  EXPECT_EQ(dir_.read("Ran.txt"), "Made By A Macro\n") << "the command keeps its case";
+  EXPECT_THAT(alerts(r), ElementsAre("Command exit 2 returned error status 2",
+                                     "run.tw 2: macro execution cancelled"));
+  EXPECT_EQ(r.status, 4);
+}
+
+TEST_F(MacroProgram, PickOfTheCurrentAreaIsGoneAtTheEnd) {
+  macro("m.tw", {"In", "  Flt\tsales.prn -1", "  Esc", "$Pst\t56 7 62 56 R"});
+  const TrawlexResult r = run_with({"@m"}, "<F3><F7>");
+  EXPECT_THAT(alerts(r), ElementsAre("OUTPUT needs a picked region"));
+}
+
 // ---- bad input ----
 
 TEST_F(MacroProgram, MissingMacroFile) {

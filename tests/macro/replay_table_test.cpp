@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/menu_table.hpp"
+#include "macro/macro_stack.hpp"
 #include "macro/replay.hpp"
 #include "screen/keyboard.hpp"
 
@@ -373,6 +374,23 @@ TEST(ReplayTable, LinePartsSkipCommentsAndBlankLines) {
   ASSERT_TRUE(parts);
   EXPECT_EQ(parts->word, "Flt");
   EXPECT_EQ(parts->args, "a.prn -1");
+}
+
+TEST(MacroWords, CommandLinesSplitIntoWords) {
+  using Words = std::vector<std::string>;
+  EXPECT_EQ(macro_split_words("@monthly jan "), (Words{"monthly.tw", "jan"}));
+  EXPECT_EQ(macro_split_words(" \t@@weekly"), (Words{"weekly.tw"}));
+  EXPECT_EQ(macro_split_words("Jobs/Year.End  a\tb\x7f c"),
+            (Words{"Jobs/Year.End", "a", "b", "c"}));
+  EXPECT_EQ(macro_split_words("../jobs/m x"), (Words{"../jobs/m.tw", "x"}))
+      << "the dots of a directory are no extension";
+  EXPECT_EQ(macro_split_words("jobs.d/m.mac"), (Words{"jobs.d/m.mac"}));
+  EXPECT_EQ(macro_split_words(""), Words{});
+  std::string many = "m";
+  for (int k = 0; k < 120; ++k) many += " w" + std::to_string(k);
+  const Words words = macro_split_words(many);
+  ASSERT_EQ(words.size(), 100u) << "at most 100 words";
+  EXPECT_EQ(words[99], "w98");
 }
 
 TEST(ReplayTable, ParametersAreSubstitutedAndScannedAgain) {
