@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/version.hpp"
 #include "formats/dir_picker.hpp"
 #include "macro/macro_stack.hpp"
 #include "macro/player.hpp"
@@ -48,8 +49,9 @@ std::string header(std::string_view word0) {
   const int w = fmt_print(when, sizeof when, "%p %+02i %+02i:%+02i:%+02i %i",
                           kMonths[(t.month + 11) % 12], t.day, t.hour, t.minute, t.second, t.year);
   char text[98];
-  const int n = fmt_print(text, sizeof text, "! %p recorded %b by %p %p", prefix + pattern,
-                          std::string_view(when, static_cast<size_t>(w)), "Trawlex", "v1.5b");
+  const int n =
+      fmt_print(text, sizeof text, "! %p recorded %b by %p %p", prefix + pattern,
+                std::string_view(when, static_cast<size_t>(w)), kProgramName, kVersionText);
   return std::string(text, static_cast<size_t>(n));
 }
 

@@ -3,9 +3,10 @@
 // macro file being recorded.
 //
 // A recorded macro file is the header line "! %p recorded %b by %p %p"
-// (name, date and time, "Trawlex", "v1.5b"), then one journal line per
-// command, each indented by two blanks for each menu level above the main
-// menu and ended by CR LF; a Pst or Rpt line is followed by an empty line.
+// (name, date and time, the program's name and version text), then one
+// journal line per command, each indented by two blanks for each menu level
+// above the main menu and ended by CR LF; a Pst or Rpt line is followed by
+// an empty line.
 // Every line is written straight to the file as the command ends, so the
 // file is complete up to the last command at any moment; nothing is written
 // when the recording ends.
