@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -33,11 +32,25 @@ bool crlf_lines(const std::string& text, std::vector<std::string>* lines) {
   return true;
 }
 
-CsvRows parse_csv(const std::string& bytes) {
-  CsvRows rows;
-  std::string error;
-  EXPECT_TRUE(csv_parse_file(bytes, rows, error)) << error;
-  return rows;
+// "! NAME recorded Mon dd hh:mm:ss yyyy by Trawlex v1.5b": the month's
+// English abbreviation, the day with a leading zero.
+bool is_header(const std::string& line, const std::string& name) {
+  const std::string head = "! " + name + " recorded ";
+  const std::string tail = " by Trawlex v1.5b";
+  if (line.size() != head.size() + 20 + tail.size() || line.rfind(head, 0) != 0 ||
+      line.substr(line.size() - tail.size()) != tail) {
+    return false;
+  }
+  const std::string when = line.substr(head.size(), 20);
+  const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  const size_t month = months.find(when.substr(0, 3));
+  if (month == std::string::npos || month % 3 != 0) return false;
+  const std::string shape = "___ 00 00:00:00 0000";
+  for (size_t k = 3; k < shape.size(); ++k) {
+    const bool digit = when[k] >= '0' && when[k] <= '9';
+    if (shape[k] == '0' ? !digit : when[k] != shape[k]) return false;
+  }
+  return true;
 }
 
 using MacroJob = MacroJobTest;
@@ -48,13 +61,7 @@ TEST_F(MacroJob, RecordedJobIsWrittenLineByLine) {
   std::vector<std::string> lines;
   ASSERT_TRUE(crlf_lines(dir_.read("job.tw"), &lines)) << "every line ends with CR LF";
   ASSERT_FALSE(lines.empty());
-  // "Mon dd hh:mm:ss yyyy": the month's English abbreviation, the day with
-  // a leading zero.
-  EXPECT_TRUE(std::regex_match(
-      lines[0],
-      std::regex("! job\\.tw recorded (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
-                 "[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] [0-9]{4} by Trawlex v1\\.5b")))
-      << lines[0];
+  EXPECT_TRUE(is_header(lines[0], "job.tw")) << lines[0];
   const std::vector<std::string> expected = {
       "In",
       "  Flt\tsales.prn -1",  // written from the In menu: one level down
@@ -104,7 +111,9 @@ TEST_F(MacroJob, ParameterRunsTheJobOnNextMonthsReport) {
 
   const TrawlexResult r = run_with({"@job", "dec.prn"});
   ASSERT_EQ(r.status, 0) << r.stderr_text;
-  const CsvRows rows = parse_csv(dir_.read("out.csv"));
+  CsvRows rows;
+  std::string error;
+  ASSERT_TRUE(csv_parse_file(dir_.read("out.csv"), rows, error)) << error;
   ASSERT_EQ(rows.size(), 65u) << "one row per line of the first page";
   const std::vector<Invoice>& page = december.invoices[0];
   for (size_t i = 0; i < page.size(); ++i) {
