@@ -31,7 +31,7 @@ void home_end_done(const char* word) {
 }  // namespace
 
 void macro_install(const MacroWorld& world) {
-  macro_stack_bind(&world.report->reference);
+  macro_stack_bind(&world.report->reference, &world.report->file.encoding_choice.page);
   player_bind(world);
 
   MacroLink link;

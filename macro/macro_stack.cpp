@@ -22,6 +22,8 @@ constexpr int kLineBytesMax = 4 * kLineCodes;
 std::vector<std::unique_ptr<MacroContext>> stack;
 uint64_t next_serial = 1;
 JournalReference* live_reference = nullptr;
+// Bytes of a macro line that are not UTF-8 are read in this page.
+const CodePage* eight_bit_page = nullptr;
 
 // The one open macro file, and what has been read of it: bytes
 // [buffer_start, buffer_start + buffer_length) of the file.
@@ -32,17 +34,8 @@ int buffer_length = 0;
 
 int64_t write_room = -1;  // test limit; negative: none
 
-bool is_separator(uint8_t code) {
-  const CharClass k = char_table().class_of(code);
-  return k == CharClass::Blank || k == CharClass::Control;
-}
-
 // The name to open: the UTF-8 of the codes of word 0.
-std::string file_name(const MacroContext& c) {
-  std::string name;
-  char_table().append_utf8(c.word(0), &name);
-  return name;
-}
+std::string file_name(const MacroContext& c) { return text_to_utf8(c.word(0)); }
 
 // The byte at `offset` of the open file, -1 at its end or on an error.
 int byte_at(int64_t offset) {
@@ -96,7 +89,10 @@ std::string_view MacroContext::word(int n) const {
                                                      : std::string_view();
 }
 
-void macro_stack_bind(JournalReference* reference) { live_reference = reference; }
+void macro_stack_bind(JournalReference* reference, const CodePage* page) {
+  live_reference = reference;
+  eight_bit_page = page;
+}
 
 MacroContext* macro_current() { return stack.empty() ? nullptr : stack.back().get(); }
 
@@ -119,14 +115,14 @@ bool macro_job_running() {
 std::vector<std::string> macro_split_words(std::string_view text) {
   std::vector<std::string> words;
   size_t k = 0;
-  while (k < text.size() && (is_separator(static_cast<uint8_t>(text[k])) || text[k] == '@')) {
+  while (k < text.size() && (char_blank_like(static_cast<uint8_t>(text[k])) || text[k] == '@')) {
     ++k;
   }
   while (k < text.size() && static_cast<int>(words.size()) < kMacroWords) {
     const size_t start = k;
-    while (k < text.size() && !is_separator(static_cast<uint8_t>(text[k]))) ++k;
+    while (k < text.size() && !char_blank_like(static_cast<uint8_t>(text[k]))) ++k;
     words.emplace_back(text.substr(start, k - start));
-    while (k < text.size() && is_separator(static_cast<uint8_t>(text[k]))) ++k;
+    while (k < text.size() && char_blank_like(static_cast<uint8_t>(text[k]))) ++k;
   }
   // An extension is a "." in the name itself, not in a directory before it
   // ("../jobs/monthly" is "../jobs/monthly.tw").
@@ -238,7 +234,8 @@ MacroLineEnd macro_file_read_line(std::string* line) {
   if (end < 0 && raw.empty()) return MacroLineEnd::End;
   char codes[kLineCodes];
   const Utf8Decoded d = char_table().decode_utf8(raw.data(), static_cast<int>(raw.size()), codes,
-                                                 kLineCodes, true, CodePage::Cp437);
+                                                 kLineCodes, true,
+                                                 eight_bit_page != nullptr ? *eight_bit_page : CodePage::Cp437);
   line->assign(codes, static_cast<size_t>(d.codes));
   if (d.bytes < static_cast<int>(raw.size()) ||
       (end < 0 && d.codes == kLineCodes && static_cast<int>(raw.size()) == kLineBytesMax)) {

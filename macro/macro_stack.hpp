@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "support/charset.hpp"
 #include "ui/journal.hpp"
 
 inline constexpr int kMacroWords = 100;
@@ -55,8 +56,10 @@ struct MacroContext {
   std::string_view word(int n) const;
 };
 
-// Binds the journal's reference, which the current context owns.
-void macro_stack_bind(JournalReference* reference);
+// Binds the journal's reference, which the current context owns, and the
+// 8-bit page in which bytes of a macro line that are not UTF-8 are read
+// (the Report File's; code page 437 when none is bound).
+void macro_stack_bind(JournalReference* reference, const CodePage* page);
 
 // The current context, or null.
 MacroContext* macro_current();

@@ -1,7 +1,5 @@
 #include "macro/player.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,7 @@
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/screen.hpp"
+#include "storage/buffered_file.hpp"
 #include "support/charset.hpp"
 #include "support/format.hpp"
 #include "ui/menus.hpp"
@@ -46,13 +45,6 @@ void reset_state() {
 }
 
 Areas& areas() { return world.report->areas; }
-
-// The UTF-8 bytes of codes: how a name or a command goes to the system.
-std::string bytes_of(std::string_view codes) {
-  std::string out;
-  char_table().append_utf8(codes, &out);
-  return out;
-}
 
 template <class... Args>
 std::string format(const char* layout, const Args&... args) {
@@ -105,15 +97,15 @@ ReplayScene scene_now() {
   s.column = [&grid](int column) {
     return grid_column(grid, std::clamp(column, 0, kGridColumns - 1));
   };
+  // The input command opens its file as a typed name: the same test here.
   s.readable = [](std::string_view name) {
-    const int fd = ::open(bytes_of(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    ::close(fd);
-    return regular;
+    std::string bytes;
+    const int handle = report_file_open_typed(world.report->file, name, &bytes);
+    if (handle < 0) return false;
+    bf_close(handle);
+    return true;
   };
-  s.exists = [](std::string_view name) { return ::access(bytes_of(name).c_str(), F_OK) == 0; };
+  s.exists = [](std::string_view name) { return ::access(text_to_utf8(name).c_str(), F_OK) == 0; };
   return s;
 }
 
@@ -144,7 +136,7 @@ int apply(const ReplayPlan& plan) {
       macro_execute(plan.text);
       return 0;
     case ReplayAction::Run:
-      run_command(bytes_of(plan.text), plan.seconds);
+      run_command(text_to_utf8(plan.text), plan.seconds);
       return 0;
     case ReplayAction::Beep:
       beep(1);
@@ -312,12 +304,7 @@ bool macro_execute_command_line(int argc, char** argv) {
     joined += argv[k];
     joined += ' ';
   }
-  std::string codes(joined.size(), '\0');
-  const Utf8Decoded d =
-      char_table().decode_utf8(joined.data(), static_cast<int>(joined.size()), codes.data(),
-                               static_cast<int>(codes.size()), true, CodePage::Cp437);
-  codes.resize(static_cast<size_t>(d.codes));
-  return macro_execute(codes);
+  return macro_execute(utf8_to_text(joined, world.report->file.encoding_choice.page));
 }
 
 int macro_next_key(int* code) {

@@ -28,11 +28,6 @@ constexpr int kMarkerMax = 2000;
 // substitutions refers to itself.
 constexpr int kSubstitutionsMax = 1000;
 
-bool is_separator(uint8_t code) {
-  const CharClass k = char_table().class_of(code);
-  return k == CharClass::Blank || k == CharClass::Control;
-}
-
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -51,7 +46,7 @@ class ArgReader {
   explicit ArgReader(std::string_view text) : text_(text) {}
 
   void skip_separators() {
-    while (at_ < text_.size() && is_separator(static_cast<uint8_t>(text_[at_]))) ++at_;
+    while (at_ < text_.size() && char_blank_like(static_cast<uint8_t>(text_[at_]))) ++at_;
   }
   bool at_end() {
     skip_separators();
@@ -70,7 +65,7 @@ class ArgReader {
   std::string_view token() {
     skip_separators();
     const size_t start = at_;
-    while (at_ < text_.size() && !is_separator(static_cast<uint8_t>(text_[at_]))) ++at_;
+    while (at_ < text_.size() && !char_blank_like(static_cast<uint8_t>(text_[at_]))) ++at_;
     return text_.substr(start, at_ - start);
   }
   std::string_view peek_token() {

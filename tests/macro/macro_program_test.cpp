@@ -286,6 +286,30 @@ TEST_F(MacroProgram, CommentsAndBlankLinesAreSkipped) {
   EXPECT_THAT(r.line(0), HasSubstr("Page 2"));
 }
 
+TEST_F(MacroProgram, NamesAndTextBeyondAsciiRecordAndReplay) {
+  // The macro file holds its lines in UTF-8, whatever the names' characters;
+  // its replay opens the same report and writes the same file.
+  dir_.write("Caf\xc3\xa9.prn", "Jos\xc3\xa9 12\nZo\xc3\xab 7\n");
+  const TrawlexResult rec = run_with({}, "<C-r>\xc3\xa9t\xc3\xa9<Enter><F3><F1>Caf\xc3\xa9.prn<Enter>"
+                                         "<Enter><Esc><F8><F1><F3><F7>R\xc3\xa9sum\xc3\xa9.csv<Enter>"
+                                         "<Enter><Esc><F9>y");
+  ASSERT_EQ(rec.status, 0) << rec.stderr_text;
+  const std::string text = dir_.read("\xc3\xa9t\xc3\xa9.tw");
+  EXPECT_THAT(text, HasSubstr("\r\n  Flt\tCaf\xc3\xa9.prn "));
+  EXPECT_THAT(text, HasSubstr(" R\xc3\xa9sum\xc3\xa9.csv ,\r\n"));
+  const std::string csv = dir_.read("R\xc3\xa9sum\xc3\xa9.csv");
+  EXPECT_THAT(csv, HasSubstr("Jos\xc3\xa9 12"));
+  ASSERT_EQ(std::remove(dir_.file("R\xc3\xa9sum\xc3\xa9.csv").c_str()), 0);
+  const TrawlexResult replay = run_with({"@\xc3\xa9t\xc3\xa9"});
+  EXPECT_EQ(replay.status, 0) << replay.stderr_text;
+  EXPECT_EQ(dir_.read("R\xc3\xa9sum\xc3\xa9.csv"), csv);
+  // A macro written by an 8-bit editor: its bytes that are not UTF-8 are
+  // read in the 8-bit page the run was given.
+  dir_.write("old.tw", "In\r\n  Flt\tCaf\xe9.prn -1\r\n  Esc\r\nXit\r\n");
+  const TrawlexResult latin = run_with({"-cp1252", "@old"});
+  EXPECT_EQ(latin.status, 0) << latin.stderr_text;
+}
+
 TEST_F(MacroProgram, RecordingOntoAFullDisk) {
   // The whole recording first, then the same job on a disk that fills after
   // N bytes of the macro file, N = 0, 1, 2 ...: each run says so, keeps the
