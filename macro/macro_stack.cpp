@@ -233,9 +233,9 @@ MacroLineEnd macro_file_read_line(std::string* line) {
   }
   if (end < 0 && raw.empty()) return MacroLineEnd::End;
   char codes[kLineCodes];
-  const Utf8Decoded d = char_table().decode_utf8(raw.data(), static_cast<int>(raw.size()), codes,
-                                                 kLineCodes, true,
-                                                 eight_bit_page != nullptr ? *eight_bit_page : CodePage::Cp437);
+  const Utf8Decoded d =
+      char_table().decode_utf8(raw.data(), static_cast<int>(raw.size()), codes, kLineCodes, true,
+                               eight_bit_page != nullptr ? *eight_bit_page : CodePage::Cp437);
   line->assign(codes, static_cast<size_t>(d.codes));
   if (d.bytes < static_cast<int>(raw.size()) ||
       (end < 0 && d.codes == kLineCodes && static_cast<int>(raw.size()) == kLineBytesMax)) {

@@ -290,9 +290,10 @@ TEST_F(MacroProgram, NamesAndTextBeyondAsciiRecordAndReplay) {
   // The macro file holds its lines in UTF-8, whatever the names' characters;
   // its replay opens the same report and writes the same file.
   dir_.write("Caf\xc3\xa9.prn", "Jos\xc3\xa9 12\nZo\xc3\xab 7\n");
-  const TrawlexResult rec = run_with({}, "<C-r>\xc3\xa9t\xc3\xa9<Enter><F3><F1>Caf\xc3\xa9.prn<Enter>"
-                                         "<Enter><Esc><F8><F1><F3><F7>R\xc3\xa9sum\xc3\xa9.csv<Enter>"
-                                         "<Enter><Esc><F9>y");
+  const TrawlexResult rec = run_with({},
+                                     "<C-r>\xc3\xa9t\xc3\xa9<Enter><F3><F1>Caf\xc3\xa9.prn<Enter>"
+                                     "<Enter><Esc><F8><F1><F3><F7>R\xc3\xa9sum\xc3\xa9.csv<Enter>"
+                                     "<Enter><Esc><F9>y");
   ASSERT_EQ(rec.status, 0) << rec.stderr_text;
   const std::string text = dir_.read("\xc3\xa9t\xc3\xa9.tw");
   EXPECT_THAT(text, HasSubstr("\r\n  Flt\tCaf\xc3\xa9.prn "));
