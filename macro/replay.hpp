@@ -5,8 +5,13 @@
 // a ReplayScene, the part of the program's state the line is judged by, and
 // answers a ReplayPlan: the refusal, or the keys to queue with the pick,
 // the cursor and the action the line names. It changes nothing, opens no
-// file for good and runs nothing, so it is also the entry point of the
-// fuzz target: any bytes as a line, against any scene.
+// file for good and runs nothing, so together with the two steps before it
+// it is the whole line interpreter, callable without the program: a line
+// of at most 256 codes goes through macro_substitute (the words of a
+// command line, macro_split_words), then macro_line_parts (comments and
+// empty lines are no command), then macro_plan, as the player does. Any
+// codes as a line, against any scene (its functions may be empty), give a
+// plan: a fuzz target drives exactly that.
 //
 // The replay table (macro/replay.cpp) holds one row per command of the
 // journal table (ui/journal.cpp), in its order: the row's parser reads the

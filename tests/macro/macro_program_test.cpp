@@ -73,6 +73,15 @@ TEST_F(MacroProgram, AlertInANestedMacroEndsEveryMacro) {
   EXPECT_EQ(r.status, 4);
 }
 
+TEST_F(MacroProgram, OuterMacroGoneWhenTheNestedOneEnds) {
+  macro("inner.tw", {"Run\t0 rm outer.tw"});
+  macro("outer.tw", {"Exe\tinner", "Beep"});
+  const TrawlexResult r = run_with({"@outer"}, "<Enter><Enter><F9>y");
+  EXPECT_THAT(alerts(r),
+              ElementsAre("Can't open macro outer.tw", "outer.tw 1: macro execution cancelled"));
+  EXPECT_EQ(r.status, 0) << "every macro stopped; the user's keys then work as ever";
+}
+
 TEST_F(MacroProgram, RecursionIsRefused) {
   macro("loop.tw", {"Beep", "Exe\tmiddle"});
   macro("middle.tw", {"Exe\tloop.tw"});
@@ -123,6 +132,10 @@ TEST_F(MacroProgram, CtrlRAsksBeforeReplacingAMacro) {
   EXPECT_THAT(text, HasSubstr("\r\nHome\r\n"));
   const TrawlexResult done = run_with({}, "<C-r>w<Enter><C-r>");
   EXPECT_THAT(done.line(0), HasSubstr("Macro w.tw recording complete"));
+  // A name that cannot be created: said, nothing recorded, the keys work on.
+  const TrawlexResult bad = run_with({}, "<C-r>nodir/job<Enter>5<Home><F9>y");
+  EXPECT_THAT(alerts(bad), ElementsAre("Can't create macro nodir/job.tw"));
+  EXPECT_EQ(bad.status, 0);
 }
 
 TEST_F(MacroProgram, StepModeShowsEachLineAndWaits) {
