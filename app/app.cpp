@@ -9,6 +9,7 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "macro/macro_install.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -101,6 +102,7 @@ AppStart app_init(const AppConfig& config) {
     report_install_reader(a.report_file, row.code, row.reader);
   area_install(a.areas, AreaKind::Report, a.report);
   area_install(a.areas, AreaKind::Paste, a.paste);
+  macro_install(MacroWorld{&a.report, &a.paste});
 
   report_view_reset(a.report);
   return AppStart::Ok;
@@ -119,6 +121,7 @@ void app_release_files() {
 }
 
 void app_reset() {
+  macro_reset();
   if (the_app) {
     report_store_close(the_app->report_file);
     grid_close(the_app->grid);

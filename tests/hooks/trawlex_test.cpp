@@ -13,6 +13,9 @@
 // TRAWLEX_TEST_FREE_SPACE=BYTES: after start-up the file system is taken to
 // have BYTES free for the growth of the scratch files, so that the store's
 // backing file meets a full disk.
+//
+// TRAWLEX_TEST_MACRO_ROOM=N: the macro files recorded take at most N bytes;
+// a write beyond fails as on a full disk.
 
 #include <cstdlib>
 
@@ -20,6 +23,7 @@
 #include "app/menu_table.hpp"
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
+#include "macro/macro_stack.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/near_heap.hpp"
 #include "ui/menus.hpp"
@@ -78,6 +82,11 @@ void install_free_space_hook() {
   bf_set_faults(plan);
 }
 
+void install_macro_room() {
+  const char* room = std::getenv("TRAWLEX_TEST_MACRO_ROOM");
+  if (room != nullptr) macro_file_limit_for_test(std::atoll(room));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,5 +96,6 @@ int main(int argc, char** argv) {
   const bool limiting = install_help_heap_hook();
   if (raising || limiting) menus_install(menus);
   install_free_space_hook();
+  install_macro_room();
   main_loop();
 }
