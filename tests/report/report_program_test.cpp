@@ -107,6 +107,23 @@ TEST(ReportProgram, FullPagesWithFormFeedsCountAsPrinted) {
   EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
 }
 
+// Page numbers past 16 bits through the program: Pag to page 40000 of a
+// print-out of one-line pages, recorded as a macro and replayed from page 1.
+TEST(ReportProgram, PageFortyThousandIsRecordedAndReplayed) {
+  ScratchDir dir;
+  std::string text;
+  for (int k = 1; k <= 40001; ++k) text += "line " + std::to_string(k) + "\n";
+  dir.write("lines.prn", text);
+  const std::string open = "<F3><F1>lines.prn<Enter>1<Enter><Esc>";
+  TrawlexResult r = run_in(dir, {}, open + "<C-r>pag<Enter><F7>40000<Enter><C-r>x");
+  EXPECT_THAT(r.line(0), HasSubstr("lines.prn (flat:1), Page 40000 "));
+  EXPECT_THAT(r.line(2), HasSubstr("line 40000"));
+  EXPECT_THAT(dir.read("pag.tw"), HasSubstr("Pag\t40000"));
+  r = run_in(dir, {}, open + "<C-x>pag<Enter>");
+  EXPECT_THAT(r.line(0), HasSubstr("lines.prn (flat:1), Page 40000 "));
+  EXPECT_THAT(r.line(2), HasSubstr("line 40000"));
+}
+
 // Arrows past a scroll margin take the view with them; at the view's top
 // edge the cursor goes on onto the ruler.
 TEST(ReportProgram, ArrowsScrollTheViewPastItsMargins) {
