@@ -9,6 +9,7 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "ops/paste_ops.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -100,6 +101,7 @@ AppStart app_init(const AppConfig& config) {
     report_install_reader(a.report_file, row.code, row.reader);
   area_install(a.areas, AreaKind::Report, a.report);
   area_install(a.areas, AreaKind::Paste, a.paste);
+  paste_ops_install(a.ops, a.areas);
 
   report_view_reset(a.report);
   return AppStart::Ok;

@@ -12,6 +12,7 @@
 //   ReportArea  report        (report_file, areas, journal): view, pick, markers
 //   PasteArea   paste         (grid, report, areas, journal): view, pick, outline
 //   DirPicker   picker        (report): the directory listing
+//   PasteOps    ops           (paste): the Cut and Fix commands' pending states
 //
 // The lower layers never reach for App: their code gets the objects passed.
 // Only this layer's handlers (the menu table, the window and key
@@ -24,6 +25,7 @@
 
 #include "area/area_cursor.hpp"
 #include "formats/dir_picker.hpp"
+#include "ops/paste_ops.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_area.hpp"
 #include "report/report_area.hpp"
@@ -42,6 +44,7 @@ struct App {
   ReportArea report{report_file, areas, journal};
   PasteArea paste{grid, report, areas, journal};
   DirPicker picker{report};
+  PasteOps ops{paste};
 };
 
 // The running program. Requires: app_init succeeded and no app_reset since.
