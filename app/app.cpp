@@ -83,7 +83,7 @@ AppStart app_init(const AppConfig& config) {
 
   App& a = the_app.emplace();
   const int rc = run_protected([&] {
-    if (!vm_open(kVmFrames, config.vmem_path.c_str())) return -1;
+    if (!vm_open(kVmFrames, config.vmem_path.c_str(), config.store_pages)) return -1;
     report_store_init(a.report_file);
     return grid_clear_all(a.grid) ? 0 : -1;
   });

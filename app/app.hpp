@@ -52,10 +52,11 @@ App& app();
 
 // What differs between a run of the program and a test or a benchmark.
 struct AppConfig {
-  std::string scratch_path;  // the scratch file to create; empty: none
-  std::string vmem_path;     // the virtual memory store's backing file
-  bool mouse = false;        // bring up the mouse (mouse_init)
-  bool keyboard = false;     // bring up the keyboard (keyboard_init)
+  std::string scratch_path;               // the scratch file to create; empty: none
+  std::string vmem_path;                  // the virtual memory store's backing file
+  int store_pages = kVmDefaultPageLimit;  // the store's page limit (vm_open)
+  bool mouse = false;                     // bring up the mouse (mouse_init)
+  bool keyboard = false;                  // bring up the keyboard (keyboard_init)
 };
 
 enum class AppStart {

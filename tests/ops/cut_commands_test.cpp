@@ -140,9 +140,9 @@ class CutCommands : public OpsTest {
     paste_draw_view(area());
   }
   static void pick(int c1, int r1, int c2, int r2, int row_pick = 0) {
-    area().pick = PastePick{static_cast<int16_t>(c1), static_cast<int16_t>(r1),
-                            static_cast<int16_t>(c2), static_cast<int16_t>(r2),
-                            static_cast<int16_t>(row_pick)};
+    area().pick =
+        PastePick{static_cast<int16_t>(c1), static_cast<int16_t>(r1), static_cast<int16_t>(c2),
+                  static_cast<int16_t>(r2), static_cast<int16_t>(row_pick)};
     paste_draw_view(area());
   }
 
@@ -275,9 +275,8 @@ TEST_F(CutCommands, JournalLinesCountFromTheReferenceCell) {
   pick(0, 0, 0, 4);
   press(kKeyF3);  // Div
   select_at(0, 0, 1);
-  EXPECT_EQ(journal(),
-            (std::vector<std::string>{"Cut", "Ins\tC 0 0", "Ins\tR 1 2", "Del\t0 0 1 1", "Esc",
-                                      "Fix", "Mrg\t1 2", "Div\t-1 1"}));
+  EXPECT_EQ(journal(), (std::vector<std::string>{"Cut", "Ins\tC 0 0", "Ins\tR 1 2", "Del\t0 0 1 1",
+                                                 "Esc", "Fix", "Mrg\t1 2", "Div\t-1 1"}));
   EXPECT_FALSE(key_pressed(ItemId::FixDiv));
   expect_consistent();
 }
@@ -349,16 +348,20 @@ TEST_F(CutCommands, EditTypesOverInsertsAndDeletesInsideThePick) {
   edit_key_at(0, 0, 0, kKeyBackspace);  // at the column's first position: nothing
   EXPECT_EQ(cell(0, 0), " bc");
   edit_key_at(0, 0, 1, key_for_char(0x82));  // a typed non-ASCII character
-  EXPECT_EQ(cell(0, 0), " \x82" "c");
+  EXPECT_EQ(cell(0, 0),
+            " \x82"
+            "c");
   edit_key_at(0, 0, 8, 'Z');
-  EXPECT_EQ(cell(0, 0), " \x82" "c     Z");
+  EXPECT_EQ(cell(0, 0),
+            " \x82"
+            "c     Z");
   EXPECT_EQ(app().areas.cursor.x, 8) << "the column's last position keeps the cursor";
   edit_key_at(1, 0, 0, 'Z');  // outside the pick: nothing
   EXPECT_EQ(cell(1, 0), "x");
   edit_key_at(0, 1, 0, kKeyEnter);
   EXPECT_EQ(app().areas.cursor.y, 1) << "Enter on the last picked cell stays";
   press(kKeyF1, "\r");  // Mrg while editing: refused
-  press(kKeyF5);  // Edt again: the changes stay
+  press(kKeyF5);        // Edt again: the changes stay
   EXPECT_FALSE(key_pressed(ItemId::FixEdt));
   EXPECT_EQ(cell(0, 1), "  X");
   EXPECT_TRUE(journal().size() == 1) << "edits are not journalled";
@@ -377,7 +380,8 @@ TEST_F(CutCommands, EditWithoutMemoryForAWorkingCopySaysSoAndUndoStillWorks) {
   mem_fail_after(-1);
   EXPECT_TRUE(ops().memory_full);
   ASSERT_EQ(asked().size(), 1u);
-  EXPECT_NE(asked()[0].find("Memory full (Edt-F5 to exit, or Esc to undo EDIT)"), std::string::npos);
+  EXPECT_NE(asked()[0].find("Memory full (Edt-F5 to exit, or Esc to undo EDIT)"),
+            std::string::npos);
   EXPECT_EQ(cell(0, 1), "def");
   press(kKeyEsc, "y");
   EXPECT_EQ(cell(0, 0), "abc");
@@ -422,7 +426,9 @@ TEST_F(CutCommands, EditUndoPutsBackExactlyTheBytesTheCellsHad) {
   EXPECT_NE(asked().back().find("\"Undo\" editting changes? (Y/N) "), std::string::npos);
   EXPECT_EQ(cell(0, 0), "  12.50");
   EXPECT_TRUE(cell(1, 0) == long_cell);
-  EXPECT_EQ(cell(0, 1), "x\x82" "y");
+  EXPECT_EQ(cell(0, 1),
+            "x\x82"
+            "y");
   EXPECT_EQ(cell(1, 1), "");
   EXPECT_FALSE(key_pressed(ItemId::FixEdt));
   expect_consistent();
@@ -454,6 +460,74 @@ TEST_F(CutCommands, StoreFullInTheMiddleOfACopyChangesNothing) {
   EXPECT_EQ(grid_column(grid(), 100).rows, 0);
   EXPECT_EQ(cell(19, 19).substr(0, 4), "1919");
   expect_consistent();
+}
+
+// The target follows the mouse: a click on a cell puts its first cell there,
+// a drag with the button held carries it along.
+TEST_F(CutCommands, TheTargetFollowsClicksAndDrags) {
+  lay({{"a", "b"}});
+  pick(0, 0, 1, 0);
+  press(kKeyF7);
+  press(kKeyF1);
+  const auto report = [](int b, int x, int y, char end) {
+    const std::string bytes = "\x1b[<" + std::to_string(b) + ";" +
+                              std::to_string(kPasteScreenLeft + x + 1) + ";" +
+                              std::to_string(kPasteScreenTop + y + 1) + end;
+    input_inject(bytes.data(), static_cast<int>(bytes.size()));
+  };
+  int select = 0;
+  Window* window = nullptr;
+  WindowItem* item = nullptr;
+  const auto event = [&] {
+    ASSERT_EQ(run_protected([&] {
+                dispatch(&select, &window, &item);
+                item->handler(select, window, item);
+              }),
+              0);
+  };
+  input_hooks().macro_executing = nullptr;  // the events come from the terminal
+  const int c = grid_column(grid(), 2).start;
+  report(0, c + 3, 4, 'M');  // press on C5
+  event();
+  EXPECT_EQ(area().outline.first_column, 2);
+  EXPECT_EQ(area().outline.first_row, 4);
+  report(32, c + 3, 6, 'M');  // dragged to C7
+  event();
+  EXPECT_EQ(area().outline.first_row, 6);
+  EXPECT_EQ(area().outline.last_column, 3);
+  report(0, c + 3, 6, 'm');
+  event();
+  press(kKeyF1);
+  input_hooks().macro_executing = [] { return 1; };
+  EXPECT_EQ(cell(2, 6) + cell(3, 6), "ab");
+}
+
+// Pressing a pick key of the Cut menu, INSERT or DELETE ends a pending MOVE;
+// a pick key of the Fix menu or MERGE ends a pending DIVIDE.
+TEST_F(CutCommands, OtherKeysEndThePendingCommands) {
+  lay({{"a", "b"}, {"c", "d"}});
+  pick(0, 0, 1, 1);
+  press(kKeyF7);
+  press(kKeyF1);
+  press(kKeyF8);  // All
+  EXPECT_FALSE(key_pressed(ItemId::CutMov));
+  EXPECT_LT(area().outline.first_column, 0);
+  press(kKeyF3);
+  press(kKeyF7);  // Ins ends the COPY first
+  EXPECT_FALSE(key_pressed(ItemId::CutCpy));
+  EXPECT_LT(area().outline.first_column, 0);
+  EXPECT_EQ(escape_count(), 1);
+  press(kKeyEsc);
+  press(kKeyF5);
+  pick(0, 0, 0, 1);
+  press(kKeyF3);  // Div
+  press(kKeyF4);  // Row
+  EXPECT_FALSE(key_pressed(ItemId::FixDiv));
+  pick(0, 0, 0, 1);
+  press(kKeyF3);
+  press(kKeyF1, "\r");  // Mrg of one column: refused, and DIVIDE is over
+  EXPECT_FALSE(key_pressed(ItemId::FixDiv));
+  EXPECT_EQ(escape_count(), 1);
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ using ::testing::HasSubstr;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Three columns at 0, 9 and 18: A and B 9 wide, C 2 wide.
-constexpr char kSmall[] = "a1       b1       c1\r\na2       b2       c2\r\na3       b3       c3\r\n";
+constexpr char kSmall[] =
+    "a1       b1       c1\r\na2       b2       c2\r\na3       b3       c3\r\n";
 // Opens the report, picks the whole page and pastes it: A1:C3, the Col key
 // pressed, the Paste Area's main menu shown.
 constexpr char kPaste[] = "<F3><F1>report.prn<Enter><Enter><Esc><F8><F1>";
@@ -84,7 +85,8 @@ TEST_F(CutProgram, MoveCopyAndTranspose) {
        {{"a1", "b1", "c1"}, {"a1", "b2", "c2"}, {"a2", "b3", "c3"}, {"a3", "", ""}}},
       {"copy column A transposed into row 1 from D",
        "<F7><F2><F2><Enter><F3><F5><Right*25><Enter><F3><Esc>",
-       {{"a1", "b1", "c1", "a1", "a2", "a3"}, {"a2", "b2", "c2", "", "", ""},
+       {{"a1", "b1", "c1", "a1", "a2", "a3"},
+        {"a2", "b2", "c2", "", "", ""},
         {"a3", "b3", "c3", "", "", ""}}},
       {"Trn pressed twice copies as it stands",
        "<F7><F2><F2><Enter><F3><F5><F5><Right*25><Enter><F3><Esc>",
@@ -112,11 +114,12 @@ TEST_F(CutProgram, AMoveShowsTheMovedBlockAndItsStatus) {
 
 TEST_F(CutProgram, TargetsBeyondTheGridAreRefusedUntilMovedBack) {
   // A:B with its target at ZZ would reach column 702; at ZY it fits.
-  TrawlexResult r = run(
-      "<F7><F2><F2><Enter><S-Right*10><F1><End><End><C-PgUp><Enter><F1><Enter>"
-      "<S-Tab><S-Tab><Enter><F1><Esc>" +
-      std::string(kWrite));
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: MOVE \"to\" region is beyond Paste Area boundary"));
+  TrawlexResult r =
+      run("<F7><F2><F2><Enter><S-Right*10><F1><End><End><C-PgUp><Enter><F1><Enter>"
+          "<S-Tab><S-Tab><Enter><F1><Esc>" +
+          std::string(kWrite));
+  EXPECT_THAT(r.stderr_text,
+              HasSubstr("trawlex: MOVE \"to\" region is beyond Paste Area boundary"));
   Rows cells = written();
   ASSERT_EQ(cells.size(), 3u);
   ASSERT_EQ(cells[0].size(), 702u);
@@ -139,7 +142,8 @@ TEST_F(CutProgram, ATransposeThatDoesNotFitIsRefusedAndTrnOffFits) {
       run("<F7><F2><F2><Enter><F3><F5><End><End><C-PgUp><S-Tab><S-Tab><Enter><F3><Enter>"
           "<F5><F3><Esc>" +
           std::string(kWrite));
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: COPY \"to\" region is beyond Paste Area boundary"));
+  EXPECT_THAT(r.stderr_text,
+              HasSubstr("trawlex: COPY \"to\" region is beyond Paste Area boundary"));
   const Rows cells = written();
   ASSERT_EQ(cells.size(), 3u);
   ASSERT_EQ(cells[0].size(), 701u);
@@ -214,7 +218,8 @@ TEST_F(CutProgram, DeleteAsksAboutWhatIsPicked) {
       {"<F7><F2><F2><Right*10><Enter><S-Down><F9>", "DELETE the picked cell(s)? (Y/N)"},
       {"<F7><F8><F9>", "DELETE the entire Paste Area? (Y/N)"},
   };
-  for (const Question& q : questions) EXPECT_THAT(run(q.keys).line(0), HasSubstr(q.asked)) << q.keys;
+  for (const Question& q : questions)
+    EXPECT_THAT(run(q.keys).line(0), HasSubstr(q.asked)) << q.keys;
   // The whole Paste Area emptied: the cursor at A1, no pick key pressed.
   const TrawlexResult r = run("<F7><Right*12><Down*2><F8><F9>y");
   EXPECT_THAT(r.line(3), HasSubstr("1            │         │         │"));
@@ -295,13 +300,14 @@ TEST_F(CutProgram, TheGridLimitsRefuseInsertAndDivide) {
   }
   dir_.write("wide.prn", wide);
   const std::string paste_wide = "<F3><F1>wide.prn<Enter><Enter><Esc><F8><F1>";
-  TrawlexResult r = run("<F7><F2><F2><Enter><S-Right*3><F7><Enter><Esc>" + std::string(kWrite),
-                        paste_wide);
+  TrawlexResult r =
+      run("<F7><F2><F2><Enter><S-Right*3><F7><Enter><Esc>" + std::string(kWrite), paste_wide);
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't INSERT -- too many columns"));
   EXPECT_EQ(written()[0].size(), 701u) << "nothing changed";
   r = run("<F7><F2><F2><Enter><F7><Esc><F5><F3><Enter><Enter><Esc>" + std::string(kWrite),
           paste_wide);
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't DIVIDE the picked column -- Paste Area full"));
+  EXPECT_THAT(r.stderr_text,
+              HasSubstr("trawlex: Can't DIVIDE the picked column -- Paste Area full"));
   const Rows cells = written();
   ASSERT_EQ(cells[0].size(), 702u);
   EXPECT_EQ(cells[0][0] + cells[0][1] + cells[0][701], "xx") << "A opened, ZZ holds the last x";

@@ -78,9 +78,7 @@ TEST_F(MergeDivide, DivideSplitsEveryUsedRowAtTheOffset) {
   put(1, 0, "next");
   recount();
   GridChange change = GridChange::TooMany;
-  ASSERT_EQ(run_protected([&] {
-              change = grid_divide_column(grid(), scratch_handle, 0, 4, 0);
-            }),
+  ASSERT_EQ(run_protected([&] { change = grid_divide_column(grid(), scratch_handle, 0, 4, 0); }),
             0);
   ASSERT_EQ(change, GridChange::Done);
   EXPECT_EQ(cell(0, 0), "abcd");
@@ -92,9 +90,7 @@ TEST_F(MergeDivide, DivideSplitsEveryUsedRowAtTheOffset) {
   EXPECT_EQ(grid_column(grid(), 1).width, 5);
   expect_consistent();
   // At the column's separator the new column gets nothing: width 9.
-  ASSERT_EQ(run_protected([&] {
-              change = grid_divide_column(grid(), scratch_handle, 0, 4, 0);
-            }),
+  ASSERT_EQ(run_protected([&] { change = grid_divide_column(grid(), scratch_handle, 0, 4, 0); }),
             0);
   EXPECT_EQ(grid_column(grid(), 1).rows, 0);
   EXPECT_EQ(grid_column(grid(), 1).width, 9);

@@ -27,6 +27,7 @@ class OpsTest : public ::testing::Test {
     AppConfig config;
     config.scratch_path = dir_ + "/trwl.tmp";
     config.vmem_path = dir_ + "/vmem.tmp";
+    config.mouse = true;
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 
