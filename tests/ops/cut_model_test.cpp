@@ -304,22 +304,28 @@ CellBlock random_block(Rng& rng, const Model& m) {
 }
 
 TEST_F(CutModel, RandomSequencesAgreeWithTheModel) {
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u}) {
+  for (unsigned seed = 1; seed <= 10; ++seed) {
     ASSERT_TRUE(grid_clear_all(grid()));
     Rng rng(seed);
     Model m = random_grid(rng);
     load(m);
     expect_same(m, "seed " + std::to_string(seed) + " loaded");
-    for (int step = 0; step < 45 && !HasFatalFailure(); ++step) {
+    for (int step = 0; step < 60 && !HasFatalFailure(); ++step) {
       std::ostringstream name;
       name << "seed " << seed << " step " << step << ": ";
+      if (m.used_columns() == 0) {
+        // Deleted whole: a new grid.
+        m = random_grid(rng);
+        load(m);
+      }
       const long blocks = mem_blocks_in_use();
       bool model_did = true;
       GridChange change = GridChange::Done;
       int rc = 0;
-      switch (rng.in(0, 6)) {
+      switch (rng.in(0, 7)) {
         case 0:
-        case 1: {  // move or copy, transposed or not
+        case 1:
+        case 2: {  // move or copy, transposed or not
           const CellBlock s = random_block(rng, m);
           const bool move = rng.chance(50);
           const bool transposed = rng.chance(40);
@@ -363,7 +369,7 @@ TEST_F(CutModel, RandomSequencesAgreeWithTheModel) {
           m.transfer(s, tc, tr, move, transposed);
           break;
         }
-        case 2: {  // insert columns or rows
+        case 3: {  // insert columns or rows
           const CellBlock b = random_block(rng, m);
           const bool rows = rng.chance(50);
           name << "insert " << (rows ? "rows " : "columns ")
@@ -382,7 +388,7 @@ TEST_F(CutModel, RandomSequencesAgreeWithTheModel) {
           ASSERT_EQ(change == GridChange::Done, model_did) << name.str();
           break;
         }
-        case 3: {  // delete a Col, Row, Cel or All pick, or a block
+        case 4: {  // delete a Col, Row, Cel or All pick, or a block
           CellBlock p = random_block(rng, m);
           const int columns = m.used_columns();
           const int rows = m.used_rows();
@@ -406,7 +412,7 @@ TEST_F(CutModel, RandomSequencesAgreeWithTheModel) {
           m.remove(p);
           break;
         }
-        case 4: {  // merge
+        case 5: {  // merge
           const int first = rng.in(0, std::min(m.used_columns(), 10));
           const int last = std::min(first + rng.in(1, 3), kColumns - 1);
           name << "merge " << first << ".." << last;
