@@ -12,6 +12,7 @@
 //   ReportArea  report        (report_file, areas, journal): view, pick, markers
 //   PasteArea   paste         (grid, report, areas, journal): view, pick, outline
 //   DirPicker   picker        (report): the directory listing
+//   HelpState   help          (report): the help file, its history, the page
 //   PasteOps    ops           (paste): the Cut and Fix commands' pending states
 //
 // The lower layers never reach for App: their code gets the objects passed.
@@ -28,6 +29,7 @@
 #include "ops/paste_ops.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_area.hpp"
+#include "report/help_viewer.hpp"
 #include "report/report_area.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
@@ -44,6 +46,7 @@ struct App {
   ReportArea report{report_file, areas, journal};
   PasteArea paste{grid, report, areas, journal};
   DirPicker picker{report};
+  HelpState help{report};
   PasteOps ops{paste};
 };
 
