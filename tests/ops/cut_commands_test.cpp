@@ -8,9 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -18,29 +16,19 @@
 #include "ops/paste_ops.hpp"
 #include "paste/paste_area.hpp"
 #include "screen/keyboard.hpp"
+#include "screen/mouse.hpp"
 #include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/near_heap.hpp"
 #include "tests/ops/ops_fixture.hpp"
+#include "tests/ui/scripted_macro.hpp"
 #include "ui/journal.hpp"
 #include "ui/menus.hpp"
 #include "ui/window.hpp"
 
 namespace {
 
-std::vector<std::string>& journal() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-std::deque<int>& script() {
-  static std::deque<int> keys;
-  return keys;
-}
-// The message line at each key the script gave: the questions and alerts.
-std::vector<std::string>& asked() {
-  static std::vector<std::string> lines;
-  return lines;
-}
+using namespace scripted_macro;
 
 // The message line (row 0) as the terminal showed it after each run of
 // changed cells that the program sent (`out`, a captured terminal's bytes,
@@ -98,24 +86,7 @@ class CutCommands : public OpsTest {
  protected:
   void SetUp() override {
     OpsTest::SetUp();
-    journal().clear();
-    script().clear();
-    asked().clear();
-    MacroLink link;
-    link.mode = [] { return static_cast<int>(kMacroRecording); };
-    link.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); };
-    macro_link_install(link);
-    input_hooks().macro_executing = [] { return 1; };
-    input_hooks().macro_next_key = [](int* code) {
-      if (script().empty()) {
-        std::fprintf(stderr, "the key script ran out: a command asked more than expected\n");
-        std::abort();
-      }
-      *code = script().front();
-      script().pop_front();
-      asked().push_back(video_row_text(0));
-      return 1;
-    };
+    scripted_macro_install();
     menus_show_area(AreaKind::Paste);
     draw_all();
   }
@@ -485,6 +456,7 @@ TEST_F(CutCommands, TheTargetFollowsClicksAndDrags) {
               }),
               0);
   };
+  mouse_init();
   input_hooks().macro_executing = nullptr;  // the events come from the terminal
   const int c = grid_column(grid(), 2).start;
   report(0, c + 3, 4, 'M');  // press on C5
