@@ -268,6 +268,13 @@ TEST_F(CutProgram, EditTypesOverAndEscPutsBackEveryByte) {
       {"typing over, Enter to the next cell, Edt again keeps it",
        "<F5><F2><F2><Enter><F5>XY<Enter>Z<F5><Esc>",
        {{"XY", "b1", "c1"}, {"Z2", "b2", "c2"}, {"a3", "b3", "c3"}}},
+      {"a typed accented character is one cell character, written as UTF-8",
+       "<F5><F2><F2><Enter><F5>\xc3\xa9<F5><Esc>",
+       {{"\xc3\xa9"
+         "1",
+         "b1", "c1"},
+        {"a2", "b2", "c2"},
+        {"a3", "b3", "c3"}}},
       {"Ins and Del inside a cell",
        "<F5><F2><F2><Enter><F5><Ins>q<Enter><Right><Del><F5><Esc>",
        {{"qa1", "b1", "c1"}, {"a", "b2", "c2"}, {"a3", "b3", "c3"}}},
