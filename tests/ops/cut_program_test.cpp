@@ -29,6 +29,12 @@ constexpr char kPaste[] = "<F3><F1>report.prn<Enter><Enter><Esc><F8><F1>";
 // From the Paste Area's main menu: All, then the CSV file.
 constexpr char kWrite[] = "<F8><F3><F7>out.csv<Enter><Enter>";
 
+struct Case {
+  const char* label;
+  const char* keys;  // ending in the Paste Area's main menu
+  Rows cells;
+};
+
 class CutProgram : public ::testing::Test {
  protected:
   void SetUp() override { dir_.write("report.prn", kSmall); }
@@ -64,13 +70,16 @@ class CutProgram : public ::testing::Test {
     EXPECT_EQ(written(), want) << keys << "\n" << r.screen_text() << r.stderr_text;
   }
 
-  ScratchDir dir_;
-};
+  // Each case's keys after the paste, and the Paste Area written.
+  template <size_t N>
+  void expect_cases(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      expect_cells(c.keys, c.cells);
+    }
+  }
 
-struct Case {
-  const char* label;
-  const char* keys;  // ending in the Paste Area's main menu
-  Rows cells;
+  ScratchDir dir_;
 };
 
 // Col picks A (F2 twice: the first releases the pasted block's Col key);
@@ -98,10 +107,7 @@ TEST_F(CutProgram, MoveCopyAndTranspose) {
        "<F7><F2><F2><Enter><F1><Enter><F1><Esc>",
        {{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    expect_cells(c.keys, c.cells);
-  }
+  expect_cases(cases);
 }
 
 TEST_F(CutProgram, AMoveShowsTheMovedBlockAndItsStatus) {
@@ -173,10 +179,7 @@ TEST_F(CutProgram, InsertOpensColumnsOrRows) {
        "<F7><F2><F2><Right*30><Enter><F7><Esc>",
        {{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    expect_cells(c.keys, c.cells);
-  }
+  expect_cases(cases);
   const TrawlexResult r = run("<F7><F2><F7><Enter>");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: INSERT needs a picked region"));
 }
@@ -202,10 +205,7 @@ TEST_F(CutProgram, DeleteClosesWholeColumnsAndRowsAndEmptiesBlocks) {
        "<F7><F2><F2><Right*10><Enter><F9>n<Esc>",
        {{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    expect_cells(c.keys, c.cells);
-  }
+  expect_cases(cases);
 }
 
 TEST_F(CutProgram, DeleteAsksAboutWhatIsPicked) {
@@ -246,10 +246,7 @@ TEST_F(CutProgram, MergeAndDivide) {
        "<F5><F2><F2><Enter><F3><Right*12><Enter><Esc><Left*12><Enter><Esc>",
        {{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    expect_cells(c.keys, c.cells);
-  }
+  expect_cases(cases);
   // A merged column is as wide as its slots; a divided 9-wide column at 4
   // gives 4 and 5.
   EXPECT_THAT(run("<F5><F2><F2><Enter><S-Right*10><F1>y").line(0), HasSubstr("[W4] a1b1"));
@@ -282,10 +279,7 @@ TEST_F(CutProgram, EditTypesOverAndEscPutsBackEveryByte) {
        "<F5><F2><F2><Down*3><Enter><S-Right*10><F5>new<C-PgUp><C-Left><Del><Del><Esc>y<Esc>",
        {{"a1", "b1", "c1"}, {"a2", "b2", "c2"}, {"a3", "b3", "c3"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    expect_cells(c.keys, c.cells);
-  }
+  expect_cases(cases);
 }
 
 TEST_F(CutProgram, EditIsConfinedToThePickAndBlocksTheOtherFixKeys) {
