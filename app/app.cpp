@@ -9,6 +9,7 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "macro/macro_install.hpp"
 #include "ops/paste_ops.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
@@ -103,6 +104,7 @@ AppStart app_init(const AppConfig& config) {
   area_install(a.areas, AreaKind::Report, a.report);
   area_install(a.areas, AreaKind::Paste, a.paste);
   paste_ops_install(a.ops, a.areas);
+  macro_install(MacroWorld{&a.report, &a.paste});
 
   report_view_reset(a.report);
   return AppStart::Ok;
@@ -121,6 +123,7 @@ void app_release_files() {
 }
 
 void app_reset() {
+  macro_reset();
   if (the_app) {
     report_store_close(the_app->report_file);
     grid_close(the_app->grid);
