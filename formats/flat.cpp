@@ -21,21 +21,31 @@ bool needs_expansion(const char* text, int count) {
 // Counts the non-blank positions of one line into the histogram. Counters
 // stop at their greatest value instead of wrapping. Every line of every
 // page a scan passes comes through here, so the line goes in pieces of 16
-// positions copied aside, which the compiler counts all at once.
+// positions copied aside, which the compiler counts all at once; the last
+// piece is made up with blanks, which count nothing (the histogram's
+// kLineMax counters are whole pieces).
 void count_line(uint16_t* histogram, const char* text, int length) {
-  const auto count = [](uint16_t& h, char c) {
-    h = static_cast<uint16_t>(h + ((c != ' ') & (h != 0xFFFF)));
+  static_assert(kLineMax % 16 == 0);
+  const auto count_piece = [](uint16_t* at, const char* piece) {
+    uint16_t counts[16];
+    std::memcpy(counts, at, sizeof counts);
+    for (int k = 0; k < 16; ++k) {
+      counts[k] = static_cast<uint16_t>(counts[k] + ((piece[k] != ' ') & (counts[k] != 0xFFFF)));
+    }
+    std::memcpy(at, counts, sizeof counts);
   };
   int j = 0;
   for (; j + 16 <= length; j += 16) {
     char piece[16];
-    uint16_t counts[16];
     std::memcpy(piece, text + j, sizeof piece);
-    std::memcpy(counts, histogram + j, sizeof counts);
-    for (int k = 0; k < 16; ++k) count(counts[k], piece[k]);
-    std::memcpy(histogram + j, counts, sizeof counts);
+    count_piece(histogram + j, piece);
   }
-  for (; j < length; ++j) count(histogram[j], text[j]);
+  if (j < length) {
+    char piece[16];
+    std::memset(piece, ' ', sizeof piece);
+    std::memcpy(piece, text + j, static_cast<size_t>(length - j));
+    count_piece(histogram + j, piece);
+  }
 }
 
 // Counts the first `length` characters of `text` (expanding tabs and NULs
