@@ -64,6 +64,7 @@ struct FileSlot {
   int64_t room_end = 0;
   int32_t next_miss = -1;   // the block after the last one read from the file
   int64_t opened_size = 0;  // the file's size when it was opened
+  bool created = false;     // by bf_create: every byte on disk came through here
 };
 
 // Growth a free-space answer covers before the file system is asked again.
@@ -297,28 +298,35 @@ BlockBuffer* make_resident(int file, int* code) {
     wanted = static_cast<int>(std::clamp<int64_t>(end_block - block, 1, buffer_count / 4));
     wanted = std::min(wanted, kReadAhead);
   }
+  // The buffers come from the tail; reading ahead passes over dirty ones
+  // (it writes nothing back) and stops at a block already resident.
   BlockBuffer* taken[kReadAhead];
   int k = 0;
-  for (; k < wanted; ++k) {
+  int passed = 0;
+  for (BlockBuffer* next = tail; k < wanted && next != nullptr;) {
     if (k > 0 && find_buffer(file, block + k) != nullptr) break;
-    BlockBuffer* b = tail;
-    if (b == nullptr) break;  // after a bf_resume that obtained nothing
-    // Reading ahead takes only clean buffers: it writes nothing back.
-    if (k > 0 && b->dirty) break;
+    BlockBuffer* b = next;
+    next = b->prev;
+    if (k > 0 && b->dirty) {
+      if (++passed > wanted) break;
+      continue;
+    }
     if (b->dirty && !write_back(b)) {
       *code = kBfErrWriteBack;
       return nullptr;
     }
     free_buffer_slot(b);
     unlink_buffer(b);
-    push_head(b);  // out of the tail's way; placed below
-    taken[k] = b;
+    push_head(b);  // out of the way; placed below
+    taken[k++] = b;
   }
   if (k == 0) {
     *code = kBfErrBlockRead;
     return nullptr;
   }
-  const long got = os_read_blocks(s.handle, taken, k, static_cast<int64_t>(block) * kBfBlockSize);
+  // A file this layer created holds nothing on disk past what it wrote back.
+  const int64_t at = static_cast<int64_t>(block) * kBfBlockSize;
+  const long got = s.created && at >= s.disk_end ? 0 : os_read_blocks(s.handle, taken, k, at);
   if (got < 0) {
     // The buffers stay free, so the next touch of the block reads it again
     // instead of taking the failed read for the end of the file.
@@ -351,10 +359,10 @@ BlockBuffer* make_resident(int file, int* code) {
   return head;
 }
 
-int open_slot(int fd, int64_t size) {
+int open_slot(int fd, int64_t size, bool created) {
   for (int i = 0; i < kBfFiles; ++i) {
     if (slots[i].handle < 0) {
-      slots[i] = FileSlot{fd, 0, 0, 0, 0, -1, size};
+      slots[i] = FileSlot{fd, 0, 0, 0, 0, -1, size, created};
       return i;
     }
   }
@@ -421,14 +429,14 @@ int bf_open(const char* name, int access_mode) {
     ::close(fd);
     return -1;
   }
-  return direct ? fd : open_slot(fd, static_cast<int64_t>(st.st_size));
+  return direct ? fd : open_slot(fd, static_cast<int64_t>(st.st_size), false);
 }
 
 int bf_create(const char* name) {
   if (!direct && first_free_slot() < 0) return -1;
   int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  return direct ? fd : open_slot(fd, 0);
+  return direct ? fd : open_slot(fd, 0, true);
 }
 
 int bf_close(int file) {
