@@ -139,9 +139,12 @@ bool ascii_only(const char* bytes, int length) {
   uint64_t any = 0;
   int k = 0;
   for (; k + 32 <= length; k += 32) {
-    uint64_t words[4];
-    std::memcpy(words, bytes + k, sizeof words);
-    any |= (words[0] | words[1]) | (words[2] | words[3]);
+    uint64_t a, b, c, d;
+    std::memcpy(&a, bytes + k, 8);
+    std::memcpy(&b, bytes + k + 8, 8);
+    std::memcpy(&c, bytes + k + 16, 8);
+    std::memcpy(&d, bytes + k + 24, 8);
+    any |= (a | b) | (c | d);
   }
   for (; k + 8 <= length; k += 8) {
     uint64_t word;
