@@ -285,15 +285,20 @@ int64_t find_in_bytes(const char* bytes, int count, const ByteSearch& bs) {
   return found;
 }
 
-// Bytes read between two looks at the keyboard, and in one read.
+// Bytes searched between two looks at the keyboard, bytes read at once, and
+// the pages scanned at once: about as many bytes as the buffered file keeps,
+// so that the search of pages just scanned reads their bytes from there.
 constexpr uint64_t kStretchBytes = 8 << 20;
 constexpr int kChunkBytes = 64 << 10;
+constexpr uint64_t kScanBytes = 1 << 20;
 
-// Searches the Report File's bytes from *from for at most kStretchBytes:
-// the offset of the first place that may begin the text; -1 when the file
-// ends first; -2 when the stretch ended first, *from then being where to go
-// on. Raises -10 when the file cannot be read.
-int64_t bytes_find(const ReportFile& file, uint64_t* from, const ByteSearch& bs) {
+// Searches the Report File's bytes from *from to `end` (or the end of the
+// file) for at most kStretchBytes: the offset of the first place that may
+// begin the text; -1 when `end` or the end of the file came first, *from
+// then being where a search of the bytes after `end` goes on; -2 when the
+// stretch ended first, *from being where to go on. Raises -10 when the file
+// cannot be read.
+int64_t bytes_find(const ReportFile& file, uint64_t* from, uint64_t end, const ByteSearch& bs) {
   static std::vector<char> buffer;
   const int keep_max = static_cast<int>(bs.text.size()) - 1;
   buffer.resize(static_cast<size_t>(kChunkBytes + keep_max));
@@ -303,21 +308,21 @@ int64_t bytes_find(const ReportFile& file, uint64_t* from, const ByteSearch& bs)
   int have = 0;
   uint64_t read = 0;
   for (;;) {
-    const int n = bf_read(handle, buffer.data() + have, kChunkBytes);
+    const uint64_t left = end - std::min(end, base + static_cast<uint64_t>(have));
+    const int n = bf_read(handle, buffer.data() + have,
+                          static_cast<int>(std::min<uint64_t>(kChunkBytes, left)));
     if (n < 0) raise_error(kErrWorkFileIo);
     have += n;
     const int64_t at = find_in_bytes(buffer.data(), have, bs);
     if (at >= 0) return static_cast<int64_t>(base) + at;
-    if (n == 0) return -1;
     const int keep = std::min(have, keep_max);
     std::memmove(buffer.data(), buffer.data() + have - keep, static_cast<size_t>(keep));
     base += static_cast<uint64_t>(have - keep);
     have = keep;
+    *from = base;
+    if (n == 0) return -1;
     read += static_cast<uint64_t>(n);
-    if (read >= kStretchBytes) {
-      *from = base;
-      return -2;
-    }
+    if (read >= kStretchBytes) return -2;
   }
 }
 
@@ -328,26 +333,9 @@ bool page_start(const ReportFile& file, int page, uint64_t* offset) {
   return rc == 1;
 }
 
-// The page holding the byte at `offset`, from `low` on (a page at or after
-// it begins at or before the offset). Scans the pages up to it that were
-// not scanned before, in stretches of about kStretchBytes, looking at the
-// keyboard between them: -1 when the user stopped.
-int page_holding(ReportFile& file, std::string_view pattern, int low, uint64_t offset,
-                 int64_t* last_look) {
-  for (;;) {
-    const ReportDescriptor& rd = file.descriptor;
-    const int known = rd.pages_known;
-    uint64_t known_end = 0;
-    if (known <= 0 || !page_start(file, known, &known_end)) break;
-    if (offset < known_end || rd.last_page_lines >= 0) break;
-    const uint64_t average = std::max<uint64_t>(known_end / static_cast<uint64_t>(known), 1);
-    const uint64_t ahead = std::min((offset - known_end) / average + 1,
-                                    std::max<uint64_t>(kStretchBytes / average, 1));
-    const int64_t target = std::min<int64_t>(known + static_cast<int64_t>(ahead), INT32_MAX - 1);
-    (void)load_page(file, static_cast<int>(target));
-    if (user_stops(pattern, true, last_look)) return -1;
-  }
-  // The last page from `low` on that begins at or before the offset.
+// The last page from `low` on that begins at or before `offset`, of the
+// pages known.
+int page_holding(const ReportFile& file, int low, uint64_t offset) {
   int lo = low;
   int hi = std::max(file.descriptor.pages_known - 1, low);
   while (lo < hi) {
@@ -362,21 +350,34 @@ int page_holding(ReportFile& file, std::string_view pattern, int low, uint64_t o
   return lo;
 }
 
+// Scans about kScanBytes of pages past those known.
+void scan_on(ReportFile& file, uint64_t known_end) {
+  const int known = file.descriptor.pages_known;
+  const uint64_t average = std::max<uint64_t>(known_end / static_cast<uint64_t>(known), 1);
+  const uint64_t ahead = std::max<uint64_t>(kScanBytes / average, 1);
+  (void)load_page(file, static_cast<int>(
+                            std::min<int64_t>(known + static_cast<int64_t>(ahead), INT32_MAX - 1)));
+}
+
 // The first page from `page` on whose bytes may hold the text: `page` when
 // where it begins is not known; -1 when no page does (all of them scanned);
-// -2 when the user stopped.
+// -2 when the user stopped. The bytes of pages known are searched; past
+// them, pages are scanned a stretch at a time and their bytes searched
+// after each.
 int candidate_page(ReportFile& file, const ByteSearch& bs, int page, int64_t* last_look) {
   uint64_t from = 0;
   if (!page_start(file, page, &from)) return page;
   for (;;) {
-    const int64_t at = bytes_find(file, &from, bs);
+    const ReportDescriptor& rd = file.descriptor;
+    const bool all_known = rd.last_page_lines >= 0;
+    uint64_t known_end = UINT64_MAX;
+    if (!all_known && (rd.pages_known <= 0 || !page_start(file, rd.pages_known, &known_end)))
+      return page;
+    const int64_t at = from < known_end ? bytes_find(file, &from, known_end, bs) : -1;
+    if (at >= 0) return page_holding(file, page, static_cast<uint64_t>(at));
     if (at == -1) {
-      // Fnd passes every page to the end: each is scanned.
-      return page_holding(file, bs.text, page, UINT64_MAX, last_look) < 0 ? -2 : -1;
-    }
-    if (at >= 0) {
-      const int holding = page_holding(file, bs.text, page, static_cast<uint64_t>(at), last_look);
-      return holding < 0 ? -2 : holding;
+      if (all_known) return -1;
+      scan_on(file, known_end);
     }
     if (user_stops(bs.text, true, last_look)) return -2;
   }

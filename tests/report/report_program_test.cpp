@@ -186,14 +186,16 @@ TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
 
 // Fnd past the first page looks at the file's bytes before it reads lines:
 // what it finds and where must be what the lines show, on pages scanned
-// before (warm) or not (cold). Five pages of 66 lines; `plant` replaces
-// lines (page, line) with its texts.
+// before (warm) or not (cold). Pages of 66 lines; `plant` replaces lines
+// (page, line) with its texts.
 TEST(ReportProgram, FndOnLaterPagesFindsWhatTheLinesShow) {
   struct Case {
     const char* what;
     std::vector<std::tuple<int, int, std::string>> plant;
     const char* text;
     const char* shown;  // "Page P Col:C Line:L", or empty for "Can't find"
+    int pages = 5;
+    int line_width = 0;  // lines made this wide with blanks and dots
   };
   const std::string long_line = std::string(2000, 'y') + "needle";
   const std::vector<Case> cases = {
@@ -215,13 +217,28 @@ TEST(ReportProgram, FndOnLaterPagesFindsWhatTheLinesShow) {
        "needle",
        "Page 4 Col:1 Line:7"},
       {"across two lines only", {{3, 8, "nee"}, {3, 9, "dle"}}, "needle", ""},
+      // Pages of 53 KB: the scan goes a megabyte at a time, the search
+      // after each.
+      {"the last line of a page megabytes on",
+       {{25, 66, "needle"}},
+       "needle",
+       "Page 25 Col:1 Line:66",
+       60,
+       800},
+      {"the first line of a page megabytes on",
+       {{41, 1, "needle"}},
+       "needle",
+       "Page 41 Col:1 Line:1",
+       60,
+       800},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string text;
-    for (int p = 1; p <= 5; ++p) {
+    for (int p = 1; p <= c.pages; ++p) {
       for (int l = 1; l <= 66; ++l) {
         std::string line = "p" + std::to_string(p) + " l" + std::to_string(l);
+        while (static_cast<int>(line.size()) < c.line_width) line += " .";
         for (const auto& [pp, ll, planted] : c.plant)
           if (pp == p && ll == l) line = planted;
         text += line + "\r\n";
@@ -230,10 +247,10 @@ TEST(ReportProgram, FndOnLaterPagesFindsWhatTheLinesShow) {
     }
     ScratchDir dir;
     dir.write("r.prn", text);
-    for (const char* before : {"", "<F7>5<Enter><F7>1<Enter>"}) {
-      SCOPED_TRACE(*before ? "warm" : "cold");
-      const TrawlexResult r =
-          run_in(dir, {"r.prn"}, std::string(before) + "<F5>" + c.text + "<Right>x");
+    const std::string to_end = "<F7>" + std::to_string(c.pages) + "<Enter><F7>1<Enter>";
+    for (const std::string& before : {std::string(), to_end}) {
+      SCOPED_TRACE(before.empty() ? "cold" : "warm");
+      const TrawlexResult r = run_in(dir, {"r.prn"}, before + "<F5>" + c.text + "<Right>x");
       if (*c.shown == 0) {
         EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't find"));
         EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
