@@ -1,31 +1,15 @@
 #include "report/page_scan.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "core/error_trap.hpp"
 #include "storage/buffered_file.hpp"
-#include "storage/keyed_index.hpp"
 #include "support/format.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
-
-// Inserts (page, line) -> offset unless present; an index failure abandons
-// the command with its own code.
-void index_put(const PageScan& s, int page, int line, uint32_t offset) {
-  const int rc = ix_insert(s.file.line_index, offset, line_key(page, line));
-  if (rc < 0) raise_error(rc);
-}
-
-uint32_t file_size_of(const std::string& name) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0 || st.st_size < 0) return 0;
-  return st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
-}
 
 // Shows "Reading NAME page N..." and starts its "%i%% read" figure: lines
 // of the page when pages have a length, bytes of the file otherwise.
@@ -53,28 +37,26 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
 
   const int start =
       std::clamp(std::min(page, static_cast<int>(s.rd.pages_known)), 0, kMaxPages - 1);
-  uint32_t offset = 0;
+  uint32_t offset = s.first_line;
   if (s.rd.pages_known >= 0) {
     uint32_t data = 0;
-    const int rc = ix_find(s.file.line_index, &data, line_key(start, 0));
-    if (rc < 0) raise_error(rc);
-    if (rc == 1) offset = data;
+    if (report_index_find(s.file, start, 0, &data)) offset = data;
   }
   if (bf_seek(s.rd.handle, offset, 0) < 0) raise_error(kErrWorkFileIo);
 
   if (clear_map) std::memset(s.file.column_map, 0, sizeof s.file.column_map);
-  s.file_size = file_size_of(s.rd.name);
+  s.file_size = report_file_size(s.file);
   s.page = start;
   s.lines = 0;
   s.width = 0;
   s.offset = offset;
   show_reading(s);
-  if (s.rd.pages_known < start) index_put(s, start, 0, offset);
+  if (s.rd.pages_known < start) report_index_put(s.file, start, 0, offset);
   return true;
 }
 
 void scan_line(PageScan& s, uint32_t next, int length) {
-  if (s.page >= s.rd.pages_known) index_put(s, s.page, s.lines + 1, next);
+  if (s.page >= s.rd.pages_known) report_index_put(s.file, s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
   progress_update(s.progress, s.rd.page_length != 0 ? s.lines : next);
@@ -90,7 +72,7 @@ void scan_page_end(PageScan& s, uint32_t next) {
   if (s.page == s.requested) {
     if (s.rd.pages_known < s.page + 1) {
       s.rd.pages_known = static_cast<int16_t>(s.page + 1);
-      index_put(s, s.page + 1, 0, next);
+      report_index_put(s.file, s.page + 1, 0, next);
     }
     s.pi.break_line = static_cast<int16_t>(s.lines);
     s.done = true;
@@ -102,7 +84,7 @@ void scan_page_end(PageScan& s, uint32_t next) {
     scan_end_of_file(s, next);
     return;
   }
-  if (s.page >= s.rd.pages_known) index_put(s, s.page + 1, 0, next);
+  if (s.page >= s.rd.pages_known) report_index_put(s.file, s.page + 1, 0, next);
   ++s.page;
   s.lines = 0;
   s.width = 0;
@@ -113,7 +95,7 @@ void scan_end_of_file(PageScan& s, uint32_t eof) {
   const int lines = std::max(s.lines, 1);
   int reached;
   if (s.rd.last_page_lines < 0) {
-    index_put(s, s.page + 1, 0, eof);
+    report_index_put(s.file, s.page + 1, 0, eof);
     s.rd.last_page_lines = static_cast<int16_t>(lines);
     reached = s.page;
     s.lines = lines;

@@ -32,11 +32,14 @@ struct PageScan {
   ReportFile& file;
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
-  int requested = 0;       // the page asked for
-  int page = 0;            // the page being scanned
-  int lines = 0;           // lines of that page so far
-  int width = 0;           // widest line of that page so far
-  uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
+  int requested = 0;    // the page asked for
+  int page = 0;         // the page being scanned
+  int lines = 0;        // lines of that page so far
+  int width = 0;        // widest line of that page so far
+  uint32_t offset = 0;  // file offset where the scan started (set by scan_begin)
+  // Where page 0's first line begins when nothing is indexed yet: after a
+  // header that is no line of the report (set before scan_begin).
+  uint32_t first_line = 0;
   uint32_t file_size = 0;  // for the percentage of one-page files
   Progress progress;       // the "%i%% read" figure of the page being read
   bool done = false;       // the requested page ended, or the file did

@@ -59,6 +59,53 @@ const ReaderRow& report_reader(const ReportFile& file, ReportFormat format) {
   return reader_of(file, format);
 }
 
+void report_index_put(ReportFile& file, int page, int line, uint32_t offset) {
+  const int rc = ix_insert(file.line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+}
+
+bool report_index_find(const ReportFile& file, int page, int line, uint32_t* offset) {
+  const int rc = ix_find(file.line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+  return rc == 1;
+}
+
+uint32_t report_file_size(const ReportFile& file) {
+  struct stat st;
+  if (::stat(file.descriptor.name.c_str(), &st) != 0 || st.st_size < 0) return 0;
+  return st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+void report_text_detect(ReportFile& file, CodePage eight_bit_page) {
+  if (file.encoding != TextEncoding::Unknown) return;
+  constexpr int kSniffBytes = 1 << 20;
+  Utf8Sniffer sniffer;
+  const int handle = file.descriptor.handle;
+  if (bf_seek(handle, 0, 0) < 0) raise_error(kErrWorkFileIo);
+  int total = 0;
+  while (total < kSniffBytes && sniffer.verdict() != Utf8Sniffer::Verdict::EightBit) {
+    const int n = bf_read(handle, file.second_buffer, kLineMax);
+    if (n <= 0) break;
+    sniffer.feed(file.second_buffer, n);
+    total += n;
+  }
+  // A sequence cut off by the end of the sniffed part may go on after it.
+  const Utf8Sniffer::Verdict verdict = total < kSniffBytes ? sniffer.finish() : sniffer.verdict();
+  file.encoding =
+      verdict == Utf8Sniffer::Verdict::EightBit ? TextEncoding::EightBit : TextEncoding::Utf8;
+  file.byte_map = ByteMap(eight_bit_page);
+}
+
+int report_text_decode(ReportFile& file, const char* in, int length, char* out, int max_codes) {
+  assert(file.encoding != TextEncoding::Unknown && "report_text_detect first");
+  if (file.encoding == TextEncoding::EightBit) {
+    const int n = std::min(length, max_codes);
+    file.byte_map.translate(char_table(), in, n, out);
+    return n;
+  }
+  return char_table().decode_utf8(in, length, out, max_codes, true, CodePage::Cp1252).codes;
+}
+
 void report_store_init(ReportFile& file) {
   if (file.line_index < 0) index_create(file);
 }
@@ -93,6 +140,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   file.descriptor = rd;
   file.page.page = -1;
   file.header_length = 0;
+  file.encoding = TextEncoding::Unknown;
 
   // An empty or unreadable file still becomes the Report File.
   (void)load_page(file, 0);
@@ -111,6 +159,7 @@ void report_open_initial(ReportFile& file, std::string_view name, int handle) {
   rd.pages_known = -1;
   rd.last_page_lines = -1;
   if (rd.format != ReportFormat::Fixed) rd.record_length = 0;
+  file.encoding = TextEncoding::Unknown;
   if (load_page(file, 0)) {
     memory_page_clear(file);
   } else {

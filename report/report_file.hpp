@@ -32,6 +32,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/charset.hpp"
+
 // The seven file formats, shared by input and output (formats/format_table.hpp
 // holds a row for each).
 enum class ReportFormat : int16_t {
@@ -79,6 +81,14 @@ struct PageInfo {
   int16_t break_line = -1;  // line drawn as the page-break line; -1 at end of file
   int16_t view_first = 0;   // first and last visible line + 1 (kept by set_view)
   int16_t view_last = 0;
+};
+
+// How a reader that decodes the Report File's text takes its bytes (the
+// character model, support/charset.hpp): found by the reader's first scan.
+enum class TextEncoding : uint8_t {
+  Unknown,   // not looked at yet
+  Utf8,      // valid UTF-8 (or plain ASCII): decoded as UTF-8
+  EightBit,  // an 8-bit code page: ReportFile::byte_map gives the codes
 };
 
 // The memory page: 66 lines that the help viewer and the directory picker
@@ -134,6 +144,11 @@ struct ReportFile {
   int header_length = 0;
   // Each format's row, by ReportFormat.
   ReaderRow readers[kFormatCount];
+  // The text encoding of the Report File, for the readers that decode it
+  // (report_text_detect); Unknown for a file just opened. The codes of an
+  // 8-bit file's bytes stay in byte_map while the file is open.
+  TextEncoding encoding = TextEncoding::Unknown;
+  ByteMap byte_map{CodePage::Cp1252};
 
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
@@ -152,6 +167,28 @@ const ReaderRow& report_reader(const ReportFile& file, ReportFormat format);
 inline int32_t line_key(int page, int line) {
   return static_cast<int32_t>((static_cast<uint32_t>(page) << 16) | static_cast<uint16_t>(line));
 }
+
+// Inserts (page, line) -> offset into the LineIndex unless the key is there
+// (an existing key keeps its offset). An index failure is raised with the
+// index's code.
+void report_index_put(ReportFile& file, int page, int line, uint32_t offset);
+// The offset of (page, line) in *offset: true when the key is there. An
+// index failure is raised with the index's code.
+[[nodiscard]] bool report_index_find(const ReportFile& file, int page, int line, uint32_t* offset);
+
+// The size of the Report File in bytes from the file system (0 when it
+// cannot be had; at most 0xFFFFFFFF), for the readers' percentages.
+uint32_t report_file_size(const ReportFile& file);
+
+// Finds the Report File's text encoding when it is still Unknown: UTF-8 when
+// its first MiB is valid UTF-8, else 8-bit in `eight_bit_page`. Reads
+// through the file layer, so the file position is left anywhere.
+void report_text_detect(ReportFile& file, CodePage eight_bit_page);
+// Decodes `length` bytes of the Report File's text (whole lines: a sequence
+// cut off by the end is taken as 8-bit bytes) into at most `max_codes` codes
+// in `out`; answers the number of codes.
+// Requires: report_text_detect has run for the file.
+int report_text_decode(ReportFile& file, const char* in, int length, char* out, int max_codes);
 
 // Start-up: creates and opens the LineIndex and marks position 0. Raises the
 // store's code when the index cannot be made.
