@@ -19,6 +19,7 @@
 // key only flashes).
 
 #include "formats/csv.hpp"
+#include "formats/dif.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
 #include "report/report_file.hpp"
@@ -120,10 +121,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "dif",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = dif_page_scan,
+                   .read = dif_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = dif_write,
     },
     {
         .code = ReportFormat::Csv,
