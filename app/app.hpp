@@ -49,10 +49,11 @@ App& app();
 
 // What differs between a run of the program and a test or a benchmark.
 struct AppConfig {
-  std::string scratch_path;  // the scratch file to create; empty: none
-  std::string vmem_path;     // the virtual memory store's backing file
-  bool mouse = false;        // bring up the mouse (mouse_init)
-  bool keyboard = false;     // bring up the keyboard (keyboard_init)
+  std::string scratch_path;     // the scratch file to create; empty: none
+  std::string vmem_path;        // the virtual memory store's backing file
+  std::string sylk_index_path;  // where the SYLK reader makes its index; empty: nowhere
+  bool mouse = false;           // bring up the mouse (mouse_init)
+  bool keyboard = false;        // bring up the keyboard (keyboard_init)
 };
 
 enum class AppStart {

@@ -37,6 +37,7 @@ class ReportTest : public ::testing::Test {
     cursor_reset_for_test();
     AppConfig config;
     config.vmem_path = dir_ + "/vmem.tmp";
+    config.sylk_index_path = dir_ + "/trwl.000";
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 
