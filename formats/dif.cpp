@@ -177,12 +177,6 @@ bool read_header(ReportFile& file, Header* header) {
 
 // ---- reading ----
 
-template <class... Args>
-void alert(const char* format, const Args&... args) {
-  char text[kMessageWidth + 1];
-  message_alert(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
-}
-
 // What the scan found wrong, told once when it ends.
 enum class Damage : uint8_t { None, Missing, LongTuple, Unclosed };
 
@@ -199,7 +193,7 @@ bool dif_page_scan(ReportFile& report, int page) {
   Header header;
   const bool valid = read_header(report, &header);
   if (!valid && report.descriptor.pages_known < 0) {
-    alert("%p is not a valid DIF file", report.descriptor.name);
+    message_alert_format("%p is not a valid DIF file", report.descriptor.name);
   }
 
   PageScan s(report);
@@ -264,13 +258,14 @@ bool dif_page_scan(ReportFile& report, int page) {
     case Damage::None:
       break;
     case Damage::Missing:
-      alert("Part of DIF file %p is missing", name);
+      message_alert_format("Part of DIF file %p is missing", name);
       break;
     case Damage::LongTuple:
-      alert("Tuple %l of %p has more than %i values", damaged_tuple, name, header.vectors);
+      message_alert_format("More than %i values in tuple %l of %p", header.vectors, damaged_tuple,
+                           name);
       break;
     case Damage::Unclosed:
-      alert("Tuple %l of %p: a string has no closing quote", damaged_tuple, name);
+      message_alert_format("No closing quote in tuple %l of %p", damaged_tuple, name);
       break;
   }
   return exists;

@@ -20,18 +20,6 @@ constexpr CodePage kSylkWritePage = CodePage::Latin1;
 
 constexpr int kFirstWidth = 9;  // every column is at least this wide
 
-template <class... Args>
-void alert(const char* format, const Args&... args) {
-  char text[kMessageWidth + 1];
-  message_alert(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
-}
-
-template <class... Args>
-void show(const char* format, const Args&... args) {
-  char text[kMessageWidth + 1];
-  message_show(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
-}
-
 // ---- records and fields ----
 
 // Where the field that begins at `from` ends: at the first ";" that is not
@@ -298,11 +286,11 @@ void reindex(ReportFile& report, ReportDescriptor& rd, uint32_t end) {
 // The first scan: the whole file into the SYLK index, then the LineIndex.
 // False when the file is to read as an empty page.
 bool first_scan(ReportFile& report, ReportDescriptor& rd) {
-  show("Scanning SYLK file %p ...", rd.name);
+  message_show_format("Scanning SYLK file %p ...", rd.name);
   for (uint16_t& word : report.column_map) word = kFirstWidth;
   report_text_detect(report, kSylkReadPage);
   if (!sylk_index_reset()) {
-    alert("Can't create SYLK index '%p'", sylk_index_name());
+    message_alert_format("Can't create SYLK index '%p'", sylk_index_name());
     return false;
   }
   if (bf_seek(rd.handle, 0, 0) < 0) raise_error(kErrWorkFileIo);
@@ -325,19 +313,19 @@ bool first_scan(ReportFile& report, ReportDescriptor& rd) {
     case Damage::None:
       break;
     case Damage::BadId:
-      alert("Invalid SYLK file -- bad ID record");
+      message_alert_format("Invalid SYLK file -- bad ID record");
       break;
     case Damage::RowOrder:
-      alert("SYLK file format bad -- Row order");
+      message_alert_format("SYLK file format bad -- Row order");
       break;
     case Damage::OutOfRange:
-      alert("%l cells beyond column ZZ or row 9999 not shown", st.left_out);
+      message_alert_format("%l cells beyond column ZZ or row 9999 not shown", st.left_out);
       break;
     case Damage::Unclosed:
-      alert("Line %l of %p: a string has no closing quote", st.damage_line, rd.name);
+      message_alert_format("No closing quote in line %l of %p", st.damage_line, rd.name);
       break;
     case Damage::NoRecords:
-      alert("%p is not a valid SYLK file", rd.name);
+      message_alert_format("%p is not a valid SYLK file", rd.name);
       break;
   }
   return readable;
@@ -374,7 +362,7 @@ bool sylk_page_scan(ReportFile& report, int page) {
 
   const int known = rd.pages_known;
   const int reached = std::clamp(page, 0, known - 1);
-  show("Scanning page %i...", reached + 1);
+  message_show_format("Scanning page %i...", reached + 1);
   uint32_t start = 0;
   uint32_t end = 0;
   (void)report_index_find(report, reached, 0, &start);

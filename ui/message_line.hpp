@@ -7,7 +7,11 @@
 // moving it, so each append replaces the previous one.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/format.hpp"
 
 inline constexpr int kMessageRow = 0;
 inline constexpr int kMessageLeft = 8;
@@ -33,6 +37,19 @@ void message_clear();
 // awaited and every executing macro ends. Also echoed to standard error in
 // headless mode. Answers the key that acknowledged the alert.
 int message_alert(std::string_view text);
+// message_alert and message_show of a text made by fmt_print. The whole
+// text (up to 255 characters) is alerted: the line shows what fits, a batch
+// run's log gets all of it.
+template <class... Args>
+int message_alert_format(const char* format, const Args&... args) {
+  char text[256];
+  return message_alert(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
+}
+template <class... Args>
+int message_show_format(const char* format, const Args&... args) {
+  char text[256];
+  return message_show(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
+}
 
 // Waits at message_end for one key or mouse button; answers the key code,
 // 121 ("y") for the right button alone, 110 ("n") for any other button.
@@ -70,3 +87,10 @@ Progress progress_start(const char* format, int64_t total);
 // Shows done * 100 / total when the whole percentage differs from the one
 // shown (a total of 0 counts as 100%).
 void progress_update(Progress& progress, int64_t done);
+
+// ---- test access ----
+
+// While `alerts` is set, message_alert appends each text to it and returns
+// 0 at once instead of waiting for a key, so that code that alerts can run
+// in a test without keys; nullptr waits again.
+void message_test_record_alerts(std::vector<std::string>* alerts);
