@@ -26,6 +26,7 @@
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
+#include "ui/message_line.hpp"
 
 class ReportTest : public ::testing::Test {
  protected:
@@ -39,9 +40,11 @@ class ReportTest : public ::testing::Test {
     config.vmem_path = dir_ + "/vmem.tmp";
     config.sylk_index_path = dir_ + "/trwl.000";
     ASSERT_EQ(app_init(config), AppStart::Ok);
+    message_test_record_alerts(&alerts_);
   }
 
   void TearDown() override {
+    message_test_record_alerts(nullptr);
     app_reset();
     term_capture(false);
     std::filesystem::remove_all(dir_);
@@ -98,4 +101,6 @@ class ReportTest : public ::testing::Test {
   }
 
   std::string dir_;
+  // The alerts shown, in order (they wait for no key in these tests).
+  std::vector<std::string> alerts_;
 };
