@@ -123,6 +123,7 @@ void read_item(TextLines& in, Item* item) {
       return;
     case 1:
       take_string(line, item);
+      if (in.cut()) item->unclosed = false;  // its end lies beyond what is read
       item->kind = ItemKind::String;
       return;
     default:

@@ -188,7 +188,7 @@ void f_record(ScanState& st, std::string_view record) {
   });
 }
 
-void c_record(ScanState& st, std::string_view record, uint32_t line_start, long line_no) {
+void c_record(ScanState& st, std::string_view record, uint32_t line_start, long line_no, bool cut) {
   bool has_value = false;
   size_t value_at = 0;
   std::string_view value;
@@ -215,7 +215,7 @@ void c_record(ScanState& st, std::string_view record, uint32_t line_start, long 
     return;
   }
   const CellValue v = cell_value(value, st.text);
-  if (v.unclosed) st.note(Damage::Unclosed, line_no);
+  if (v.unclosed && !cut) st.note(Damage::Unclosed, line_no);
   char codes[kLineMax];
   const int n =
       report_text_decode(st.file, v.text.data(), static_cast<int>(v.text.size()), codes, kLineMax);
@@ -227,7 +227,8 @@ void c_record(ScanState& st, std::string_view record, uint32_t line_start, long 
 }
 
 // One record of the file.
-void handle_record(ScanState& st, std::string_view record, uint32_t line_start, long line_no) {
+void handle_record(ScanState& st, std::string_view record, uint32_t line_start, long line_no,
+                   bool cut) {
   auto starts = [&](std::string_view type) { return record.substr(0, type.size()) == type; };
   if (starts("ID")) {
     if (line_no != 1 || !starts("ID;P")) {
@@ -241,7 +242,7 @@ void handle_record(ScanState& st, std::string_view record, uint32_t line_start, 
   } else if (starts("B")) {
     // the sheet's size: read past
   } else if (starts("C")) {
-    c_record(st, record, line_start, line_no);
+    c_record(st, record, line_start, line_no, cut);
   } else if (starts("NN") || starts("NE") || starts("NV") || starts("W")) {
     // names, links and windows: ignored
   } else if (starts("E")) {
@@ -299,7 +300,7 @@ bool first_scan(ReportFile& report, ReportDescriptor& rd) {
   Progress progress = progress_start("%i%% read", report_file_size(report));
   std::string_view line;
   for (long line_no = 1; !st.ended && in.next(&line); ++line_no) {
-    handle_record(st, line, in.line_start(), line_no);
+    handle_record(st, line, in.line_start(), line_no, in.cut());
     progress_update(progress, in.offset());
   }
   progress_update(progress, progress.total);

@@ -16,6 +16,7 @@ TextLines::TextLines(int file, uint32_t offset, char* buffer)
 
 bool TextLines::next(std::string_view* text) {
   line_start_ = offset_;
+  cut_ = false;
   const int n = bf_read_line(file_, buffer_, kLineMax);
   if (n <= 0) return false;
   offset_ += static_cast<uint32_t>(n);
@@ -30,6 +31,7 @@ bool TextLines::next(std::string_view* text) {
       const int m = bf_read_line(file_, spare_, kLineMax);
       if (m <= 0) break;
       last = false;
+      cut_ = true;
       offset_ += static_cast<uint32_t>(m);
       if (spare_[m - 1] == '\n') break;
     }

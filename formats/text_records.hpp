@@ -31,11 +31,14 @@ class TextLines {
   // Where the line last read begins, and where the line after it begins.
   uint32_t line_start() const { return line_start_; }
   uint32_t offset() const { return offset_; }
+  // The line last read was longer than kLineMax bytes and is cut.
+  bool cut() const { return cut_; }
 
  private:
   int file_;
   uint32_t offset_;
   uint32_t line_start_;
+  bool cut_ = false;
   char* buffer_;
   char spare_[kLineMax];  // the skipped rest of a long line
 };

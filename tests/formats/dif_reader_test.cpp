@@ -47,7 +47,7 @@ TEST_F(DifReader, ValueKindsAndStringForms) {
   struct Case {
     const char* label;
     std::string item;
-    const char* cell;
+    std::string cell;
   } const cases[] = {
       {"a number", num("-12.5"), "-12.5"},
       {"an exponent as written", num("1.5E+10"), "1.5E+10"},
@@ -60,12 +60,14 @@ TEST_F(DifReader, ValueKindsAndStringForms) {
       {"single quotes", "1,0\r\n'it''s'\r\n", "it's"},
       {"commas and semicolons", str("a,b;c"), "a,b;c"},
       {"blanks after the closing quote", "1,0\r\n\"x\"  \r\n", "x"},
+      {"a string longer than a line shows its start", str(std::string(2500, 'q')),
+       std::string(1999, 'q')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const CellRows rows = open(header(1, 1) + bot() + c.item + eod());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(text_of(rows), std::string(c.cell) + "\n");
+    EXPECT_EQ(text_of(rows), c.cell + "\n");
     EXPECT_TRUE(alerts_.empty());
   }
 }

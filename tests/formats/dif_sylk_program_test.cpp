@@ -50,7 +50,8 @@ TEST(DifSylkProgram, InMenuOpensWithTheTypedPageLength) {
     EXPECT_THAT(r.line(0), HasSubstr(c.status));
     EXPECT_THAT(r.line(2), HasSubstr("name"));
     EXPECT_THAT(r.line(2), HasSubstr("12.5"));
-    EXPECT_THAT(r.line(3), HasSubstr("··········")) << "page length 1: a page-break line after row 1";
+    EXPECT_THAT(r.line(3), HasSubstr("··········"))
+        << "page length 1: a page-break line after row 1";
   }
 }
 

@@ -86,7 +86,8 @@ TEST_F(DifSylkWriters, CodePagesOfTheFiles) {
     long unmapped;
     CodePage page;
   } const cases[] = {
-      {"dif", dif_write, "\"Jos\xe9!\"\r\n1,0\r\n\"\x80 1\"\r\n1,0\r\n\"??.\"", 2, CodePage::Cp1252},
+      {"dif", dif_write, "\"Jos\xe9!\"\r\n1,0\r\n\"\x80 1\"\r\n1,0\r\n\"??.\"", 2,
+       CodePage::Cp1252},
       {"sylk", sylk_write, "K\"Jos\xe9!\"\r\nC;X2;K\"? 1\"\r\nC;X3;K\"??.\"", 3, CodePage::Latin1},
   };
   for (const Case& c : cases) {

@@ -27,7 +27,7 @@ TEST_F(SylkReader, RecordsAndFields) {
   struct Case {
     const char* label;
     std::string records;
-    const char* cells;
+    std::string cells;
   } const cases[] = {
       {"a string with a doubled semicolon", "C;Y1;X2;K\"a;;b\"\r\n", "|a;b\n"},
       {"X and Y are kept from record to record", "C;Y1;X1;K1\r\nC;X2;K2\r\nC;Y2;K3\r\nC;X1;K4\r\n",
@@ -45,6 +45,10 @@ TEST_F(SylkReader, RecordsAndFields) {
        "P;PGeneral\r\nB;Y9;X9;D0 0 5 5\r\nO;L\r\nNN;NAME;E1\r\nW;N1;A1 1\r\nC;Y1;X1;K7\r\n", "7\n"},
       {"E ends the file", "C;Y1;X1;K1\r\nE\r\nC;Y2;X1;K2\r\n", "1\n"},
       {"LF only, and no E", "C;Y1;X1;K1\nC;Y2;X1;K2", "1\n2\n"},
+      // The value's first 1990 characters set the width; more of it shows,
+      // up to the next column.
+      {"a record longer than a line", "C;Y1;X1;K\"" + std::string(2500, 'q') + "\"\r\nC;X2;K2\r\n",
+       std::string(1991, 'q') + "|2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
