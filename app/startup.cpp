@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "app/paths.hpp"
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
+#include "core/version.hpp"
 #include "formats/format_table.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -26,7 +28,6 @@
 
 namespace {
 
-constexpr const char* kProgramName = "Trawlex";
 // The options of the program; each format's option follows, in the order of
 // the format table.
 constexpr const char* kOptionSpec = "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#";
@@ -62,6 +63,47 @@ void read_options(int& argc, char**& argv, Options& o) {
     targets.emplace_back(&value);
   }
   parse_options(argc, argv, spec, std::span<const OptionTarget>(targets));
+}
+
+// What `trawlex --help` prints.
+constexpr const char* kUsage =
+    "Usage: trawlex [options] [report-file]\n"
+    "       trawlex [options] @macro [parameter ...]\n"
+    "Takes clean tables of data out of printed reports: a full-screen program\n"
+    "for a terminal of at least 80 columns by 25 lines.\n"
+    "\n"
+    "Options (numbers and characters glued: -pl60, -csv;, -fxl80):\n"
+    "  -flt -wks -dif -slk -dbf  the Report File's format (flat print-out by default)\n"
+    "  -csv[C]                   delimited by C (a comma by default)\n"
+    "  -fxlN                     fixed-length records of N bytes\n"
+    "  -plN                      N lines a page; 0 makes the whole file one page\n"
+    "  -mono -bw -color          monochrome, black-and-white or colour\n"
+    "  -dos                      write the screen as plain ANSI sequences\n"
+    "  -hdwr -bios               send only the cells that changed (the default)\n"
+    "  -nm                       no mouse\n"
+    "  -h FILE                   the help file\n"
+    "  -t PREFIX                 the start of the scratch files' names\n"
+    "  --                        ends the options\n"
+    "  --help, --version         this text, the version\n"
+    "\n"
+    "In the program F10 shows help in every menu; Esc takes back a step, F9 in\n"
+    "a main menu leaves. See also: man trawlex.\n";
+
+// A first argument that is exactly "--help" or "--version" answers on
+// standard output and ends the program. No option of the specification
+// begins with "-", so the option parser would take either as the Report
+// File's name: no option is read otherwise than before.
+void answer_info_request(int argc, char** argv) {
+  if (argc < 2) return;
+  const std::string_view arg = argv[1];
+  if (arg == "--help") {
+    std::fputs(kUsage, stdout);
+  } else if (arg == "--version") {
+    std::printf("%s %s\n", kProgramName, kVersionText);
+  } else {
+    return;
+  }
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 bool cleaned_up = false;
@@ -138,6 +180,7 @@ void exit_cleanup() {
 }
 
 void startup(int argc, char** argv) {
+  answer_info_request(argc, argv);
   fmt_print_stderr("\r\n");
 
   Options o;

@@ -211,13 +211,21 @@ void report_show_new_page(ReportArea& area) {
 
 void report_state_save(ReportArea& area, ReportStateSlot slot) {
   const ReportDescriptor& rd = area.file.descriptor;
-  area.saved[static_cast<int>(slot)] =
-      SavedReportState{rd.pages_known, rd.last_page_lines, rd.format, rd.page_length,
-                       area.file.page, area.view,          area.pick};
+  SavedReportState& kept =
+      area.saved[static_cast<int>(slot)].emplace(SavedReportState{rd.pages_known,
+                                                                  rd.last_page_lines,
+                                                                  rd.format,
+                                                                  rd.page_length,
+                                                                  area.file.page,
+                                                                  area.view,
+                                                                  area.pick,
+                                                                  {}});
+  std::copy(std::begin(area.file.column_map), std::end(area.file.column_map),
+            kept.column_map.begin());
   area.pick.left = -1;
 }
 
-void report_state_restore(ReportArea& area, ReportStateSlot slot) {
+void report_state_put_back(ReportArea& area, ReportStateSlot slot) {
   std::optional<SavedReportState>& kept = area.saved[static_cast<int>(slot)];
   ReportFile& file = area.file;
   memory_page_clear(file);
@@ -227,12 +235,17 @@ void report_state_restore(ReportArea& area, ReportStateSlot slot) {
     file.descriptor.format = kept->format;
     file.descriptor.page_length = kept->page_length;
     file.page = kept->page;
+    std::copy(kept->column_map.begin(), kept->column_map.end(), std::begin(file.column_map));
     area.pick = kept->pick;
     set_view(area, kept->view.first_column, kept->view.first_line, kept->view.last_column,
              kept->view.last_line);
     kept.reset();
   }
   if (slot == ReportStateSlot::Picker) reset_markers(file);
+}
+
+void report_state_restore(ReportArea& area, ReportStateSlot slot) {
+  report_state_put_back(area, slot);
   message_clear();
   draw_report_view(area);
 }

@@ -40,6 +40,16 @@ class ColumnMapGuard {
   bool committed_ = false;
 };
 
+// Frees every slot of a memory page and makes it inactive.
+void free_page(MemoryPage& memory) {
+  for (int line = 0; line < kMemoryPageLines; ++line) {
+    mem_free(memory.text[line]);
+    memory.text[line] = nullptr;
+    memory.length[line] = 0;
+  }
+  memory.active = false;
+}
+
 void index_create(ReportFile& file) {
   const VmPtr header = ix_create(kIxNodeSize, 0, kIxKeyType);
   if (header == 0) return;
@@ -275,14 +285,22 @@ void memory_page_put(ReportFile& file, int line, std::string_view text) {
   std::memcpy(slot, text.data(), length);
 }
 
-void memory_page_clear(ReportFile& file) {
-  MemoryPage& memory = file.memory;
-  for (int line = 0; line < kMemoryPageLines; ++line) {
-    mem_free(memory.text[line]);
-    memory.text[line] = nullptr;
-    memory.length[line] = 0;
+void memory_page_clear(ReportFile& file) { free_page(file.memory); }
+
+void memory_page_fill(ReportFile& file, const std::vector<std::string>& lines) {
+  MemoryPage kept = file.memory;
+  file.memory = MemoryPage{};
+  const int rc = run_protected([&] {
+    for (size_t j = 0; j < lines.size() && j < kMemoryPageLines; ++j)
+      memory_page_put(file, static_cast<int>(j), lines[j]);
+    file.memory.active = true;
+  });
+  if (rc != 0) {
+    free_page(file.memory);
+    file.memory = kept;
+    raise_error(rc);
   }
-  memory.active = false;
+  free_page(kept);
 }
 
 void memory_page_layout(ReportFile& file, int width, int lines) {

@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/charset.hpp"
 
@@ -244,6 +245,11 @@ void reset_markers(ReportFile& file);
 // is exhausted. Lines 66 and beyond are ignored.
 void memory_page_put(ReportFile& file, int line, std::string_view text);
 void memory_page_clear(ReportFile& file);
+// Replaces the whole memory page with `lines` (line j of the page, trailing
+// blanks dropped; lines 66 and beyond ignored) and makes it active, all or
+// nothing: when the heap is exhausted the memory page stays as it was and
+// -4 is raised.
+void memory_page_fill(ReportFile& file, const std::vector<std::string>& lines);
 // Makes the memory page the page shown: page 0 of `lines` lines, `width`
 // characters wide, known to be the only page, no column markers. The caller
 // sets the markers it wants, then resets the view and draws it.

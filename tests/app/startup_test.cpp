@@ -89,6 +89,56 @@ TEST(Startup, UnknownOptionIsTheReportFileName) {
   EXPECT_THAT(r.line(0), HasSubstr("-zz (flat:66), Page 1"));
 }
 
+// "--help" and "--version" as the whole first argument answer on standard
+// output and end at once: no terminal, no scratch files.
+TEST(Startup, HelpAndVersionAnswerOnStandardOutput) {
+  ScratchDir tmp;
+  TrawlexRun run;
+  run.env = {{"TMPDIR", tmp.path()}};
+  run.args = {"--help", "ignored.prn"};
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.stdout_text.rfind("Usage: trawlex [options] [report-file]\n", 0), 0u);
+  EXPECT_THAT(r.stdout_text, HasSubstr("  -h FILE "));
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_TRUE(r.screen.empty());
+  EXPECT_THAT(entries(tmp.path()), ::testing::IsEmpty());
+
+  run.args = {"--version"};
+  r = run_trawlex(run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.stdout_text, "Trawlex v1.5b\n");
+}
+
+// Anywhere else, or not exactly, they are read as they always were: an
+// option's value, or the name of the Report File.
+TEST(Startup, HelpAndVersionChangeNoOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    const char* alert;
+  } cases[] = {
+      {{"-h", "--help"}, "<F10> ", "trawlex: Sorry, Help is not available"},
+      {{"-h--version"}, "<F10> ", "trawlex: Sorry, Help is not available"},
+      {{"-nm", "--help"}, " ", "trawlex: Can't get file --help"},
+      {{"--", "--help"}, " ", "trawlex: Can't get file --help"},
+      {{"--helpme"}, " ", "trawlex: Can't get file --helpme"},
+      {{"-help"}, "<F10> ", "trawlex: Sorry, Help is not available"},  // h with "elp"
+      {{"---version"}, " ", "trawlex: Can't get file ---version"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TrawlexRun run;
+    run.cwd = dir.path();
+    run.args = c.args;
+    run.keys = c.keys;
+    const TrawlexResult r = run_trawlex(run);
+    EXPECT_EQ(r.status, 3) << c.args.back();
+    EXPECT_THAT(r.stderr_text, HasSubstr(c.alert)) << c.args.back();
+    EXPECT_EQ(r.stdout_text, "") << c.args.back();
+  }
+}
+
 TEST(Startup, MissingReportFileIsAlertedAndTheAreaStaysEmpty) {
   ScratchDir dir;
   TrawlexRun run;
