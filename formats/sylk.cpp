@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/error_trap.hpp"
+#include "core/version.hpp"
 #include "formats/sylk_index.hpp"
 #include "formats/text_records.hpp"
 #include "storage/buffered_file.hpp"
@@ -447,7 +448,9 @@ int sylk_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_c
 }
 
 int sylk_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
-  if (!sink.put("ID;PTrawlex\r\n")) return kWriteDiskFull;
+  char id[40];
+  const int id_length = fmt_print(id, sizeof id, "ID;P%p\r\n", kProgramName);
+  if (!sink.put(std::string_view(id, static_cast<size_t>(id_length)))) return kWriteDiskFull;
   int row = 0;
   const int result = writer_loop(
       grid, request, sink, CellClean::TrimBlanks,
