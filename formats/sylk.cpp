@@ -8,6 +8,7 @@
 #include "core/version.hpp"
 #include "formats/sylk_index.hpp"
 #include "formats/text_records.hpp"
+#include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/format.hpp"
 #include "ui/message_line.hpp"
@@ -255,6 +256,7 @@ void handle_record(ScanState& st, std::string_view record, uint32_t line_start, 
 // the page length, the sentinel after the last page.
 void reindex(ReportFile& report, ReportDescriptor& rd, uint32_t end) {
   message_show("Reindexing...");
+  screen_flush();  // a long step that polls no input: show it now
   const int length = rows_per_page(rd);
   int page = 0;
   int base = 0;
