@@ -17,13 +17,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "app/app.hpp"
+#include "bench/bench_step_timer.hpp"
 #include "core/error_trap.hpp"
 #include "formats/input_dialog.hpp"
 #include "formats/output_writer.hpp"
@@ -121,26 +121,13 @@ void set_up_once() {
   }
 }
 
-class StepTimer {
- public:
-  void start() { begin_ = std::chrono::steady_clock::now(); }
-  void stop(benchmark::State& state) {
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
-    state.SetIterationTime(s);
-    total_ += s;
+void report_rate(benchmark::State& state, const StepTimer& timer, double megabytes_each) {
+  if (timer.total() > 0) {
+    state.counters["MB/s"] =
+        megabytes_each * static_cast<double>(state.iterations()) / timer.total();
   }
-  void report(benchmark::State& state, double megabytes_each) const {
-    if (total_ > 0) {
-      state.counters["MB/s"] = megabytes_each * static_cast<double>(state.iterations()) / total_;
-    }
-    state.counters["MB"] = megabytes_each;
-  }
-
- private:
-  std::chrono::steady_clock::time_point begin_;
-  double total_ = 0;
-};
+  state.counters["MB"] = megabytes_each;
+}
 
 void BM_ReadSylk(benchmark::State& state) {
   set_up_once();
@@ -162,7 +149,7 @@ void BM_ReadSylk(benchmark::State& state) {
     if (rc != 0 || file.descriptor.last_page_lines < 0) std::abort();
   }
   benchmark::DoNotOptimize(cells_seen);
-  timer.report(state, megabytes(sylk_path));
+  report_rate(state, timer, megabytes(sylk_path));
 }
 BENCHMARK(BM_ReadSylk)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -185,7 +172,7 @@ void write_grid(benchmark::State& state, ReportFormat format, const char* name) 
     ::close(request.fd);
     timer.stop(state);
   }
-  timer.report(state, megabytes(out));
+  report_rate(state, timer, megabytes(out));
   state.counters["rows"] = grid_rows;
 }
 
@@ -209,7 +196,7 @@ void BM_SsconvertSylkToDif(benchmark::State& state) {
     if (std::system(command.c_str()) != 0) state.SkipWithError("ssconvert failed");
     timer.stop(state);
   }
-  timer.report(state, megabytes(sylk_path));
+  report_rate(state, timer, megabytes(sylk_path));
 }
 BENCHMARK(BM_SsconvertSylkToDif)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
