@@ -45,6 +45,7 @@ bool TextLines::next(std::string_view* text) {
   }
   if (length > 0 && buffer_[length - 1] == '\r') --length;
   *text = std::string_view(buffer_, static_cast<size_t>(length));
+  if (line_start_ == 0 && text->substr(0, 3) == "\xEF\xBB\xBF") text->remove_prefix(3);
   return true;
 }
 

@@ -16,7 +16,8 @@
 // The lines of the Report File from an offset on, each without its line
 // end (a line feed, and a carriage return before it). A line longer than
 // kLineMax bytes gives its first kLineMax bytes; the rest is skipped and
-// counted into the offsets. A 0x1A at the very end of the file is no data.
+// counted into the offsets. A 0x1A at the very end of the file is no data,
+// and neither is a UTF-8 byte order mark at its very start.
 class TextLines {
  public:
   // Reads through `buffer` (kLineMax bytes at least), from the file

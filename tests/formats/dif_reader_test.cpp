@@ -82,6 +82,8 @@ TEST_F(DifReader, LineEndsAndTheEndOfTheFile) {
   EXPECT_EQ(text_of(open(lf)), "1|a\n2\n");
   EXPECT_EQ(text_of(open(header(1, 1) + bot() + num("7") + eod() + "\x1a")), "7\n");
   EXPECT_EQ(text_of(open(header(0, 0) + eod())), "\n") << "no tuple: one empty line";
+  EXPECT_EQ(text_of(open("\xEF\xBB\xBF" + header(1, 1) + bot() + num("8") + eod())), "8\n")
+      << "a byte order mark before TABLE";
   EXPECT_TRUE(alerts_.empty());
 }
 

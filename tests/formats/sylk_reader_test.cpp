@@ -104,6 +104,14 @@ TEST_F(SylkReader, ASecondSmallerFileShowsOnlyItsOwnCells) {
   EXPECT_EQ(text_of(open("ID;P\r\nC;Y1;X1;K\"z\"\r\n")), "z\n");
 }
 
+TEST_F(SylkReader, AByteOrderMarkBeforeTheIdRecord) {
+  EXPECT_EQ(text_of(open("\xEF\xBB\xBFID;PTest\r\nID;PTest\r\nC;Y1;X1;K1\r\n")), "");
+  ASSERT_EQ(alerts_.size(), 1u) << "the ID record is the first line, so a second one is bad";
+  alerts_.clear();
+  EXPECT_EQ(text_of(open("\xEF\xBB\xBFID;PTest\r\nC;Y1;X1;K1\r\n")), "1\n");
+  EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(SylkReader, UtfEightAndLatin1GiveTheSameCells) {
   const CellRows utf8 = open("ID;P\r\nC;Y1;X1;K\"M\xc3\xbcller\"\r\nC;X2;K\"\xc3\xa9\"\r\n");
   const CellRows latin1 = open("ID;P\r\nC;Y1;X1;K\"M\xfcller\"\r\nC;X2;K\"\xe9\"\r\n");
