@@ -190,11 +190,11 @@ long tuple_number(const ReportDescriptor& rd, int page, int line) {
 }  // namespace
 
 bool dif_page_scan(ReportFile& report, int page) {
-  report_text_detect(report, kDifPage);
+  report_use_page(report, kDifPage);
   Header header;
   const bool valid = read_header(report, &header);
   if (!valid && report.descriptor.pages_known < 0) {
-    message_alert_format("%p is not a valid DIF file", report.descriptor.name);
+    message_alert_format("%p is not a valid DIF file", report.descriptor.shown_name);
   }
 
   PageScan s(report);
@@ -241,8 +241,9 @@ bool dif_page_scan(ReportFile& report, int page) {
           line_open = true;
           if (k == header.vectors) note(Damage::LongTuple);
           if (item.unclosed) note(Damage::Unclosed);
-          const int n = report_text_decode(report, item.text.data(),
-                                           static_cast<int>(item.text.size()), codes, kLineMax);
+          const int n = report_decode(report, item.text.data(), static_cast<int>(item.text.size()),
+                                      codes, kLineMax, true)
+                            .codes;
           widen_column(widths, k++, n);
           break;
         }
@@ -254,7 +255,7 @@ bool dif_page_scan(ReportFile& report, int page) {
   s.width = std::min(width, kLineMax);
   const bool exists = scan_finish(s);
 
-  const std::string& name = s.rd.name;
+  const std::string& name = s.rd.shown_name;
   switch (damage) {
     case Damage::None:
       break;
@@ -288,8 +289,9 @@ int dif_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
     read_item(in, &item);
     if (item.kind == ItemKind::Broken || item.kind == ItemKind::Eod) break;
     if (item.kind == ItemKind::Bot) continue;
-    const int n = report_text_decode(report, item.text.data(), static_cast<int>(item.text.size()),
-                                     codes, kLineMax);
+    const int n = report_decode(report, item.text.data(), static_cast<int>(item.text.size()), codes,
+                                kLineMax, true)
+                      .codes;
     const int width = (report.column_map[k++] & kWidthMask) - 1;
     written = layout_field(out, written, space, std::string_view(codes, static_cast<size_t>(n)),
                            width, item.kind == ItemKind::String);
@@ -300,12 +302,15 @@ int dif_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
 int dif_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   char head[160];
   const int n = fmt_print(head, sizeof head,
-                          "TABLE\r\n0,1\r\n\"%p\"\r\n"
+                          "\"\r\n"
                           "VECTORS\r\n0,%i\r\n\"\"\r\n"
                           "TUPLES\r\n0,%i\r\n\"\"\r\n"
                           "DATA\r\n0,0\r\n\"\"\r\n",
-                          request.name, request.columns(), request.rows());
-  if (!sink.put(std::string_view(head, static_cast<size_t>(n)))) return kWriteDiskFull;
+                          request.columns(), request.rows());
+  if (!sink.put("TABLE\r\n0,1\r\n\"") || !sink.put_8bit(kDifPage, request.shown_name) ||
+      !sink.put(std::string_view(head, static_cast<size_t>(n)))) {
+    return kWriteDiskFull;
+  }
 
   const int result = writer_loop(
       grid, request, sink, CellClean::TrimBlanks,

@@ -220,7 +220,8 @@ void c_record(ScanState& st, std::string_view record, uint32_t line_start, long 
   if (v.unclosed && !cut) st.note(Damage::Unclosed, line_no);
   char codes[kLineMax];
   const int n =
-      report_text_decode(st.file, v.text.data(), static_cast<int>(v.text.size()), codes, kLineMax);
+      report_decode(st.file, v.text.data(), static_cast<int>(v.text.size()), codes, kLineMax, true)
+          .codes;
   widen_column(st.file.column_map, static_cast<int>(st.column - 1), n);
   sylk_index_append({static_cast<uint16_t>(row), static_cast<uint16_t>(st.column - 1),
                      static_cast<uint64_t>(line_start) + value_at});
@@ -290,9 +291,9 @@ void reindex(ReportFile& report, ReportDescriptor& rd, uint32_t end) {
 // The first scan: the whole file into the SYLK index, then the LineIndex.
 // False when the file is to read as an empty page.
 bool first_scan(ReportFile& report, ReportDescriptor& rd) {
-  message_show_format("Scanning SYLK file %p ...", rd.name);
+  message_show_format("Scanning SYLK file %p ...", rd.shown_name);
   for (uint16_t& word : report.column_map) word = kFirstWidth;
-  report_text_detect(report, kSylkReadPage);
+  report_use_page(report, kSylkReadPage);
   if (!sylk_index_reset()) {
     message_alert_format("Can't create SYLK index '%p'", sylk_index_name());
     return false;
@@ -326,10 +327,10 @@ bool first_scan(ReportFile& report, ReportDescriptor& rd) {
       message_alert_format("%l cells beyond column ZZ or row 9999 not shown", st.left_out);
       break;
     case Damage::Unclosed:
-      message_alert_format("No closing quote in line %l of %p", st.damage_line, rd.name);
+      message_alert_format("No closing quote in line %l of %p", st.damage_line, rd.shown_name);
       break;
     case Damage::NoRecords:
-      message_alert_format("%p is not a valid SYLK file", rd.name);
+      message_alert_format("%p is not a valid SYLK file", rd.shown_name);
       break;
   }
   return readable;
@@ -437,8 +438,9 @@ int sylk_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_c
       if (length > 0 && bytes[length - 1] == '\r') --length;
       const std::string_view rest(bytes, static_cast<size_t>(length));
       const CellValue v = cell_value(rest.substr(0, field_end(rest, 0)), text);
-      const int count = report_text_decode(report, v.text.data(), static_cast<int>(v.text.size()),
-                                           codes, kLineMax);
+      const int count = report_decode(report, v.text.data(), static_cast<int>(v.text.size()), codes,
+                                      kLineMax, true)
+                            .codes;
       const int width = (report.column_map[e.column] & kWidthMask) - 1;
       const int end =
           layout_field(out, starts[e.column], space,

@@ -29,6 +29,7 @@ TEST_F(DifSylkWriters, DifHeaderTuplesAndValues) {
   put_row(2, {"-0.5", "1.5E+10"}, {});
   OutputRequest r = region(1, 2);
   r.name = "out.dif";
+  r.shown_name = r.name;
   std::string bytes;
   ASSERT_EQ(write(dif_write, r, &bytes), kWriteDone);
   EXPECT_EQ(bytes,
