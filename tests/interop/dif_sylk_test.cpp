@@ -43,12 +43,6 @@ bool have(Program p) {
   return p == Program::Gnumeric ? interop::have_ssconvert() : interop::have_soffice();
 }
 
-// The tables Trawlex cannot take from a CSV file yet: its CSV reader and
-// writer keep bytes as they are until text is read and written as
-// characters (the character model); these go in through DIF and come back
-// through DIF.
-bool needs_characters(const std::string& table) { return table == "latin1"; }
-
 // The cells a table's date texts get from gnumeric's CSV import: serials.
 std::vector<Quirk> gnumeric_reads_dates_as_serials() {
   const char* serials[] = {"34408", "36525", "36526", "35124"};
@@ -156,12 +150,10 @@ class DifSylk : public ::testing::TestWithParam<Case> {
     return t;
   }
 
-  // Writes every source table: T.csv, and T.dif in UTF-8 for the tables
-  // that go in through DIF.
+  // Writes every source table as T.csv.
   void write_sources() {
     for (const interop::NamedTable& t : interop::source_tables()) {
       dir_.write(t.name + ".csv", interop::csv_of(t.cells));
-      if (needs_characters(t.name)) dir_.write(t.name + "-in.dif", interop::dif_of(t.cells));
     }
   }
 
@@ -202,9 +194,7 @@ TEST_P(DifSylk, FilesTheProgramWritesOpenWithTheirCells) {
             "<F7>" + t.name + ".csv.out<Enter><Enter><F5>" + t.name + ".dif.out<Enter>");
     const Table expected = interop::trawlex_cells(t.cells);
     const Comparison how = programs_write(c.program, c.format, t.name);
-    if (!needs_characters(t.name)) {
-      EXPECT_EQ(interop::compare_cells(expected, csv_cells(t.name + ".csv.out"), how), "");
-    }
+    EXPECT_EQ(interop::compare_cells(expected, csv_cells(t.name + ".csv.out"), how), "");
     EXPECT_EQ(interop::compare_cells(expected, dif_cells(t.name + ".dif.out"), how), "");
   }
 }
@@ -217,11 +207,7 @@ TEST_P(DifSylk, FilesTrawlexWritesOpenWithTheirCells) {
   interop::SofficeRun run;
   for (const interop::NamedTable& t : interop::source_tables()) {
     const std::string written = t.name + "." + c.format;
-    if (needs_characters(t.name)) {
-      convert("-dif", t.name + "-in.dif", out_key + written + "<Enter>");
-    } else {
-      convert("-csv", t.name + ".csv", out_key + written + "<Enter>");
-    }
+    convert("-csv", t.name + ".csv", out_key + written + "<Enter>");
     ASSERT_TRUE(dir_.exists(written)) << written;
     back.push_back({dir_.file(written), dir_.file(t.name + ".back.csv")});
     run.inputs.push_back(dir_.file(written));
@@ -263,16 +249,11 @@ TEST(DifSylkRoundTrip, TrawlexReadsWhatItWroteAndWritesItAgain) {
   ScratchDir dir;
   for (const interop::NamedTable& t : interop::source_tables()) {
     SCOPED_TRACE(t.name);
-    if (needs_characters(t.name)) {
-      dir.write("a.csv.dif", interop::dif_of(t.cells));
-    } else {
-      dir.write("a.csv", interop::csv_of(t.cells));
-    }
+    dir.write("a.csv", interop::csv_of(t.cells));
     TrawlexRun run;
     run.cwd = dir.path();
     run.timeout_ms = 60000;
-    run.args = needs_characters(t.name) ? std::vector<std::string>{"-dif", "a.csv.dif"}
-                                        : std::vector<std::string>{"-csv", "a.csv"};
+    run.args = {"-csv", "a.csv"};
     run.keys = "<F8><F1><F3><F5>1.dif<Enter><F9>1.slk<Enter>";
     ASSERT_FALSE(run_trawlex(run).timed_out);
     for (const char* format : {"dif", "slk"}) {

@@ -224,31 +224,6 @@ Table table_of_csv(const std::string& bytes, std::string* error) {
   return rows;
 }
 
-std::string dif_of(const Table& table) {
-  size_t columns = 0;
-  for (const auto& row : table) columns = std::max(columns, row.size());
-  std::string out = "TABLE\r\n0,1\r\n\"source\"\r\nVECTORS\r\n0," + std::to_string(columns) +
-                    "\r\n\"\"\r\nTUPLES\r\n0," + std::to_string(table.size()) +
-                    "\r\n\"\"\r\nDATA\r\n0,0\r\n\"\"\r\n";
-  for (const auto& row : table) {
-    out += "-1,0\r\nBOT\r\n";
-    for (const std::string& cell : row) {
-      double value = 0;
-      if (is_number(cell, &value)) {
-        out += "0," + cell + "\r\nV\r\n";
-        continue;
-      }
-      out += "1,0\r\n\"";
-      for (const char c : cell) {
-        out += c;
-        if (c == '"') out += '"';
-      }
-      out += "\"\r\n";
-    }
-  }
-  return out + "-1,0\r\nEOD\r\n";
-}
-
 Table table_of_dif(const std::string& bytes, std::string* error) {
   std::vector<std::string> lines;
   size_t start = 0;

@@ -41,9 +41,6 @@ std::string csv_of(const Table& table);
 // very end is no row. `error` names the first byte that breaks the rules.
 Table table_of_csv(const std::string& bytes, std::string* error);
 
-// A DIF file of the table in UTF-8, a number item for every cell that is a
-// number, a string item for every other.
-std::string dif_of(const Table& table);
 // The cells of a DIF file whose strings are in Windows-1252 (as Trawlex
 // writes it), as UTF-8.
 Table table_of_dif(const std::string& bytes, std::string* error);
