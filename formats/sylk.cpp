@@ -293,7 +293,6 @@ void reindex(ReportFile& report, ReportDescriptor& rd, uint32_t end) {
 bool first_scan(ReportFile& report, ReportDescriptor& rd) {
   message_show_format("Scanning SYLK file %p ...", rd.shown_name);
   for (uint16_t& word : report.column_map) word = kFirstWidth;
-  report_use_page(report, kSylkReadPage);
   if (!sylk_index_reset()) {
     message_alert_format("Can't create SYLK index '%p'", sylk_index_name());
     return false;
@@ -361,6 +360,7 @@ int column_starts(const uint16_t* widths, int space, int* starts) {
 }  // namespace
 
 bool sylk_page_scan(ReportFile& report, int page) {
+  report_use_page(report, kSylkReadPage);
   ReportDescriptor rd = report.descriptor;
   PageInfo pi = report.page;
   if (rd.pages_known < 0 && !first_scan(report, rd)) make_empty(report, rd);

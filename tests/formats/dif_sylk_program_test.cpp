@@ -55,6 +55,25 @@ TEST(DifSylkProgram, InMenuOpensWithTheTypedPageLength) {
   }
 }
 
+// Files in Windows-1252 (as the spreadsheet programs write them): the
+// letters shown, and the page named in the status text.
+TEST(DifSylkProgram, AnEightBitFileShowsItsLettersAndNamesItsPage) {
+  ScratchDir dir;
+  std::string dif = kDif;
+  dif.replace(dif.find("name"), 4, "caf\xe9 \x80");
+  dir.write("a.dif", dif);
+  std::string sylk = kSylk;
+  sylk.replace(sylk.find("name"), 4, "caf\xe9 \x80");
+  dir.write("a.slk", sylk);
+  for (const char* format : {"dif", "slk"}) {
+    SCOPED_TRACE(format);
+    const TrawlexResult r = run(dir, {std::string("-") + format, std::string("a.") + format}, "");
+    EXPECT_THAT(r.line(0), HasSubstr(format == std::string("dif") ? "a.dif (dif:0:cp1252)"
+                                                                  : "a.slk (sylk:0:cp1252)"));
+    EXPECT_THAT(r.line(2), HasSubstr("caf\u00e9 \u20ac"));
+  }
+}
+
 TEST(DifSylkProgram, ADamagedFileIsToldAndItsCellsBeforeTheDamageWritten) {
   ScratchDir dir;
   std::string cut = kDif;
