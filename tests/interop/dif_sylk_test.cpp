@@ -6,6 +6,9 @@
 //   Trawlex writes, programs read: Trawlex fills its grid with the table
 //     (In Csv, All, Pst), writes DIF and SYLK, a program converts each back
 //     to CSV and the cells are compared with the table;
+//   in both, numbers must arrive as numbers and texts as texts (the type of
+//     each cell as Trawlex's CSV, LibreOffice's CSV with quoted texts or
+//     gnumeric's own file holds it);
 //   round trips: Trawlex reads the DIF and SYLK it wrote and writes them
 //     again, byte for byte the same.
 //
@@ -59,10 +62,15 @@ std::vector<Quirk> gnumeric_reads_dates_as_serials() {
 // What each program does that is not Trawlex's fault, per table.
 Comparison programs_write(Program p, const std::string& format, const std::string& table) {
   Comparison how;
+  if (table == "texts") {
+    const std::string program = p == Program::Gnumeric ? "gnumeric" : "LibreOffice";
+    how.quirks = {{"F2", "7", program + "'s CSV import reads the digit text 007 as the number 7"},
+                  {"F3", "123", "the same for 00123"}};
+  }
   if (p == Program::Gnumeric) {
     if (table == "texts") {
-      how.quirks = {{"F4", "37623", "gnumeric's CSV import reads 1-2-3 as a date"},
-                    {"F6", "0.12", "gnumeric's CSV import reads 12% as the number 0.12"}};
+      how.quirks.push_back({"F4", "37623", "gnumeric's CSV import reads 1-2-3 as a date"});
+      how.quirks.push_back({"F6", "0.12", "gnumeric's CSV import reads 12% as the number 0.12"});
     }
     if (table == "dates") how.quirks = gnumeric_reads_dates_as_serials();
     if (table == "numbers" && format == "dif") {
@@ -94,7 +102,9 @@ Comparison programs_read(Program p, const std::string& format, const std::string
   if (p == Program::Gnumeric && format == "dif") {
     const char* why = "gnumeric's DIF import takes a string that looks like a date as a date";
     if (table == "texts") {
-      how.quirks = {{"F4", "2003/01/02", why},
+      how.quirks = {{"F2", "7", "gnumeric's DIF import takes the string 007 as the number 7"},
+                    {"F3", "123", "the same for 00123"},
+                    {"F4", "2003/01/02", why},
                     {"F6", "0.12", "gnumeric's DIF import takes the string 12% as a number"}};
     }
     if (table == "dates") {
@@ -136,10 +146,11 @@ class DifSylk : public ::testing::TestWithParam<Case> {
     trawlex({option, file}, "<F8><F1><F3>" + outputs);
   }
 
-  // The cells of a CSV Trawlex wrote, or of a DIF.
-  Table csv_cells(const std::string& name) {
+  // The cells of a CSV (which texts are quoted in, when `texts` is
+  // given), or of a DIF.
+  Table csv_cells(const std::string& name, interop::TextCells* texts = nullptr) {
     std::string error;
-    const Table t = interop::table_of_csv(interop::read_file(dir_.file(name)), &error);
+    const Table t = interop::table_of_csv(interop::read_file(dir_.file(name)), &error, texts);
     EXPECT_EQ(error, "") << name;
     return t;
   }
@@ -194,7 +205,10 @@ TEST_P(DifSylk, FilesTheProgramWritesOpenWithTheirCells) {
             "<F7>" + t.name + ".csv.out<Enter><Enter><F5>" + t.name + ".dif.out<Enter>");
     const Table expected = interop::trawlex_cells(t.cells);
     const Comparison how = programs_write(c.program, c.format, t.name);
-    EXPECT_EQ(interop::compare_cells(expected, csv_cells(t.name + ".csv.out"), how), "");
+    // Trawlex's CSV quotes every text and no number.
+    interop::TextCells texts;
+    const Table csv = csv_cells(t.name + ".csv.out", &texts);
+    EXPECT_EQ(interop::compare_cells(expected, csv, how, &texts), "");
     EXPECT_EQ(interop::compare_cells(expected, dif_cells(t.name + ".dif.out"), how), "");
   }
 }
@@ -210,6 +224,7 @@ TEST_P(DifSylk, FilesTrawlexWritesOpenWithTheirCells) {
     convert("-csv", t.name + ".csv", out_key + written + "<Enter>");
     ASSERT_TRUE(dir_.exists(written)) << written;
     back.push_back({dir_.file(written), dir_.file(t.name + ".back.csv")});
+    back.push_back({dir_.file(written), dir_.file(t.name + ".back.gnumeric")});
     run.inputs.push_back(dir_.file(written));
   }
   if (c.program == Program::Gnumeric) {
@@ -225,10 +240,20 @@ TEST_P(DifSylk, FilesTrawlexWritesOpenWithTheirCells) {
   }
   for (const interop::NamedTable& t : interop::source_tables()) {
     SCOPED_TRACE(program_name(c.program) + " " + c.format + " " + t.name);
-    const std::string name =
-        c.program == Program::Gnumeric ? t.name + ".back.csv" : "lo/" + t.name + ".csv";
-    EXPECT_EQ(interop::compare_cells(interop::trawlex_cells(t.cells), csv_cells(name),
-                                     programs_read(c.program, c.format, t.name)),
+    // Numbers must come back as numbers and texts as texts: LibreOffice's
+    // CSV quotes its texts, gnumeric's own file has each cell's type.
+    interop::TextCells texts;
+    Table cells;
+    if (c.program == Program::Gnumeric) {
+      cells = csv_cells(t.name + ".back.csv");
+      std::string error;
+      texts = interop::gnumeric_texts(dir_.file(t.name + ".back.gnumeric"), &error);
+      EXPECT_EQ(error, "");
+    } else {
+      cells = csv_cells("lo/" + t.name + ".csv", &texts);
+    }
+    EXPECT_EQ(interop::compare_cells(interop::trawlex_cells(t.cells), cells,
+                                     programs_read(c.program, c.format, t.name), &texts),
               "");
   }
 }

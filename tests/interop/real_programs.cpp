@@ -1,5 +1,6 @@
 #include "tests/interop/real_programs.hpp"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -89,7 +90,8 @@ std::string ssconvert_all(const std::vector<Conversion>& conversions) {
   static const std::map<std::string, std::string> exporters = {{"csv", "Gnumeric_stf:stf_csv"},
                                                                {"dif", "Gnumeric_dif:dif"},
                                                                {"slk", "Gnumeric_sylk:sylk"},
-                                                               {"xlsx", "Gnumeric_Excel:xlsx2"}};
+                                                               {"xlsx", "Gnumeric_Excel:xlsx2"},
+                                                               {"gnumeric", "Gnumeric_XmlIO:sax"}};
   TempDir logs;
   std::string command = "(";
   for (size_t k = 0; k < conversions.size(); ++k) {
@@ -115,9 +117,48 @@ std::string ssconvert_all(const std::vector<Conversion>& conversions) {
   return problems;
 }
 
+TextCells gnumeric_texts(const std::string& path, std::string* error) {
+  TextCells texts;
+  FILE* pipe = ::popen(("gzip -dcf " + quoted(path)).c_str(), "r");
+  if (pipe == nullptr) {
+    *error = "cannot run gzip";
+    return texts;
+  }
+  std::string xml;
+  char piece[65536];
+  for (size_t n; (n = fread(piece, 1, sizeof piece, pipe)) > 0;) xml.append(piece, n);
+  if (::pclose(pipe) != 0 || xml.empty()) {
+    *error = "cannot read " + path;
+    return texts;
+  }
+  // <gnm:Cell Row="0" Col="2" ValueType="60">: 60 is a string.
+  auto attribute = [&](size_t from, size_t to, const std::string& name) {
+    const size_t at = xml.find(" " + name + "=\"", from);
+    if (at == std::string::npos || at > to) return std::string();
+    const size_t start = at + name.size() + 3;
+    return xml.substr(start, xml.find('"', start) - start);
+  };
+  for (size_t at = xml.find("<gnm:Cell "); at != std::string::npos;
+       at = xml.find("<gnm:Cell ", at + 1)) {
+    const size_t end = xml.find('>', at);
+    const std::string row = attribute(at, end, "Row");
+    const std::string column = attribute(at, end, "Col");
+    if (row.empty() || column.empty()) {
+      *error = "a cell without its place in " + path;
+      return texts;
+    }
+    const size_t r = std::stoul(row);
+    const size_t c = std::stoul(column);
+    if (texts.size() <= r) texts.resize(r + 1);
+    if (texts[r].size() <= c) texts[r].resize(c + 1);
+    texts[r][c] = attribute(at, end, "ValueType") == "60";
+  }
+  return texts;
+}
+
 std::string soffice_convert(const SofficeRun& run) {
   static const std::map<std::string, std::string> filters = {
-      {"csv", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false"},
+      {"csv", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false"},
       {"dif", "dif:DIF:1"},
       {"slk", "slk:SYLK"},
       {"xlsx", "xlsx:Calc MS Excel 2007 XML"}};

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/interop/tables.hpp"
+
 namespace interop {
 
 // Whether the program is installed.
@@ -30,8 +32,13 @@ struct Conversion {
 };
 
 // Converts every file with ssconvert, all at once; answers "" when every
-// output file was written, else what went wrong.
+// output file was written, else what went wrong. An output named .gnumeric
+// is gnumeric's own file (gzip'd XML), which keeps each cell's type.
 std::string ssconvert_all(const std::vector<Conversion>& conversions);
+
+// The cells a .gnumeric file holds as texts; `error` says when it cannot
+// be read.
+TextCells gnumeric_texts(const std::string& path, std::string* error);
 
 struct SofficeRun {
   std::vector<std::string> inputs;  // distinct base names
@@ -44,8 +51,10 @@ struct SofficeRun {
 
 // Converts the inputs with one soffice run; answers "" when every output
 // file was written, else what went wrong. CSV is imported as UTF-8 with
-// commas and double quotes, DIF exported in Windows-1252 (what a user's
-// LibreOffice writes from a spreadsheet of its own).
+// commas and double quotes, and exported so with every text cell quoted
+// (so a number and a text are told apart); DIF is exported in
+// Windows-1252 (what a user's LibreOffice writes from a spreadsheet of its
+// own).
 std::string soffice_convert(const SofficeRun& run);
 
 // The whole file ("" when it cannot be read).

@@ -177,14 +177,16 @@ std::string csv_of(const Table& table) {
   return out;
 }
 
-Table table_of_csv(const std::string& bytes, std::string* error) {
+Table table_of_csv(const std::string& bytes, std::string* error, TextCells* texts) {
   Table rows;
   std::vector<std::string> row;
+  std::vector<bool> row_texts;
   size_t end = bytes.size();
   if (end > 0 && bytes[end - 1] == '\x1a') --end;
   size_t i = 0;
   while (i < end) {
     std::string cell;
+    row_texts.push_back(bytes[i] == '"');
     if (bytes[i] == '"') {
       for (++i;; ++i) {
         if (i >= end) {
@@ -220,6 +222,8 @@ Table table_of_csv(const std::string& bytes, std::string* error) {
     ++i;
     rows.push_back(row);
     row.clear();
+    if (texts != nullptr) texts->push_back(row_texts);
+    row_texts.clear();
   }
   return rows;
 }
@@ -267,7 +271,8 @@ std::string cell_name(size_t row, size_t column) {
   return letters + std::to_string(row + 1);
 }
 
-std::string compare_cells(const Table& expected, const Table& actual, const Comparison& how) {
+std::string compare_cells(const Table& expected, const Table& actual, const Comparison& how,
+                          const TextCells* texts) {
   std::map<std::string, std::string> quirks;
   for (const Quirk& q : how.quirks) quirks[q.cell] = q.becomes;
   std::string differences;
@@ -279,7 +284,8 @@ std::string compare_cells(const Table& expected, const Table& actual, const Comp
       const std::string name = cell_name(r, c);
       std::string e = r < expected.size() && c < expected[r].size() ? expected[r][c] : "";
       const std::string a = r < actual.size() && c < actual[r].size() ? actual[r][c] : "";
-      if (const auto q = quirks.find(name); q != quirks.end()) e = q->second;
+      const auto q = quirks.find(name);
+      if (q != quirks.end()) e = q->second;
       double ev = 0;
       double av = 0;
       const bool numbers = is_number(e, &ev) && is_number(a, &av);
@@ -287,7 +293,17 @@ std::string compare_cells(const Table& expected, const Table& actual, const Comp
                             ? ev == av || std::fabs(ev - av) <=
                                               how.relative * std::max(std::fabs(ev), std::fabs(av))
                             : e == a;
-      if (!same) differences += name + ": expected \"" + e + "\", got \"" + a + "\"\n";
+      if (!same) {
+        differences += name + ": expected \"" + e + "\", got \"" + a + "\"\n";
+      } else if (texts != nullptr && q == quirks.end() && !e.empty()) {
+        const bool text = r < texts->size() && c < (*texts)[r].size() && (*texts)[r][c];
+        const bool digit_text = e.size() > 1 && e[0] == '0' && is_digit(e[1]);
+        const bool wanted = !is_number(e, &ev) || digit_text;
+        if (text != wanted) {
+          differences +=
+              name + ": \"" + e + "\" came back as a " + (text ? "text" : "number") + "\n";
+        }
+      }
     }
   }
   return differences;

@@ -37,9 +37,15 @@ Table trawlex_cells(const Table& table);
 // CSV by the common rules: commas, double quotes around a text that needs
 // them, doubled inside; LF after each row.
 std::string csv_of(const Table& table);
+// Which cells a program or a file holds as texts (true) rather than numbers,
+// by row and column; a cell beyond a row's end is no text.
+using TextCells = std::vector<std::vector<bool>>;
+
 // Reads CSV by the same rules, rows ended by LF or CR LF; a 0x1A at the
 // very end is no row. `error` names the first byte that breaks the rules.
-Table table_of_csv(const std::string& bytes, std::string* error);
+// A field in double quotes is a text in *texts (when given): for CSV written
+// with every text quoted.
+Table table_of_csv(const std::string& bytes, std::string* error, TextCells* texts = nullptr);
 
 // The cells of a DIF file whose strings are in Windows-1252 (as Trawlex
 // writes it), as UTF-8.
@@ -57,8 +63,13 @@ struct Comparison {
 };
 
 // "" when `actual` holds `expected`'s cells, with the quirks applied; else a
-// line for every difference, naming the cell.
-std::string compare_cells(const Table& expected, const Table& actual, const Comparison& how);
+// line for every difference, naming the cell. With `texts` (what the
+// program holds as texts) a cell that is a number in `expected` must be a
+// number there and every other one a text; a digit text with a leading
+// zero (007) is a text. Empty cells and cells with a quirk are compared by
+// their value alone.
+std::string compare_cells(const Table& expected, const Table& actual, const Comparison& how,
+                          const TextCells* texts = nullptr);
 
 // The name of the cell at (row, column), both from 0: "A1", "AN501".
 std::string cell_name(size_t row, size_t column);
