@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct Case {
 };
 
 std::string program_name(Program p) { return p == Program::Gnumeric ? "gnumeric" : "LibreOffice"; }
+
+// How a case is named in the test list (not as its bytes).
+void PrintTo(const Case& c, std::ostream* os) { *os << program_name(c.program) << " " << c.format; }
 
 bool have(Program p) {
   return p == Program::Gnumeric ? interop::have_ssconvert() : interop::have_soffice();
