@@ -2,7 +2,7 @@
 // A Report Area fixture for the readers that lay values out in columns
 // (DIF, SYLK): the cells of a page as Pst cuts them, each line split at the
 // page's column markers with blanks trimmed at both ends and trailing empty
-// cells dropped.
+// cells dropped; the alerts shown are recorded and wait for no key.
 
 #include <string>
 #include <vector>
@@ -13,6 +13,11 @@ using CellRows = std::vector<std::vector<std::string>>;
 
 class ColumnReaderTest : public ReportTest {
  protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+
   static std::string trimmed(std::string s) {
     s.erase(0, s.find_first_not_of(' '));
     s.erase(s.find_last_not_of(' ') + 1);

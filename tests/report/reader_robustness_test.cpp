@@ -239,7 +239,14 @@ std::string file_bytes(const std::string& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {};
+// The damaged files' alerts wait for no key.
+class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+};
 
 // Pages through the whole Report File; answers the number of pages.
 int page_through(const std::string& what) {
@@ -317,7 +324,13 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderRobustness, ::testing::Range<size_t>(0, fi
 // The files other programs wrote (tests/fixtures/interop, with their origin
 // and licences) open in their format and page through to the end like any
 // Report File, with the format's default page length.
-class InteropSamples : public ReportTest {};
+class InteropSamples : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+};
 
 TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
   struct Sample {

@@ -1,8 +1,8 @@
 #pragma once
 // A Report Area on a captured terminal with a real vmem store and buffered
 // file layer: the program built by app_init, as start-up builds it, with
-// the store in a private directory. Fixtures write small report files into
-// that directory and open them as the Report File.
+// the scratch file and the store in a private directory. Fixtures write
+// small report files into that directory and open them as the Report File.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -37,10 +37,10 @@ class ReportTest : public ::testing::Test {
     term_capture(true);
     cursor_reset_for_test();
     AppConfig config;
+    config.scratch_path = dir_ + "/trwl.tmp";
     config.vmem_path = dir_ + "/vmem.tmp";
     config.sylk_index_path = dir_ + "/trwl.000";
     ASSERT_EQ(app_init(config), AppStart::Ok);
-    message_test_record_alerts(&alerts_);
   }
 
   void TearDown() override {
@@ -100,7 +100,9 @@ class ReportTest : public ::testing::Test {
     return out;
   }
 
+  // From here on the test's alerts go to alerts_ and wait for no key.
+  void record_alerts() { message_test_record_alerts(&alerts_); }
+
   std::string dir_;
-  // The alerts shown, in order (they wait for no key in these tests).
-  std::vector<std::string> alerts_;
+  std::vector<std::string> alerts_;  // the alerts shown, in order (record_alerts)
 };
