@@ -24,7 +24,7 @@ enum class ItemKind : uint8_t { Bot, Eod, Number, String, Broken };
 // string's text with its quotes taken off and doubled quotes made single).
 struct Item {
   ItemKind kind = ItemKind::Broken;
-  uint32_t start = 0;
+  uint64_t start = 0;
   std::string_view text;
   bool unclosed = false;  // a string whose closing quote is missing
   char value[kLineMax];
@@ -136,7 +136,7 @@ void read_item(TextLines& in, Item* item) {
 struct Header {
   int vectors = -1;
   int tuples = -1;
-  uint32_t data_start = 0;  // the first data item
+  uint64_t data_start = 0;  // the first data item
 };
 
 // Reads the header from the start of the file. False when it is not one:
@@ -273,7 +273,7 @@ bool dif_page_scan(ReportFile& report, int page) {
   return exists;
 }
 
-int dif_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int dif_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
   const int file = report.descriptor.handle;
   if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);

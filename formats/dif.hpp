@@ -43,7 +43,7 @@
 
 // The reader pair of the DIF format (report/report_file.hpp).
 bool dif_page_scan(ReportFile& file, int page);
-int dif_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int dif_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // The DIF writer (for write_output).
 int dif_write(Grid& grid, const OutputRequest& request, OutputSink& sink);

@@ -190,7 +190,7 @@ void f_record(ScanState& st, std::string_view record) {
   });
 }
 
-void c_record(ScanState& st, std::string_view record, uint32_t line_start, long line_no, bool cut) {
+void c_record(ScanState& st, std::string_view record, uint64_t line_start, long line_no, bool cut) {
   bool has_value = false;
   size_t value_at = 0;
   std::string_view value;
@@ -230,7 +230,7 @@ void c_record(ScanState& st, std::string_view record, uint32_t line_start, long 
 }
 
 // One record of the file.
-void handle_record(ScanState& st, std::string_view record, uint32_t line_start, long line_no,
+void handle_record(ScanState& st, std::string_view record, uint64_t line_start, long line_no,
                    bool cut) {
   auto starts = [&](std::string_view type) { return record.substr(0, type.size()) == type; };
   if (starts("ID")) {
@@ -284,7 +284,7 @@ void reindex(ReportFile& report, ReportDescriptor& rd, uint32_t end) {
     }
   }
   report_index_put(report, page + 1, 0, end);
-  rd.pages_known = static_cast<int16_t>(page + 1);
+  rd.pages_known = page + 1;
   rd.last_page_lines = static_cast<int16_t>(previous_row < 0 ? 0 : previous_row - base + 1);
 }
 
@@ -368,8 +368,8 @@ bool sylk_page_scan(ReportFile& report, int page) {
   const int known = rd.pages_known;
   const int reached = std::clamp(page, 0, known - 1);
   message_show_format("Scanning page %i...", reached + 1);
-  uint32_t start = 0;
-  uint32_t end = 0;
+  uint64_t start = 0;
+  uint64_t end = 0;
   (void)report_index_find(report, reached, 0, &start);
   (void)report_index_find(report, reached + 1, 0, &end);
   const int base = reached * rows_per_page(rd);
@@ -378,15 +378,16 @@ bool sylk_page_scan(ReportFile& report, int page) {
   int last_row = -1;
   Progress progress = progress_start("%i%% read", end > start ? end - start : 0);
   SylkEntry entries[256];
-  for (uint32_t at = start; at < end;) {
+  for (uint64_t at = start; at < end;) {
     const int n =
-        sylk_index_read(at, entries, std::min<uint32_t>(256, (end - at) / kSylkEntrySize));
+        sylk_index_read(static_cast<uint32_t>(at), entries,
+                        static_cast<int>(std::min<uint64_t>(256, (end - at) / kSylkEntrySize)));
     if (n <= 0) break;
     for (int k = 0; k < n; ++k) {
       greatest_column = std::max<int>(greatest_column, entries[k].column);
       last_row = std::max<int>(last_row, entries[k].row);
     }
-    at += static_cast<uint32_t>(n) * kSylkEntrySize;
+    at += static_cast<uint64_t>(n) * kSylkEntrySize;
     progress_update(progress, at - start);
   }
   progress_update(progress, progress.total);
@@ -397,7 +398,7 @@ bool sylk_page_scan(ReportFile& report, int page) {
     width += report.column_map[j] & kWidthMask;
   }
   const int lines = last_row < 0 ? 0 : last_row - base + 1;
-  pi.page = static_cast<int16_t>(reached);
+  pi.page = reached;
   pi.width = static_cast<int16_t>(exists ? std::min(width, kLineMax) : 0);
   pi.lines = static_cast<int16_t>(exists ? lines : 0);
   pi.break_line = static_cast<int16_t>(reached + 1 < known ? lines : -1);
@@ -406,7 +407,7 @@ bool sylk_page_scan(ReportFile& report, int page) {
   return exists;
 }
 
-int sylk_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int sylk_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
   char* out = report.line_buffer;
   const int space = std::min(last_col + 1, kLineMax);
@@ -419,11 +420,12 @@ int sylk_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_c
   char codes[kLineMax];
   SylkEntry entries[64];
   int produced = 0;
-  for (uint32_t at = start; at < next;) {
+  for (uint64_t at = start; at < next;) {
     const int n =
-        sylk_index_read(at, entries, std::min<uint32_t>(64, (next - at) / kSylkEntrySize));
+        sylk_index_read(static_cast<uint32_t>(at), entries,
+                        static_cast<int>(std::min<uint64_t>(64, (next - at) / kSylkEntrySize)));
     if (n <= 0) break;
-    at += static_cast<uint32_t>(n) * kSylkEntrySize;
+    at += static_cast<uint64_t>(n) * kSylkEntrySize;
     for (int k = 0; k < n; ++k) {
       const SylkEntry& e = entries[k];
       // The cells of a row come in any column order: one beyond the space

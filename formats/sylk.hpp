@@ -54,7 +54,7 @@ inline constexpr int kSylkMaxRow = 9999;
 // The reader pair of the SYLK format (report/report_file.hpp); the line
 // reader's offsets are offsets in the SYLK index.
 bool sylk_page_scan(ReportFile& file, int page);
-int sylk_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int sylk_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // The SYLK writer (for write_output).
 int sylk_write(Grid& grid, const OutputRequest& request, OutputSink& sink);

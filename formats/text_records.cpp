@@ -11,7 +11,7 @@ constexpr char kCtrlZ = 26;
 
 }  // namespace
 
-TextLines::TextLines(int file, uint32_t offset, char* buffer)
+TextLines::TextLines(int file, uint64_t offset, char* buffer)
     : file_(file), offset_(offset), line_start_(offset), buffer_(buffer) {}
 
 bool TextLines::next(std::string_view* text) {
@@ -19,7 +19,7 @@ bool TextLines::next(std::string_view* text) {
   cut_ = false;
   const int n = bf_read_line(file_, buffer_, kLineMax);
   if (n <= 0) return false;
-  offset_ += static_cast<uint32_t>(n);
+  offset_ += static_cast<uint64_t>(n);
   int length = n;
   if (buffer_[n - 1] == '\n') {
     --length;
@@ -32,7 +32,7 @@ bool TextLines::next(std::string_view* text) {
       if (m <= 0) break;
       last = false;
       cut_ = true;
-      offset_ += static_cast<uint32_t>(m);
+      offset_ += static_cast<uint64_t>(m);
       if (spare_[m - 1] == '\n') break;
     }
     if (last && buffer_[length - 1] == kCtrlZ) {

@@ -22,7 +22,7 @@ class TextLines {
  public:
   // Reads through `buffer` (kLineMax bytes at least), from the file
   // position, which is `offset`.
-  TextLines(int file, uint32_t offset, char* buffer);
+  TextLines(int file, uint64_t offset, char* buffer);
   TextLines(const TextLines&) = delete;
   TextLines& operator=(const TextLines&) = delete;
 
@@ -30,15 +30,15 @@ class TextLines {
   // the file (a failed read counts as the end).
   [[nodiscard]] bool next(std::string_view* text);
   // Where the line last read begins, and where the line after it begins.
-  uint32_t line_start() const { return line_start_; }
-  uint32_t offset() const { return offset_; }
+  uint64_t line_start() const { return line_start_; }
+  uint64_t offset() const { return offset_; }
   // The line last read was longer than kLineMax bytes and is cut.
   bool cut() const { return cut_; }
 
  private:
   int file_;
-  uint32_t offset_;
-  uint32_t line_start_;
+  uint64_t offset_;
+  uint64_t line_start_;
   bool cut_ = false;
   char* buffer_;
   char spare_[kLineMax];  // the skipped rest of a long line

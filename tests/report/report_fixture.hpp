@@ -30,6 +30,9 @@
 
 class ReportTest : public ::testing::Test {
  protected:
+  // Pages the store may grow to; a fixture that fills it gives a few.
+  virtual int page_limit() const { return kVmMaxPages; }
+
   void SetUp() override {
     char templ[] = "/tmp/trawlex-report-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -40,6 +43,7 @@ class ReportTest : public ::testing::Test {
     config.scratch_path = dir_ + "/trwl.tmp";
     config.vmem_path = dir_ + "/vmem.tmp";
     config.sylk_index_path = dir_ + "/trwl.000";
+    config.store_pages = page_limit();
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 
