@@ -64,7 +64,7 @@ void track_word(DirPicker& picker) {
   if (fresh.exists() && (!old.exists() || fresh.top != old.top)) redraw_line(area, fresh.top);
 }
 
-// DO-IT on the listing: open the picked name in the remembered format.
+// Enter or a click on the listing: open the picked name in the remembered format.
 void choose(DirPicker& picker) {
   const int k = name_at_cursor(picker);
   if (!picker.report.pick.exists() || k < 0) {

@@ -164,7 +164,7 @@ TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
   dir.write("first.prn", "first file\r\n");
   dir.write("sales.prn", "sales text\r\n");
   dir.write("sales.txt", "other\r\n");
-  // "sales" opens nothing: sales.* is listed; Down to sales.txt, DO-IT,
+  // "sales" opens nothing: sales.* is listed; Down to sales.txt, Enter,
   // default page length.
   TrawlexResult r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter>");
   EXPECT_THAT(r.line(2), HasSubstr("Directory of sales.*   2 files"));

@@ -84,7 +84,7 @@ restored dos
 tmux_start xit "$BIN" "$SRC/examples/sales.prn"
 wait_for xit "Xit" || finish
 T send-keys -t xit F9
-wait_for xit "Exit to DOS"
+wait_for xit "Exit Trawlex (did you save your data?)"
 T send-keys -t xit y
 wait_end xit
 [ "$(cat "$WORK/xit/status")" = 0 ] || fail "xit: status $(cat "$WORK/xit/status"), not 0"
