@@ -56,6 +56,14 @@ int split_arrow(std::string_view answer, std::string_view* text) {
   return direction;
 }
 
+// The answer as it was typed, for an alert: the number text and the arrow
+// that ended it, shown as the prompt shows it.
+std::string typed_text(std::string_view number_text, int direction) {
+  std::string text(number_text);
+  if (direction != 0) text += direction > 0 ? '\x1a' : '\x1b';
+  return text;
+}
+
 // Numbers are scanned as 32-bit longs, so that a number too big for a page
 // or a position is told as typed instead of wrapping to another one.
 bool scan_one(std::string_view text, int32_t* value) { return fmt_scan(text, "%l", value) == 1; }
@@ -88,18 +96,16 @@ void page_command(ReportArea& area) {
   const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(
       direction == 0 ? count : current + int64_t{count} * direction, INT32_MIN, INT32_MAX));
 
-  if (bad_number || file.descriptor.handle < 0) {
-    alert("Can't get page %b", number_text);
-    return;
-  }
   if (target == current) {
     message_clear();
     return;
   }
-  if (target <= 0) {
+  if (bad_number || target <= 0 || file.descriptor.handle < 0) {
     char number[16];
-    const int n = fmt_print(number, sizeof number, "%l", target);
-    alert("Can't get page %b", std::string_view(number, n));
+    const std::string shown =
+        target <= 0 ? std::string(number, fmt_print(number, sizeof number, "%l", target))
+                    : typed_text(number_text, direction);
+    alert("Can't get page %b", shown);
     return;
   }
 

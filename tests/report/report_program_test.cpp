@@ -85,11 +85,30 @@ TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 99999 is beyond end of file"));
   EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
 
-  // Backwards from page 1 and a word are refused.
-  r = run_in(dir, {"r.prn"}, "<F7><Left>x<F7>abc<Enter>x");
+  // Backwards from page 1 is refused, showing the target.
+  r = run_in(dir, {"r.prn"}, "<F7><Left>x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page 0"));
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc"));
   EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+}
+
+// A number that does not scan counts as 1: going to page 1 from page 1 is
+// nothing at all; from another page, or with an arrow, the alert shows the
+// answer as typed, arrow included.
+TEST(ReportProgram, PagWithAWordGoesNowhereOrIsRefusedAsTyped) {
+  ScratchDir dir;
+  dir.write("r.prn", pages(7, 3));
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>abc<Enter>");
+  EXPECT_EQ(r.stderr_text.find("Can't get page"), std::string::npos) << r.stderr_text;
+  EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+
+  r = run_in(dir, {"r.prn"}, "<F7>3<Enter><F7>abc<Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc\n"));
+  EXPECT_THAT(r.line(2), HasSubstr("p3 l1"));
+
+  r = run_in(dir, {"r.prn"}, "<F7>abc<Right>x<F7>3<Enter><F7>x1<Left>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc\u2192\n"));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page x1\u2190\n"));
+  EXPECT_THAT(r.line(2), HasSubstr("p3 l1"));
 }
 
 // Arrows past a scroll margin take the view with them; at the view's top
