@@ -1,10 +1,13 @@
 // The page store on small Flat and Fixed-length files: how pages and lines
 // are found, indexed and rebuilt.
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <random>
 
+#include "core/settings.hpp"
 #include "formats/flat.hpp"
 #include "report_fixture.hpp"
 
@@ -79,6 +82,43 @@ TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
   EXPECT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "L66");
   EXPECT_EQ(app().report_file.page.lines, 4);  // L66..L69
+}
+
+// The "%i%% read" figures of a scan that reads pages of 40, 10, 60, 30 and
+// 20 lines on its way to the last one: they only grow, to 100. (The console
+// output method sends every text of the message line as it is written, so
+// the terminal's stream holds each figure. The file has a short name, so
+// that the figure has room after "Reading r.prn page 5...".)
+TEST_F(PageStoreTest, TheReadFigureOnlyGrowsWhilePagesGoBy) {
+  std::string text;
+  for (int lines : {40, 10, 60, 30, 20}) {
+    if (!text.empty()) text += "\f";
+    text += numbered_lines(lines);
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  write_file("r.prn", text);
+  std::filesystem::current_path(dir_);
+  const int file = bf_open("r.prn", 0);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(run_protected(
+                [&] { open_report(report_area(), "r.prn", file, ReportFormat::Flat, -1, 0, ','); }),
+            0);
+  std::filesystem::current_path(here);
+  output_method = 2;
+  term_take_output();
+  const bool loaded = load(4);
+  const std::string out = term_take_output();
+  output_method = 0;
+  ASSERT_TRUE(loaded);
+  std::vector<int> figures;
+  for (size_t at = out.find("% read"); at != std::string::npos; at = out.find("% read", at + 1)) {
+    size_t from = at;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(out[from - 1]))) --from;
+    if (from < at) figures.push_back(std::stoi(out.substr(from, at - from)));
+  }
+  ASSERT_GT(figures.size(), 20u) << out;
+  EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << ::testing::PrintToString(figures);
+  EXPECT_EQ(figures.back(), 100);
 }
 
 TEST_F(PageStoreTest, MarkersAtTheDetectedColumnStarts) {
