@@ -79,6 +79,13 @@ AppStart app_init(const AppConfig& config);
 // and the state. Safe after a failed app_init and when nothing was built.
 void app_reset();
 
+// Alerts what waits to be told about the text just read or typed: the
+// reasons characters show as the mark (message_char_notices) and bytes of a
+// UTF-8 Report File that are not UTF-8 (report_tell_not_utf8). The main
+// loop calls it after every command, start-up after opening the Report
+// File.
+void app_tell_notices();
+
 // The part of app_reset that the exit handler runs: closes the scratch file
 // and the store and releases the file layer, touching no index (the store
 // may be the reason the program ends).
