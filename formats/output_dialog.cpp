@@ -215,6 +215,12 @@ void output_region(PasteArea& area, ReportFormat format) {
     const int result = write_output(area.grid, *request);
     if (::close(request->fd) != 0 && result == kWriteDone) {
       alert("Disk file %p full", request->shown_name);
+    } else if (result == kWriteDone) {
+      // Stays on the message line until the next command says something.
+      char text[kMessageWidth + 1];
+      show(text, fmt_print(text, sizeof text, "%p written: %i rows", request->shown_name,
+                           request->rows()));
+      return;
     }
   }
   message_clear();
