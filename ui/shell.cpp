@@ -64,8 +64,8 @@ void return_to_screen(bool mouse_first) {
 void dos_shell() {
   message_show("Starting new system...");
   leave_screen();
-  fmt_print_stderr("%p %p.  Starting a shell...\n To return to %p, type \"exit\".\n",
-                   kProgramName, kVersionText, kProgramName);
+  fmt_print_stderr("%p %p.  Starting a shell...\n To return to %p, type \"exit\".\n", kProgramName,
+                   kVersionText, kProgramName);
   const ChildResult result = run_child(nullptr);
   return_to_screen(true);
   switch (result.start) {
