@@ -107,6 +107,7 @@ AppStart app_init(const AppConfig& config) {
 }
 
 void app_tell_notices() {
+  report_tell_binary(app().report_file);
   report_tell_not_utf8(app().report_file);
   message_char_notices();
 }

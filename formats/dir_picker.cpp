@@ -74,7 +74,11 @@ void choose(DirPicker& picker) {
   const std::string path = picker.prefix + picker.names[k];
   const int file = report_file_open(path);
   if (file < 0) {
-    alert_with("File %b not found", utf8_to_text(path, picker.report.file.encoding_choice.page));
+    char line[200];
+    message_alert(std::string_view(
+        line, fmt_print(line, sizeof line, "Can't get file %b: %p",
+                        utf8_to_text(path, picker.report.file.encoding_choice.page),
+                        report_file_open_reason(path))));
     return;
   }
   const std::optional<InputSettings> settings = ask_input_settings(picker.format);

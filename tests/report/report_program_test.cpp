@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -231,6 +233,62 @@ TEST(ReportProgram, MissingFileOnTheCommandLineLeavesTheAreaEmpty) {
   const TrawlexResult r = run_in(dir, {"none.prn"}, "x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file none.prn"));
   EXPECT_THAT(r.line(0), HasSubstr("Press the Hlp-F10 key for Help"));
+}
+
+// A file that cannot be read is refused with the system's reason, from the
+// command line and from the directory listing; a binary file opens with a
+// word about it. Root reads every file, so the program runs as nobody
+// there (the scratch directory is opened to everybody for it; the screen
+// dump, in the harness's own directory, is then not written).
+TEST(ReportProgram, AFileThatCannotBeReadIsRefusedWithTheReason) {
+  ScratchDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  dir.write("locked.prn", "secret\r\n");
+  ::chmod(dir.file("locked.prn").c_str(), 0);
+  ::mkdir(dir.file("reports").c_str(), 0755);
+  std::string program = TRAWLEX_BINARY;
+  std::string binary(3000, 'x');
+  binary[100] = '\0';
+  dir.write("tool.prn",
+            "\x7f"
+            "ELF" +
+                binary);
+  const auto run_as_user = [&](std::vector<std::string> args, std::string keys) {
+    TrawlexRun run;
+    if (::geteuid() == 0) {
+      run.binary = "/usr/bin/setpriv";
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    }
+    run.args = std::move(args);
+    run.cwd = dir.path();
+    run.keys = std::move(keys);
+    TrawlexResult r = run_trawlex(run);
+    EXPECT_FALSE(r.timed_out);
+    return r;
+  };
+  const struct {
+    const char* name;
+    const char* alert;
+  } cases[] = {
+      {"none.prn", "trawlex: Can't get file none.prn: No such file or directory\n"},
+      {"reports", "trawlex: Can't get file reports: Is a directory\n"},
+      {"locked.prn", "trawlex: Can't get file locked.prn: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    const TrawlexResult r = run_as_user({c.name}, "x");
+    EXPECT_THAT(r.stderr_text, HasSubstr(c.alert)) << c.name;
+  }
+  // Listed, then picked: the same reason.
+  TrawlexResult r = run_as_user({}, "<F3><F1>locked*<Enter><Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file locked.prn: Permission denied\n"));
+  // A NUL in the first block of a text format: opened, and said.
+  r = run_as_user({"tool.prn"}, "x");
+  EXPECT_THAT(r.stderr_text,
+              HasSubstr("trawlex: tool.prn looks like a binary file, not a printed report\n"));
+  // A text file with no NUL gets no such word.
+  dir.write("plain.prn", binary.substr(101));
+  r = run_as_user({"plain.prn"}, "x");
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("binary")));
 }
 
 }  // namespace
