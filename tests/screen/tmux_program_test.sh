@@ -51,6 +51,29 @@ wait_for view "Xit"
 same_as_dump view
 restored view
 
+# ---- keys typed while the terminal is too small change nothing ----
+# F9 and y would leave the program, Down would move the cursor: grown
+# again, the screen is as it was and the program still runs.
+tmux_start small "$BIN" "$SRC/examples/sales.prn"
+wait_for small "Xit" || finish
+settle small
+T capture-pane -p -t small > "$WORK/small/before-shrink"
+T resize-window -t small -x 60 -y 20
+wait_for small "Please enlarge the terminal to 80x25 (it is 60x20)"
+T send-keys -t small Down Down F9 y
+sleep 0.5
+T resize-window -t small -x 80 -y 25
+wait_for small "Xit"
+settle small
+[ -s "$WORK/small/status" ] && fail "small: keys typed while too small ended the program"
+T capture-pane -p -t small > "$WORK/small/after-grow"
+cmp -s "$WORK/small/before-shrink" "$WORK/small/after-grow" ||
+  fail "small: the screen changed: $(diff "$WORK/small/before-shrink" "$WORK/small/after-grow")"
+# Keys typed afterwards act as ever.
+T send-keys -t small Down
+wait_for small "Line:2"
+same_as_dump small
+
 # ---- a click that opened a prompt, then the prompt: the next click counts ----
 # The release comes while the prompt waits; the dispatcher must still see
 # the button go up, or every second click on the ruler would be lost.
