@@ -51,6 +51,15 @@ wait_for view "Xit"
 same_as_dump view
 restored view
 
+# ---- output piped away from the terminal: a note says the run is headless ----
+mkdir -p "$WORK/piped"
+printf '#!/bin/sh\n"%s" "%s" 2>&1 | cat\n' "$BIN" "$SRC/examples/sales.prn" > "$WORK/piped/piped.sh"
+chmod +x "$WORK/piped/piped.sh"
+tmux_start piped "$WORK/piped/piped.sh"
+wait_for piped "trawlex: standard output is not a terminal, so this run is headless" || finish
+T send-keys -t piped C-d
+wait_end piped
+
 # ---- keys typed while the terminal is too small change nothing ----
 # F9 and y would leave the program, Down would move the cursor: grown
 # again, the screen is as it was and the program still runs.
