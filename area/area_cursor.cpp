@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "screen/mouse.hpp"
+#include "ui/window.hpp"
 
 namespace {
 
@@ -71,6 +72,25 @@ void area_recenter(Areas& areas, int x, int y) {
     side.set_view_and_draw(first_x, first_y, first_x + w, first_y + h);
   }
   area_cursor_place(areas);
+}
+
+void area_wheel(Areas& areas, int lines) {
+  AreaSide& side = area_current_side(areas);
+  const AreaViewRect v = side.view_rect();
+  int width = 0;
+  int height = 0;
+  side.bounds(&width, &height);
+  const int h = v.last_y - v.first_y;
+  const int lowest = std::max(0, height - 1 + side.last_line_extra() - h);
+  const int first_y = std::clamp(v.first_y + lines, 0, std::max(lowest, v.first_y));
+  if (first_y == v.first_y) return;
+  side.set_view_and_draw(v.first_x, first_y, v.last_x, first_y + h);
+  area_set_cursor(areas, areas.cursor.x, std::clamp(areas.cursor.y, first_y, first_y + h));
+  area_cursor_place(areas);
+  // The scroll cleared the message line: the area's status comes back.
+  const WindowId id =
+      area_current_kind() == AreaKind::Report ? WindowId::ReportArea : WindowId::PasteArea;
+  item_make_current(window_get(id), window_item(id));
 }
 
 void area_cursor_place(const Areas& areas) {

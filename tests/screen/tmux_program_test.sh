@@ -13,6 +13,30 @@ ESC=$(printf '\033')
 # ---- the screen is video memory; colours; the mouse; SIGTERM ----
 tmux_start view "$BIN" "$SRC/examples/sales.prn"
 wait_for view "Xit" || finish
+# The wheel over the report scrolls it three lines, the cursor kept in
+# view (line 1 was on top: line 4 is now, the INVOICE heading under it);
+# turned back, the view is back and the cursor stays. Over the menu it
+# does nothing.
+wait_for view "Col:1    Line:1"
+T send-keys -t view -l "${ESC}[<65;40;10M"
+wait_for view "Col:1    Line:4"
+case $(pane_line view 3) in
+  *"INVOICE  DATE"*) ;;
+  *) fail "wheel: row 3 is not the INVOICE heading: $(pane_line view 3)" ;;
+esac
+T send-keys -t view -l "${ESC}[<64;40;10M"
+wait_for view "NORTHERN DISTRIBUTING CORP."
+settle view
+case $(pane_line view 0) in
+  *"Line:4"*) ;;
+  *) fail "wheel: back up, the cursor moved: $(pane_line view 0)" ;;
+esac
+T send-keys -t view -l "${ESC}[<65;2;5M"
+settle view
+case $(pane_line view 3) in
+  *"NORTHERN DISTRIBUTING CORP."*) ;;
+  *) fail "wheel: over the menu it scrolled: $(pane_line view 3)" ;;
+esac
 T send-keys -t view Down Down Right Right
 # The pointer over the F7 label shows its help text.
 T send-keys -t view -l "${ESC}[<35;2;14M"
