@@ -93,21 +93,20 @@ void page_command(ReportArea& area) {
     return;
   }
 
-  bool loaded = false;
   char beyond[80];
   const int beyond_length =
       fmt_print(beyond, sizeof beyond, "Page %l is beyond end of file", target);
-  if (end_known_on_last_page(file) && target > current) {
-    message_alert(std::string_view(beyond, beyond_length));
-  } else if (!load_page(file, std::min(target, kMaxPages + 1) - 1)) {
-    message_alert(std::string_view(beyond, beyond_length));
+  bool loaded = false;
+  if (!end_known_on_last_page(file) || target < current) {
+    loaded = load_page(file, std::min(target, kMaxPages + 1) - 1);
     // The failed scan left the last page current with no lines.
-    (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
-  } else {
-    loaded = true;
+    if (!loaded) (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
   }
 
+  // The page is shown before the alert waits, so that what the alert is
+  // about (the last page) is on the screen.
   report_show_new_page(area);
+  if (!loaded) message_alert(std::string_view(beyond, beyond_length));
   if (loaded) {
     const char* suffix = direction == 0 ? "" : (direction < 0 ? " L" : " R");
     journal_write(JournalKind::Pag, count, suffix);

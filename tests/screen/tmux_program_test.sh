@@ -105,6 +105,14 @@ cmp -s "$WORK/small/before-shrink" "$WORK/small/after-grow" ||
 # Keys typed afterwards act as ever.
 T send-keys -t small Down
 wait_for small "Line:2"
+# Pag shows the page it went to at once, and the last page under the alert
+# that the one asked for is beyond the end, with no key after them.
+T send-keys -t small F7 2 Enter
+wait_for small "Page 2"
+T send-keys -t small F7 9 Enter
+wait_for small "Page 9 is beyond end of file"
+wait_for small "40417  11/01/26"  # the first invoice of page 3
+T send-keys -t small Escape
 same_as_dump small
 
 # ---- a click that opened a prompt, then the prompt: the next click counts ----
