@@ -8,10 +8,11 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "tests/harness/harness.hpp"
 
 namespace {
 
@@ -22,13 +23,6 @@ namespace fs = std::filesystem;
 constexpr const char* kProgramFolders[] = {"core",    "support", "storage", "screen", "help",
                                            "ui",      "area",    "report",  "paste",  "ops",
                                            "formats", "macro",   "app"};
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 struct Literal {
   int line;
@@ -91,7 +85,7 @@ TEST(ShownTexts, NoStringOfTheProgramNamesDos) {
     if (!fs::exists(root / folder)) continue;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
       if (!entry.is_regular_file() || !is_source(entry.path())) continue;
-      for (const Literal& lit : string_literals(read_file(entry.path()))) {
+      for (const Literal& lit : string_literals(read_file(entry.path().string()))) {
         ++literals;
         const std::string found = names_dos(lit.text);
         EXPECT_EQ(found, "") << fs::relative(entry.path(), root).string() << ":" << lit.line
@@ -110,7 +104,7 @@ TEST(ShownTexts, NoHelpTopicAndNoManualPageNamesDos) {
   }
   ASSERT_GT(pages.size(), 20u);
   for (const fs::path& page : pages) {
-    std::istringstream in(read_file(page));
+    std::istringstream in(read_file(page.string()));
     std::string text;
     for (int line = 1; std::getline(in, text); ++line) {
       EXPECT_EQ(names_dos(text), "")
