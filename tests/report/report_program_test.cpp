@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.hpp"
 
@@ -28,8 +29,11 @@ std::string pages(int count, int lines, const std::string& word = "") {
   return text;
 }
 
-TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys) {
+// `binary` empty: the program itself.
+TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys,
+                     std::string binary = "") {
   TrawlexRun run;
+  run.binary = std::move(binary);
   run.args = std::move(args);
   run.cwd = dir.path();
   run.keys = std::move(keys);
@@ -68,49 +72,43 @@ TEST(ReportProgram, SampleReportShowsPageOneWithItsColumns) {
   EXPECT_EQ(column(at[2]), 8u + 21u);
 }
 
+// Pag on seven pages of three lines: the alert each answer gives on
+// standard error ("" for none) and the page shown after it. A number that
+// does not scan counts as 1: going to page 1 from page 1 is nothing at all;
+// from another page, or with an arrow, the alert shows the answer as typed,
+// arrow included.
 TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   ScratchDir dir;
   dir.write("r.prn", pages(7, 3));
-  // Page 2, then 3 pages on: page 5.
-  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>2<Enter><F7>3<Right>");
-  EXPECT_THAT(r.line(2), HasSubstr("p5 l1"));
-
-  // Beyond the end: an alert, and the last page is shown.
-  r = run_in(dir, {"r.prn"}, "<F7>9<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 9 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-  r = run_in(dir, {"r.prn"}, "<F7>7<Enter><F7><Right>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 8 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-  // A number beyond any page number is told as typed.
-  r = run_in(dir, {"r.prn"}, "<F7>99999<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 99999 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-
-  // Backwards from page 1 is refused, showing the target.
-  r = run_in(dir, {"r.prn"}, "<F7><Left>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page 0"));
-  EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
-}
-
-// A number that does not scan counts as 1: going to page 1 from page 1 is
-// nothing at all; from another page, or with an arrow, the alert shows the
-// answer as typed, arrow included.
-TEST(ReportProgram, PagWithAWordGoesNowhereOrIsRefusedAsTyped) {
-  ScratchDir dir;
-  dir.write("r.prn", pages(7, 3));
-  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>abc<Enter>");
-  EXPECT_EQ(r.stderr_text.find("Can't get page"), std::string::npos) << r.stderr_text;
-  EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
-
-  r = run_in(dir, {"r.prn"}, "<F7>3<Enter><F7>abc<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc\n"));
-  EXPECT_THAT(r.line(2), HasSubstr("p3 l1"));
-
-  r = run_in(dir, {"r.prn"}, "<F7>abc<Right>x<F7>3<Enter><F7>x1<Left>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc\u2192\n"));
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page x1\u2190\n"));
-  EXPECT_THAT(r.line(2), HasSubstr("p3 l1"));
+  const struct {
+    const char* keys;
+    std::vector<const char*> alerts;
+    const char* shown;
+  } cases[] = {
+      // Page 2, then 3 pages on: page 5.
+      {"<F7>2<Enter><F7>3<Right>", {}, "p5 l1"},
+      // Beyond the end: an alert, and the last page is shown.
+      {"<F7>9<Enter>x", {"Page 9 is beyond end of file"}, "p7 l1"},
+      {"<F7>7<Enter><F7><Right>x", {"Page 8 is beyond end of file"}, "p7 l1"},
+      // A number beyond any page number is told as typed.
+      {"<F7>99999<Enter>x", {"Page 99999 is beyond end of file"}, "p7 l1"},
+      // Backwards from page 1 is refused, showing the target.
+      {"<F7><Left>x", {"Can't get page 0"}, "p1 l1"},
+      {"<F7>abc<Enter>", {}, "p1 l1"},
+      {"<F7>3<Enter><F7>abc<Enter>x", {"Can't get page abc\n"}, "p3 l1"},
+      {"<F7>abc<Right>x<F7>3<Enter><F7>x1<Left>x",
+       {"Can't get page abc\u2192\n", "Can't get page x1\u2190\n"},
+       "p3 l1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const TrawlexResult r = run_in(dir, {"r.prn"}, c.keys);
+    for (const char* alert : c.alerts) {
+      EXPECT_THAT(r.stderr_text, HasSubstr(std::string("trawlex: ") + alert));
+    }
+    if (c.alerts.empty()) EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex: ")));
+    EXPECT_THAT(r.line(2), HasSubstr(c.shown));
+  }
 }
 
 // Arrows past a scroll margin take the view with them; at the view's top
@@ -254,17 +252,9 @@ TEST(ReportProgram, AFileThatCannotBeReadIsRefusedWithTheReason) {
             "ELF" +
                 binary);
   const auto run_as_user = [&](std::vector<std::string> args, std::string keys) {
-    TrawlexRun run;
-    if (::geteuid() == 0) {
-      run.binary = "/usr/bin/setpriv";
-      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
-    }
-    run.args = std::move(args);
-    run.cwd = dir.path();
-    run.keys = std::move(keys);
-    TrawlexResult r = run_trawlex(run);
-    EXPECT_FALSE(r.timed_out);
-    return r;
+    if (::geteuid() != 0) return run_in(dir, std::move(args), std::move(keys));
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    return run_in(dir, std::move(args), std::move(keys), "/usr/bin/setpriv");
   };
   const struct {
     const char* name;
