@@ -248,8 +248,8 @@ void report_tell_binary(ReportFile& file) {
   if (!file.binary_pending) return;
   file.binary_pending = false;
   char line[200];
-  const int n = fmt_print(line, sizeof line, "%p looks like a binary file, not a printed report",
-                          file.descriptor.shown_name);
+  const int n =
+      fmt_print(line, sizeof line, "%p looks like a binary file", file.descriptor.shown_name);
   message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 

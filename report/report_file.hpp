@@ -263,8 +263,8 @@ Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* ou
 void report_tell_not_utf8(ReportFile& file);
 
 // Once per open, when a Report File opened as a text format (Flat, CSV, DIF,
-// SYLK) holds a NUL byte in its first kBinarySniffBytes bytes, alerts "%p looks like a binary
-// file, not a printed report" (its pages show what its bytes are). The main
+// SYLK) holds a NUL byte in its first kBinarySniffBytes bytes, alerts "%p
+// looks like a binary file" (its pages show what its bytes are). The main
 // loop calls it after every command, before report_tell_not_utf8.
 void report_tell_binary(ReportFile& file);
 

@@ -179,7 +179,7 @@ TEST(ReadmeJob, TheTypicalJobWritesTheInvoicesOfPageOne) {
   EXPECT_EQ(rows.back()[6].text, "-449.39");
 }
 
-TEST(ReadmeJob, OutSaysWhatItWrote) {
+TEST(ReadmeJob, OutSaysWhatItWroteOrWhyNot) {
   // The message of step 5, seen on the last screen before F9.
   ScratchDir dir;
   dir.write("r.prn", "a 1\r\nb 2\r\nc 3\r\n");
@@ -187,10 +187,16 @@ TEST(ReadmeJob, OutSaysWhatItWrote) {
   run.args = {"r.prn"};
   run.cwd = dir.path();
   run.keys = "<F8><F1><F8><F3><F7>out.csv<Enter><Enter>";
-  const TrawlexResult r = run_trawlex(run);
+  TrawlexResult r = run_trawlex(run);
   EXPECT_EQ(r.status, 3);
   EXPECT_THAT(r.line(0), HasSubstr("out.csv written: 3 rows"));
   EXPECT_TRUE(dir.exists("out.csv"));
+  // A file that cannot be made: the alert says why, and no row count.
+  run.keys = "<F8><F1><F8><F3><F7>no/o.csv<Enter><Enter>x";
+  r = run_trawlex(run);
+  EXPECT_THAT(r.stderr_text,
+              HasSubstr("trawlex: Can't create file no/o.csv: No such file or directory\n"));
+  EXPECT_THAT(r.line(0), Not(HasSubstr("written")));
 }
 
 }  // namespace

@@ -341,8 +341,7 @@ TEST(ReportProgram, AFileThatCannotBeReadIsRefusedWithTheReason) {
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file locked.prn: Permission denied\n"));
   // A NUL in the first block of a text format: opened, and said.
   r = run_as_user({"tool.prn"}, "x");
-  EXPECT_THAT(r.stderr_text,
-              HasSubstr("trawlex: tool.prn looks like a binary file, not a printed report\n"));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: tool.prn looks like a binary file\n"));
   // A text file with no NUL gets no such word.
   dir.write("plain.prn", binary.substr(101));
   r = run_as_user({"plain.prn"}, "x");
