@@ -307,6 +307,9 @@ TEST(ReportProgram, MissingFileOnTheCommandLineLeavesTheAreaEmpty) {
 // there (the scratch directory is opened to everybody for it; the screen
 // dump, in the harness's own directory, is then not written).
 TEST(ReportProgram, AFileThatCannotBeReadIsRefusedWithTheReason) {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "run as root without setpriv (util-linux) to run the program as nobody";
+  }
   ScratchDir dir;
   ::chmod(dir.path().c_str(), 0755);
   dir.write("locked.prn", "secret\r\n");
