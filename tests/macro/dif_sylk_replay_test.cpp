@@ -2,19 +2,12 @@
 // recording it, its macro holding the Dif or Slk line of the In or Out
 // menu, and the macro run with "@" writing the same file.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "tests/harness/harness.hpp"
+#include "tests/macro/recorded_job.hpp"
 
 namespace {
-
-using ::testing::HasSubstr;
 
 constexpr char kReport[] = "a1       12.5     c1\r\na2       -3       c2\r\n";
 constexpr char kDif[] =
@@ -30,14 +23,6 @@ class DifSylkReplay : public ::testing::Test {
     dir_.write("report.prn", kReport);
     dir_.write("in.dif", kDif);
     dir_.write("in.slk", kSylk);
-  }
-
-  TrawlexResult run(std::vector<std::string> args, const std::string& keys) {
-    TrawlexRun r;
-    r.cwd = dir_.path();
-    r.args = std::move(args);
-    r.keys = keys;
-    return run_trawlex(r);
   }
 
   ScratchDir dir_;
@@ -65,20 +50,7 @@ TEST_F(DifSylkReplay, ARecordedJobReplaysToTheSameFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    std::filesystem::remove(dir_.file(c.out));
-    std::filesystem::remove(dir_.file("job.tw"));
-    const TrawlexResult by_hand = run({}, std::string("<C-r>job<Enter>") + c.keys);
-    ASSERT_EQ(by_hand.status, 0) << by_hand.screen_text() << by_hand.stderr_text;
-    const std::string written = dir_.read(c.out);
-    ASSERT_FALSE(written.empty());
-    const std::string macro = dir_.read("job.tw");
-    EXPECT_THAT(macro, HasSubstr(std::string("\r\n") + c.line)) << macro;
-
-    std::filesystem::remove(dir_.file(c.out));
-    const TrawlexResult replay = run({"@job"}, "");
-    EXPECT_EQ(replay.status, 0) << replay.stderr_text;
-    EXPECT_EQ(replay.stderr_text.find("trawlex:"), std::string::npos) << replay.stderr_text;
-    EXPECT_EQ(dir_.read(c.out), written) << macro;
+    expect_recorded_job_replays(dir_, c.keys, c.line, c.out);
   }
 }
 
