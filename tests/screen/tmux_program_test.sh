@@ -87,7 +87,11 @@ wait_end piped
 # ---- keys typed while the terminal is too small change nothing ----
 # F9 and y would leave the program, Down would move the cursor: grown
 # again, the screen is as it was and the program still runs.
-tmux_start small "$BIN" "$SRC/examples/sales.prn"
+# The report is opened by a short name, so that the status text has room
+# for "Page 2" wherever the tree is checked out.
+mkdir -p "$WORK/small"
+cp "$SRC/examples/sales.prn" "$WORK/small/sales.prn"
+tmux_start small "$BIN" sales.prn
 wait_for small "Xit" || finish
 settle small
 T capture-pane -p -t small > "$WORK/small/before-shrink"
