@@ -19,8 +19,10 @@
 // key only flashes).
 
 #include "formats/csv.hpp"
+#include "formats/dif.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
+#include "formats/sylk.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
 
@@ -121,10 +123,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "dif",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = dif_page_scan,
+                   .read = dif_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = dif_write,
     },
     {
         .code = ReportFormat::Csv,
@@ -159,10 +161,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "sylk",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = sylk_page_scan,
+                   .read = sylk_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = sylk_write,
     },
     {
         .code = ReportFormat::Fixed,

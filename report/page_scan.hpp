@@ -33,14 +33,18 @@ struct PageScan {
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
   int requested = 0;    // the page asked for
+  int first = 0;        // the first page scanned
   int page = 0;         // the page being scanned
   int lines = 0;        // lines of that page so far
   int width = 0;        // widest line of that page so far
   uint64_t offset = 0;  // file offset where the scan started (set by scan_begin)
+  // Where page 0's first line begins when nothing is indexed yet: after a
+  // header that is no line of the report (set before scan_begin).
+  uint64_t first_line = 0;
   // The file's size, for the percentage of one-page files and the records
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;
-  Progress progress;  // the "%i%% read" figure of the page being read
+  Progress progress;  // the "%i%% read" figure, from the first page to the one asked for
   // Keys of lines found and not yet in the LineIndex: they go in as one run
   // when the run is full and when the scan finishes.
   static constexpr int kRunKeys = 256;
@@ -56,7 +60,10 @@ struct PageScan {
 // Steps 1-3 of a scan: copies the state, handles the one-page file already
 // scanned (answers false with s.exists set), finds and seeks to the start
 // offset of the first page to scan, clears the column map when asked,
-// shows the progress message and indexes that page's first line.
+// shows the progress message and indexes that page's first line. The
+// "%i%% read" figure counts the whole scan (the bytes of a one-page file,
+// else the lines of the pages up to the one asked for), so it only grows as
+// page after page is read on the way.
 // Answers true when the caller must read lines. Raises -10 on a failed seek.
 // Requires: a Report File is open; page >= 0.
 [[nodiscard]] bool scan_begin(PageScan& s, int page, bool clear_map);

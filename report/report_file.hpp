@@ -68,6 +68,9 @@ inline constexpr int kLineBufferSize = 2002;  // both line buffers
 inline constexpr int kRawLineSize = 4 * kLineMax + 4;
 // How much of a Report File is looked at to find its encoding.
 inline constexpr int kEncodingSniffBytes = 1 << 20;
+// The first block of a text Report File: a NUL byte in it says the file looks
+// binary (report_tell_binary).
+inline constexpr int kBinarySniffBytes = 4096;
 inline constexpr int kDefaultPageLines = 66;  // page_length -1
 inline constexpr int kMaxPageLines = 32767;   // a page ends here whatever page_length says
 inline constexpr int kMemoryPageLines = 66;
@@ -177,6 +180,9 @@ struct ReportFile {
   // told yet (report_tell_not_utf8).
   bool not_utf8_pending = false;
   bool not_utf8_told = false;
+  // A Report File of a text format whose first block holds a NUL byte was
+  // opened and this has not been told yet (report_tell_binary).
+  bool binary_pending = false;
   // Handle of the LineIndex (ix_open), -1 before report_store_init.
   int line_index = -1;
   // Length of the dBASE header line kept in second_buffer (shown as line 0
@@ -203,6 +209,25 @@ inline int64_t line_key(int64_t page, int line) {
   return ix_wide_key(page, static_cast<uint16_t>(line));
 }
 
+// Inserts (page, line) -> offset into the LineIndex unless the key is there
+// (an existing key keeps its offset). An index failure is raised with the
+// index's code.
+void report_index_put(ReportFile& file, int64_t page, int line, uint64_t offset);
+// The offset of (page, line) in *offset: true when the key is there. An
+// index failure is raised with the index's code.
+[[nodiscard]] bool report_index_find(const ReportFile& file, int64_t page, int line,
+                                     uint64_t* offset);
+
+// The size of the Report File in bytes from the file system (0 when it
+// cannot be had), for the readers' percentages.
+uint64_t report_file_size(const ReportFile& file);
+
+// For a format whose files are written in a code page of their own: makes
+// `page` the open file's 8-bit page (the bytes of an 8-bit file, and those of
+// a UTF-8 file that are not UTF-8, are its characters). The encoding stays
+// what opening the file found.
+void report_use_page(ReportFile& file, CodePage page);
+
 // Start-up: creates and opens the LineIndex and marks position 0. Raises the
 // store's code when the index cannot be made.
 void report_store_init(ReportFile& file);
@@ -222,6 +247,12 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
 // -1 when it cannot be opened or is not a regular file (a directory, a
 // device or a pipe, whose reads could block or fail).
 [[nodiscard]] int report_file_open(const std::string& name);
+
+// Why report_file_open(name) fails, as the system words it ("No such file
+// or directory", "Permission denied", "Is a directory"; "Not a regular
+// file" for a device or a pipe, "Too many open files" when the store has no
+// free file). Asked again after the failure, for its alert.
+std::string report_file_open_reason(const std::string& name);
 
 // Opens a name the user typed (codes) for reading as a Report File: by its
 // UTF-8 bytes, else, when that finds nothing, by its bytes in the 8-bit page
@@ -254,6 +285,12 @@ Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* ou
 // "Bytes of %p that are not UTF-8 show as %p" with the name and the page.
 // The main loop calls it after every command.
 void report_tell_not_utf8(ReportFile& file);
+
+// Once per open, when a Report File opened as a text format (Flat, CSV, DIF,
+// SYLK) holds a NUL byte in its first kBinarySniffBytes bytes, alerts "%p
+// looks like a binary file" (its pages show what its bytes are). The main
+// loop calls it after every command, before report_tell_not_utf8.
+void report_tell_binary(ReportFile& file);
 
 // Scans page `page` through the format's page scanner, sets the column
 // markers from the widths. Answers whether the page exists; a request beyond

@@ -5,11 +5,12 @@
 #
 #   tools/setup.sh           what building the program needs (cmake, ninja, g++)
 #   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
-#                            Benchmark, tmux, gnumeric (a real spreadsheet
-#                            program reads back the CSV files Trawlex writes),
-#                            clang and clang-format (the clang build and the
-#                            format check), man and groff (the install test
-#                            reads the man page)
+#                            Benchmark, tmux, gnumeric and LibreOffice's Calc
+#                            without a desktop (real spreadsheet programs read
+#                            the files Trawlex writes and write files it reads:
+#                            tests/interop), clang and clang-format (the clang
+#                            build and the format check), man and groff (the
+#                            install test reads the man page)
 set -euo pipefail
 
 need=()
@@ -25,6 +26,7 @@ if [ "${1:-}" = --tests ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_cmd tmux || need+=(tmux)
   have_cmd ssconvert || need+=(gnumeric)
+  have_cmd soffice || need+=(libreoffice-calc-nogui)
   have_cmd clang++ || need+=(clang)
   have_cmd clang-format || need+=(clang-format)
   have_cmd man || need+=(man-db)

@@ -78,6 +78,9 @@ bool take_click(int* buttons) {
 // down. The mouse goes first, as in read_event, so that a click in front of
 // a key answers first; an executing macro's keys go first (it always has
 // one), so that the mouse does not answer for it.
+// Test hook: where message_alert records its texts instead of waiting.
+std::vector<std::string>* recorded_alerts = nullptr;
+
 Input wait_input() {
   for (;;) {
     Input in;
@@ -94,6 +97,8 @@ void blank(int column, int count, int row, int attr) {
 
 }  // namespace
 
+void message_test_record_alerts(std::vector<std::string>* alerts) { recorded_alerts = alerts; }
+
 namespace ui_internal {
 void message_reset() { end_column = 9; }
 }  // namespace ui_internal
@@ -102,7 +107,12 @@ int message_end() { return end_column; }
 
 int message_show(std::string_view text) {
   const int n = std::min<int>(static_cast<int>(text.size()), kMessageWidth);
-  screen_write(text.substr(0, n), kMessageLeft, kMessageRow, line_attr());
+  // A tab in a prompt text ("\tGoto position ...") is a blank on the line,
+  // not the glyph of its code.
+  char shown[kMessageWidth];
+  std::replace_copy(text.begin(), text.begin() + n, shown, '\t', ' ');
+  screen_write(std::string_view(shown, static_cast<size_t>(n)), kMessageLeft, kMessageRow,
+               line_attr());
   blank(kMessageLeft + n, kMessageRight - kMessageLeft - n + 1, kMessageRow, line_attr());
   end_column = kMessageLeft + n;
   ++line_writes;
@@ -151,6 +161,11 @@ int message_alert(std::string_view text) {
   message_show(text);
   beep(1);
   headless_echo(text.data(), static_cast<int>(text.size()));
+  if (recorded_alerts != nullptr) {
+    recorded_alerts->emplace_back(text);
+    message_clear();
+    return 0;
+  }
   // An executing macro is cancelled after the alert. A batch log gets both
   // texts before the first wait, which may be the end of the input.
   const bool cancels = macro_executing();
