@@ -290,9 +290,10 @@ int64_t find_in_bytes(const char* bytes, int count, const ByteSearch& bs) {
   return found;
 }
 
-// Bytes searched between two looks at the keyboard, bytes read at once, and
-// the pages scanned at once: about as many bytes as the buffered file keeps,
-// so that the search of pages just scanned reads their bytes from there.
+// Bytes searched between two looks at the keyboard; bytes read at once;
+// bytes of the pages scanned at once, well within what the buffered file
+// keeps, so that the search of the pages just scanned finds their bytes in
+// its buffers.
 constexpr uint64_t kStretchBytes = 8 << 20;
 constexpr int kChunkBytes = 64 << 10;
 constexpr uint64_t kScanBytes = 1 << 20;
