@@ -1,8 +1,10 @@
 #pragma once
 // The 8-bit code pages Trawlex knows: code page 437 (the PC character set,
-// in which DOS print-outs are written) and Windows-1252 (a superset of the
-// printable part of Latin-1). Each byte 0-255 of a page stands for one
-// Unicode character; bytes 0-127 are ASCII in both.
+// in which DOS print-outs are written), code page 850 (the PC's
+// multilingual Latin-1 set, in which worksheets and dBASE III tables carry
+// their text) and Windows-1252 (a superset of the printable part of
+// Latin-1). Each byte 0-255 of a page stands for one Unicode character;
+// bytes 0-127 are ASCII in all three.
 //
 // Code page 437 here is the program's own glyph table: 0x01-0x1F are the PC
 // symbols (0x10 ►, 0x1A →, 0x1B ← ...), 0x7F is ⌂, and 0xB1 is the light
@@ -14,7 +16,7 @@
 
 #include <cstdint>
 
-enum class CodePage : uint8_t { Cp437, Cp1252 };
+enum class CodePage : uint8_t { Cp437, Cp850, Cp1252 };
 
 // The character of `byte` as text: bytes 0-127 give themselves (controls
 // included), 128-255 the page's character.
