@@ -21,6 +21,7 @@
 #include "formats/csv.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
+#include "formats/wks.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
 
@@ -101,10 +102,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "wks",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = wks_page_scan,
+                   .read = wks_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = wks_write,
     },
     {
         .code = ReportFormat::Dif,

@@ -80,6 +80,12 @@ void scan_line(PageScan& s, uint32_t next, int length) {
   progress_update(s.progress, s.rd.page_length != 0 ? s.lines : next);
 }
 
+void scan_line_at(PageScan& s, int line, uint32_t offset) {
+  if (s.page >= s.rd.pages_known) index_put(s, s.page, line, offset);
+  s.lines = std::max(s.lines, line + 1);
+  progress_update(s.progress, s.rd.page_length != 0 ? s.lines : offset);
+}
+
 bool scan_page_full(const PageScan& s) {
   if (s.lines >= kMaxPageLines) return true;
   if (s.rd.page_length < 0) return s.lines >= kDefaultPageLines;

@@ -66,6 +66,7 @@ void report_store_init(ReportFile& file) {
 void report_store_close(ReportFile& file) {
   if (file.descriptor.handle >= 0) bf_close(file.descriptor.handle);
   file.descriptor.handle = -1;
+  file.reader_state.reset();
   memory_page_clear(file);
   if (file.line_index >= 0) ix_close(file.line_index);
   file.line_index = -1;
@@ -93,6 +94,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   file.descriptor = rd;
   file.page.page = -1;
   file.header_length = 0;
+  file.reader_state.reset();
 
   // An empty or unreadable file still becomes the Report File.
   (void)load_page(file, 0);

@@ -29,6 +29,7 @@
 //  4. The memory page, when active, overlays the Report File for fetch_line.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -114,6 +115,14 @@ struct ReaderRow {
   LineReader read = nullptr;
 };
 
+// What a format's reader keeps about the open file from one page scan to the
+// next (a table's field lengths, a worksheet's first row). Each such format
+// derives its own record; the Report File owns it and drops it when another
+// file is attached.
+struct ReaderState {
+  virtual ~ReaderState() = default;
+};
+
 // The Report File, the current page and the page store's buffers.
 struct ReportFile {
   ReportDescriptor descriptor;
@@ -134,6 +143,8 @@ struct ReportFile {
   int header_length = 0;
   // Each format's row, by ReportFormat.
   ReaderRow readers[kFormatCount];
+  // The reader's own state of the open file; see report_reader_state.
+  std::unique_ptr<ReaderState> reader_state;
 
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
@@ -146,6 +157,19 @@ struct ReportFile {
 void report_install_reader(ReportFile& file, ReportFormat format, const ReaderRow& row);
 // The row of a format. Requires: installed.
 const ReaderRow& report_reader(const ReportFile& file, ReportFormat format);
+
+// The reader state of type State of the open file, made (value-initialised)
+// when the file has none of that type yet.
+template <class State>
+State& report_reader_state(ReportFile& file) {
+  auto* state = dynamic_cast<State*>(file.reader_state.get());
+  if (state == nullptr) {
+    auto made = std::make_unique<State>();
+    state = made.get();
+    file.reader_state = std::move(made);
+  }
+  return *state;
+}
 
 // The LineIndex key of (page, line).
 // Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
