@@ -1,6 +1,7 @@
 #pragma once
 // A grid to write from, and a file to write to, for the writer tests.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 

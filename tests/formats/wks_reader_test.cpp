@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/format_table.hpp"
+#include "support/charset.hpp"
 #include "tests/report/report_fixture.hpp"
 
 namespace {
@@ -155,6 +156,17 @@ TEST_F(WksReader, RowsArePagedAndSparseRowsKeepTheirLines) {
   ASSERT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "");
   EXPECT_EQ(report_check(report_file()), "");
+}
+
+// Label text is code page 850 in WKS files and 437 in WK1 files.
+TEST_F(WksReader, LabelTextThroughTheFilesCodePage) {
+  for (const auto& [version, second] : {std::pair<int, char32_t>{0x0404, U'Ø'}, {0x0406, U'¥'}}) {
+    open(bof(version) + label(0, 0, "'\x82\x9D") + eof());
+    const std::string text = line(0, 0);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(char_table().char_of(static_cast<uint8_t>(text[0])), U'é') << version;
+    EXPECT_EQ(char_table().char_of(static_cast<uint8_t>(text[1])), second) << version;
+  }
 }
 
 // The samples of tests/fixtures/interop, cell by cell (column starts from
