@@ -19,6 +19,7 @@
 // key only flashes).
 
 #include "formats/csv.hpp"
+#include "formats/dbf.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
 #include "formats/wks.hpp"
@@ -197,10 +198,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "dbf",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = dbf_page_scan,
+                   .read = dbf_line_read},
         .output_questions = OutputQuestions::Dbase,
-        .writer = nullptr,
+        .writer = dbf_write,
     },
 };
 

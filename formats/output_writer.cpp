@@ -1,5 +1,7 @@
 #include "formats/output_writer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +75,15 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
+bool OutputSink::write_at(int64_t offset, std::string_view bytes) {
+  if (!flush()) return false;
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  if (here < 0 || ::lseek(fd_, offset, SEEK_SET) < 0) return false;
+  const bool written = write_block(fd_, bytes.data(), static_cast<int>(bytes.size()));
+  if (!written) failed_ = true;
+  return ::lseek(fd_, here, SEEK_SET) >= 0 && written;
+}
+
 void OutputSink::cell_done() { progress_update(progress_, ++done_); }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -103,6 +114,49 @@ std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean cle
 }
 
 void output_test_fail_after(long bytes) { fail_after = bytes; }
+
+int output_open_copy(const std::string& name, std::string* work_name) {
+  const int from = ::open(name.c_str(), O_RDONLY);
+  if (from < 0) return -1;
+  struct stat st;
+  if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(from);
+    return -1;
+  }
+  std::string pattern = name + ".XXXXXX";
+  const int to = ::mkstemp(pattern.data());
+  if (to < 0) {
+    ::close(from);
+    return -1;
+  }
+  bool copied = ::fchmod(to, st.st_mode & 07777) == 0;
+  char block[65536];
+  for (ssize_t n; copied && (n = ::read(from, block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    copied = n > 0;
+    for (ssize_t done = 0; copied && done < n;) {
+      const ssize_t w = ::write(to, block + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      copied = w > 0;
+      done += std::max<ssize_t>(w, 0);
+    }
+  }
+  ::close(from);
+  if (!copied || ::lseek(to, 0, SEEK_SET) != 0) {
+    ::close(to);
+    ::unlink(pattern.c_str());
+    return -1;
+  }
+  *work_name = pattern;
+  return to;
+}
+
+bool output_finish(const OutputRequest& request, bool done) {
+  if (request.work_name.empty()) return true;
+  if (done && ::rename(request.work_name.c_str(), request.name.c_str()) == 0) return true;
+  ::unlink(request.work_name.c_str());
+  return !done;
+}
 
 int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];

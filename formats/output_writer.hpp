@@ -24,6 +24,8 @@ struct Grid;
 enum : int {
   kWriteDone = 0,
   kWriteDiskFull = -2,
+  // The writer refused the file before writing anything (it has alerted why).
+  kWriteRefused = 1,
 };
 
 inline constexpr int kOutputLineSize = 2011;
@@ -43,6 +45,10 @@ struct OutputRequest {
   char delimiter = ',';   // Delimited
   int dbase_version = 3;  // dBASE: 2 or 3
   char dbase_mode = 'c';  // dBASE: 'a', 'r' or 'c'
+  // An output that changes an existing file (dBASE 'a' and 'r') writes into
+  // a copy of it, this file beside it, which takes the file's place only
+  // when the output is done (output_finish); empty for the others.
+  std::string work_name;
   int columns() const { return last_column - first_column + 1; }
   int rows() const { return last_row - first_row + 1; }
 };
@@ -61,6 +67,9 @@ class OutputSink {
   [[nodiscard]] bool put_blanks(int count);
   // Writes what is gathered; false on a short write.
   [[nodiscard]] bool flush();
+  // Flushes, then writes `bytes` at `offset` of the file (a header updated
+  // at the end), leaving the file position alone; false on a short write.
+  [[nodiscard]] bool write_at(int64_t offset, std::string_view bytes);
   // Counts one visited cell and shows the percentage when it changes.
   void cell_done();
 
@@ -108,6 +117,17 @@ int write_output(Grid& grid, const OutputRequest& request);
 template <class CellFn, class RowEndFn>
 int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
                 CellFn&& cell, RowEndFn&& row_end);
+
+// Opens a working copy of the existing file `name` for reading and writing:
+// a new file in the same directory with the same bytes and permissions,
+// named in *work_name. Answers its descriptor, or -1 (nothing left behind)
+// when the file cannot be read or the copy cannot be made.
+[[nodiscard]] int output_open_copy(const std::string& name, std::string* work_name);
+
+// After the output of a request and the close of its file: a working copy
+// takes the file's place when `done`, and is removed otherwise. False (with
+// the copy removed) when it cannot be renamed.
+[[nodiscard]] bool output_finish(const OutputRequest& request, bool done);
 
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a
 // full disk. A negative value switches the hook off.
