@@ -517,7 +517,8 @@ bool dbf_page_scan(ReportFile& report, int page) {
     uint8_t bytes[kDbfHeaderMax];
     const int n = bf_read(file, bytes, sizeof bytes);
     if (!dbf_parse_header(bytes, n, &st.header)) {
-      alert("%p is not a valid DBF file", s.rd.name);
+      st.header = DbfHeader{};
+      if (tell_damage) alert("%p is not a valid DBF file", s.rd.name);
       scan_end_of_file(s, 0);
       return scan_finish(s);
     }
@@ -540,6 +541,10 @@ bool dbf_page_scan(ReportFile& report, int page) {
     scan_line_at(s, 0, 0);  // the heading line
     line = 1;
     offset = h.first_record;
+  } else if (h.field_count == 0) {
+    // No table: the file ended where it began.
+    scan_end_of_file(s, offset);
+    return scan_finish(s);
   } else {
     record = (offset - h.first_record) / h.record_length;
   }

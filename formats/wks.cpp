@@ -365,7 +365,7 @@ bool wks_page_scan(ReportFile& report, int page) {
     st.first_row = 0;
     std::fill_n(map, kLineMax, static_cast<uint16_t>(kDefaultWidth));
     if (!read_record(file, &r, body) || r.opcode != kBof || !complete(0)) {
-      alert("%p is not a valid WKS file", s.rd.name);
+      if (tell_damage) alert("%p is not a valid WKS file", s.rd.name);
       scan_end_of_file(s, 0);
       return scan_finish(s);
     }
