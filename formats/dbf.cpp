@@ -179,8 +179,7 @@ int plain_number_decimals(std::string_view t, char* conversion) {
 // that no cell is stored where its readers would lose it. N fields take the
 // most decimals of their cells and the room of their longest number; L
 // fields are 1 long and D fields 8.
-int fields_of_region(Grid& grid, const OutputRequest& request, char* conversion,
-                     DbfField* fields) {
+int fields_of_region(Grid& grid, const OutputRequest& request, char* conversion, DbfField* fields) {
   const int max = request.dbase_version == 2 ? kDbfMaxFields2 : kDbfMaxFields3;
   const int count = std::min(request.columns(), max);
   for (int k = 0; k < count; ++k) {
@@ -223,8 +222,8 @@ int fields_of_region(Grid& grid, const OutputRequest& request, char* conversion,
         f.length = 8;
         break;
       case 'N':
-        f.length = std::clamp(std::max({width, longest, static_cast<int>(first.size())}), 1,
-                              kFieldMax);
+        f.length =
+            std::clamp(std::max({width, longest, static_cast<int>(first.size())}), 1, kFieldMax);
         f.decimals = decimals;
         break;
       default:
@@ -633,8 +632,8 @@ int dbf_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
     const int count = fields_of_region(grid, request, conversion, fields);
     uint8_t header[kDbfHeaderMax];
     const int length = new_header(request.dbase_version, fields, count, header, &h);
-    if (!sink.put(std::string_view(reinterpret_cast<const char*>(header),
-                                   static_cast<size_t>(length)))) {
+    if (!sink.put(
+            std::string_view(reinterpret_cast<const char*>(header), static_cast<size_t>(length)))) {
       return kWriteDiskFull;
     }
     position = static_cast<uint64_t>(length);
@@ -694,7 +693,7 @@ int dbf_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
     update_length = 7;
   }
   if (!sink.write_at(update_at, std::string_view(reinterpret_cast<const char*>(update),
-                                                  static_cast<size_t>(update_length)))) {
+                                                 static_cast<size_t>(update_length)))) {
     return kWriteDiskFull;
   }
   // The file ends at its end mark: records replaced leave none of theirs.

@@ -214,7 +214,8 @@ void output_region(PasteArea& area, ReportFormat format) {
       result = kWriteDiskFull;
     }
     // A table changed in place keeps its old bytes unless the whole output went well.
-    if (!output_finish(*request, result == kWriteDone)) alert("Can't create file %p", request->name);
+    if (!output_finish(*request, result == kWriteDone))
+      alert("Can't create file %p", request->name);
   }
   message_clear();
 }

@@ -214,10 +214,10 @@ void render_number(const Slot& at, const Cell& c, uint8_t default_format) {
       // Percent: the value times 100, then the sign.
       char digits[96];
       const int n = real_render_fixed(digits, v, field - decimals - 1, decimals, 2);
-      put_number(at, text,
-                 fmt_print(text, size, "%+ nb%%", field,
-                           std::string_view(digits, static_cast<size_t>(n))),
-                 w);
+      put_number(
+          at, text,
+          fmt_print(text, size, "%+ nb%%", field, std::string_view(digits, static_cast<size_t>(n))),
+          w);
       return;
     }
     case 4:
@@ -377,9 +377,9 @@ bool wks_page_scan(ReportFile& report, int page) {
                          : s.rd.page_length > 0 ? std::min<int>(s.rd.page_length, kMaxPageLines)
                                                 : kMaxPageLines;
   ColumnStarts starts(map);
-  int row = -1;   // worksheet row of the current line; -1 before the first
-  int line = 0;   // its line on the page
-  int extent = 0; // how far the current line reaches
+  int row = -1;    // worksheet row of the current line; -1 before the first
+  int line = 0;    // its line on the page
+  int extent = 0;  // how far the current line reaches
   auto end_line = [&] { s.width = std::max(s.width, std::min(extent, kLineMax)); };
   while (!s.done) {
     const uint32_t at = offset;
@@ -418,7 +418,8 @@ bool wks_page_scan(ReportFile& report, int page) {
       case kColw1:
         if (r.body_length >= 3) {
           const int j = u16(body) - st.first_column;
-          if (j >= 0 && j < kLineMax) map[j] = static_cast<uint16_t>((map[j] & kMarkerBit) | body[2]);
+          if (j >= 0 && j < kLineMax)
+            map[j] = static_cast<uint16_t>((map[j] & kMarkerBit) | body[2]);
         }
         continue;
       default:
@@ -485,7 +486,8 @@ int wks_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
     const Slot at{line, column_start, width, space - column_start};
     // A label running over this column stops where the cell begins.
     if (overflow_end > column_start) std::fill(line + column_start, line + overflow_end, ' ');
-    overflow_end = std::min(column_start + (c.is_text ? static_cast<int>(c.text.size()) : 0), space);
+    overflow_end =
+        std::min(column_start + (c.is_text ? static_cast<int>(c.text.size()) : 0), space);
     if (c.is_text) {
       render_label(at, c, st.text);
     } else {
@@ -533,8 +535,7 @@ int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
         char_table().encode_8bit(page, label.substr(0, static_cast<size_t>(length)), conversion);
         return out.header(kLabel, length + 7) && out.byte(kNumberText) && out.word(column) &&
                out.word(static_cast<uint16_t>(row)) && out.byte('\'') &&
-               out.bytes(std::string_view(conversion, static_cast<size_t>(length))) &&
-               out.byte(0);
+               out.bytes(std::string_view(conversion, static_cast<size_t>(length))) && out.byte(0);
       },
       [&] {
         ++row;

@@ -16,7 +16,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string word(int w) { return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)}; }
+std::string word(int w) {
+  return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)};
+}
 std::string record(int opcode, const std::string& body) {
   return word(opcode) + word(static_cast<int>(body.size())) + body;
 }
@@ -52,32 +54,55 @@ struct Damage {
   const char* label;
   const char* option;
   std::string bytes;
-  std::string message;              // on standard error; "" for none
-  std::vector<std::string> shown;   // report rows 2.. that must show, in order
+  std::string message;             // on standard error; "" for none
+  std::vector<std::string> shown;  // report rows 2.. that must show, in order
 };
 
 TEST(BinaryDamage, EachGetsItsMessageAndTheCellsBeforeIt) {
   const std::string two_cells = label(0, 0, "first") + label(0, 1, "second");
   const Damage cases[] = {
       {"not a worksheet", "-wks", "ITEM   QTY\r\nA       1\r\n", "t is not a valid WKS file", {}},
-      {"a worksheet cut in a header", "-wks", kBof + two_cells + "\x0E", "Part of WKS file t is missing",
+      {"a worksheet cut in a header",
+       "-wks",
+       kBof + two_cells + "\x0E",
+       "Part of WKS file t is missing",
        {"first", "second"}},
-      {"a record longer than the file", "-wks", kBof + two_cells + word(14) + word(13) + "\x02\0",
-       "Part of WKS file t is missing", {"first", "second"}},
-      {"a worksheet without its end", "-wks", kBof + two_cells, "Part of WKS file t is missing",
+      {"a record longer than the file",
+       "-wks",
+       kBof + two_cells + word(14) + word(13) + "\x02\0",
+       "Part of WKS file t is missing",
        {"first", "second"}},
-      {"a long record skipped", "-wks", kBof + record(0x5448, std::string(3000, 'x')) + two_cells + kEof,
-       "", {"first", "second"}},
+      {"a worksheet without its end",
+       "-wks",
+       kBof + two_cells,
+       "Part of WKS file t is missing",
+       {"first", "second"}},
+      {"a long record skipped",
+       "-wks",
+       kBof + record(0x5448, std::string(3000, 'x')) + two_cells + kEof,
+       "",
+       {"first", "second"}},
       {"not a table", "-dbf", "ITEM   QTY\r\nA       1\r\n", "t is not a valid DBF file", {}},
-      {"more records counted than the file holds", "-dbf",
-       table(2, {"aaaa1111", "bbbb2222", "cc"}, 5), "Part of DBF file t is missing",
+      {"more records counted than the file holds",
+       "-dbf",
+       table(2, {"aaaa1111", "bbbb2222", "cc"}, 5),
+       "Part of DBF file t is missing",
        {"FA   FB", "aaaa 1111", "bbbb 2222"}},
       {"129 fields", "-dbf", table(129, {}, 0), "t is not a valid DBF file", {}},
-      {"a header cut in its fields", "-dbf", table(3, {}, 0).substr(0, 70),
-       "t is not a valid DBF file", {}},
-      {"a record length of 0", "-dbf", table(1, {}, 0).replace(10, 2, word(0)),
-       "t is not a valid DBF file", {}},
-      {"a memo field", "-dbf", table(2, {"text   7"}, 1, 'M'), "Memo fields of t show their block numbers",
+      {"a header cut in its fields",
+       "-dbf",
+       table(3, {}, 0).substr(0, 70),
+       "t is not a valid DBF file",
+       {}},
+      {"a record length of 0",
+       "-dbf",
+       table(1, {}, 0).replace(10, 2, word(0)),
+       "t is not a valid DBF file",
+       {}},
+      {"a memo field",
+       "-dbf",
+       table(2, {"text   7"}, 1, 'M'),
+       "Memo fields of t show their block numbers",
        {"FA   FB", "text    7"}},
   };
   for (const Damage& c : cases) {

@@ -30,7 +30,8 @@ class DbfWriter : public OutputFixture {
     std::vector<std::string> out;
     const size_t first = static_cast<size_t>(u16(bytes, 8));
     const size_t length = static_cast<size_t>(u16(bytes, 10));
-    for (long k = 0; k < u32(bytes, 4); ++k) out.push_back(bytes.substr(first + k * length + 1, length - 1));
+    for (long k = 0; k < u32(bytes, 4); ++k)
+      out.push_back(bytes.substr(first + k * length + 1, length - 1));
     return out;
   }
 };
@@ -59,9 +60,10 @@ TEST_F(DbfWriter, NewTableFieldsFromTheRegion) {
     int decimals;
   };
   // Decimals are the most of any row; logicals are 1 long and dates 8.
-  const Expected fields[] = {
-      {"FIELD001", 'C', 10, 0}, {"FIELD002", 'N', 8, 3}, {"FIELD003", 'D', 8, 0},
-      {"FIELD004", 'L', 1, 0}};
+  const Expected fields[] = {{"FIELD001", 'C', 10, 0},
+                             {"FIELD002", 'N', 8, 3},
+                             {"FIELD003", 'D', 8, 0},
+                             {"FIELD004", 'L', 1, 0}};
   for (int k = 0; k < 4; ++k) {
     const std::string d = bytes.substr(32 + 32 * k, 32);
     EXPECT_EQ(d.substr(0, 11), std::string(fields[k].name) + std::string(3, '\0'));
@@ -71,9 +73,9 @@ TEST_F(DbfWriter, NewTableFieldsFromTheRegion) {
   }
   EXPECT_EQ(bytes.substr(32 * 5, 2), std::string("\r\0", 2));
   // Two-digit years from 00 to 29 are this century's; logicals in capitals.
-  EXPECT_EQ(records(bytes), (std::vector<std::string>{"Smith     12.50   19940315T",
-                                                      "Jones     3.125   20050101?",
-                                                      "                  19491231N"}));
+  EXPECT_EQ(records(bytes),
+            (std::vector<std::string>{"Smith     12.50   19940315T", "Jones     3.125   20050101?",
+                                      "                  19491231N"}));
   EXPECT_EQ(bytes.back(), '\x1a');
 }
 
@@ -83,8 +85,8 @@ TEST_F(DbfWriter, AFieldWhoseCellsDifferIsText) {
   std::string bytes;
   ASSERT_EQ(write(dbf_write, table(3, 'c', 2, 1), &bytes), kWriteDone);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(bytes[32 + 32 * k + 11], 'C') << k;
-  EXPECT_EQ(records(bytes), (std::vector<std::string>{"5     T     03/15/94",
-                                                      "abc   maybe soon    "}));
+  EXPECT_EQ(records(bytes),
+            (std::vector<std::string>{"5     T     03/15/94", "abc   maybe soon    "}));
 }
 
 TEST_F(DbfWriter, DbaseTwoHeader) {

@@ -46,7 +46,9 @@ std::string window1(int format, int width) {
   return record(7, std::string(4, '\0') + std::string(1, static_cast<char>(format)) + '\0' +
                        word(width) + std::string(24, '\0'));
 }
-std::string range(int column, int row) { return record(6, word(column) + word(row) + word(0) + word(0)); }
+std::string range(int column, int row) {
+  return record(6, word(column) + word(row) + word(0) + word(0));
+}
 
 class WksReader : public ReportTest {
  protected:
@@ -65,8 +67,7 @@ TEST_F(WksReader, CellsShowAsTheSpreadsheetShowsThem) {
       {"fixed, 2 decimals", number(0x02, 0, 0, 1234.567), " 1234.57 "},
       {"too wide for its column", colw(0, 5) + number(0x02, 0, 0, 1234.567), "*****"},
       {"the default format is general", number(0x7F, 0, 0, 1234.567), "1234.567 "},
-      {"the window's default format", window1(0x01, 9) + number(0x7F, 0, 0, 1234.567),
-       "  1234.6 "},
+      {"the window's default format", window1(0x01, 9) + number(0x7F, 0, 0, 1234.567), "  1234.6 "},
       {"an integer", integer(0xFF, 1, 0, -42), "              -42 "},
       {"a label centred", label(0, 0, "^ab"), "   ab    "},
       {"a label repeated", label(0, 0, "\\-"), "---------"},
@@ -75,8 +76,8 @@ TEST_F(WksReader, CellsShowAsTheSpreadsheetShowsThem) {
        "a long label text"},
       {"a later cell overwrites it", label(0, 0, "'a long label text") + label(1, 0, "'X"),
        "a long laX        "},
-      {"columns of their own widths", colw(0, 3) + colw(1, 12) + integer(0x00, 0, 0, 7) +
-                                          integer(0x00, 1, 0, 8),
+      {"columns of their own widths",
+       colw(0, 3) + colw(1, 12) + integer(0x00, 0, 0, 7) + integer(0x00, 1, 0, 8),
        " 7           8 "},
       {"the range's first column is the report's first", range(2, 0) + integer(0x00, 2, 0, 5),
        "       5 "},

@@ -44,8 +44,9 @@ TEST_F(WksWriter, VersionFromTheExtension) {
     const char* name;
     int version;
   } cases[] = {
-      {"DATA.WK1", 0x0406}, {"data.wr1", 0x0406},          {"x.WRK", 0x0405},
-      {"DATA", 0x0404},     {"data.wks", 0x0404},          {"a.b/data", 0x0404},
+      {"DATA.WK1", 0x0406},    {"data.wr1", 0x0406},
+      {"x.WRK", 0x0405},       {"DATA", 0x0404},
+      {"data.wks", 0x0404},    {"a.b/data", 0x0404},
       {"a/t.wk1.bak", 0x0406}, {"/tmp/x.wk1/data.wrk", 0x0405},
   };
   for (const auto& c : cases) EXPECT_EQ(wks_version_for_name(c.name), c.version) << c.name;

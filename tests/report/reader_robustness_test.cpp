@@ -57,7 +57,9 @@ Bytes well_formed(Gen& g) {
   return b;
 }
 
-std::string le16(int w) { return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)}; }
+std::string le16(int w) {
+  return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)};
+}
 
 // A worksheet: widths, then rows of numbers and labels of every kind.
 Bytes worksheet(Gen& g) {
@@ -65,7 +67,8 @@ Bytes worksheet(Gen& g) {
     return le16(opcode) + le16(static_cast<int>(body.size())) + body;
   };
   Bytes b = record(0, le16(0x0406)) + record(6, Bytes(8, '\0'));
-  for (int c = 0; c < 20; ++c) b += record(8, le16(c) + Bytes(1, static_cast<char>(g.range(0, 255))));
+  for (int c = 0; c < 20; ++c)
+    b += record(8, le16(c) + Bytes(1, static_cast<char>(g.range(0, 255))));
   const int rows = g.range(10, 300);
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < g.range(1, 12); ++c) {
@@ -73,9 +76,15 @@ Bytes worksheet(Gen& g) {
       Bytes value(8, '\0');
       for (char& v : value) v = g.byte();
       switch (g.range(0, 3)) {
-        case 0: b += record(14, where + value); break;
-        case 1: b += record(13, where + value.substr(0, 2)); break;
-        case 2: b += record(16, where + value + "formula"); break;
+        case 0:
+          b += record(14, where + value);
+          break;
+        case 1:
+          b += record(13, where + value.substr(0, 2));
+          break;
+        case 2:
+          b += record(16, where + value + "formula");
+          break;
         default:
           b += record(15, where + Bytes(1, "'\"^\\"[g.range(0, 3)]) +
                               Bytes(static_cast<size_t>(g.range(0, 300)), 'L') + Bytes(1, '\0'));
