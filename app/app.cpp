@@ -18,6 +18,7 @@
 #include "ui/area_link.hpp"
 #include "ui/journal.hpp"
 #include "ui/menus.hpp"
+#include "ui/message_line.hpp"
 #include "ui/ui_install.hpp"
 #include "ui/window.hpp"
 
@@ -103,6 +104,11 @@ AppStart app_init(const AppConfig& config) {
 
   report_view_reset(a.report);
   return AppStart::Ok;
+}
+
+void app_tell_notices() {
+  report_tell_not_utf8(app().report_file);
+  message_char_notices();
 }
 
 void app_release_files() {

@@ -13,6 +13,7 @@
 // enclosed in double quotes (a cell already enclosed, as Txt leaves it,
 // keeps just that pair), with embedded double quotes doubled, which is how
 // spreadsheets read them back; "\r\n" after each row, 0x1A after the last.
+// Text is written in UTF-8 (ASCII byte for byte).
 
 #include <cstddef>
 #include <cstdint>

@@ -396,19 +396,19 @@ bool existing_table(const OutputRequest& request, DbfHeader* h, TableText* text)
   const ssize_t n = ::pread(request.fd, bytes, sizeof bytes, 0);
   const uint8_t version = n > 0 ? bytes[0] : 0;
   if (version != 0x02 && version != 0x03 && version != 0x83) {
-    alert("%p is not a valid DBF file", request.name);
+    alert("%p is not a valid DBF file", request.shown_name);
     return false;
   }
   if (version == 0x02 && request.dbase_version == 3) {
-    alert("%p is a dBASE II file", request.name);
+    alert("%p is a dBASE II file", request.shown_name);
     return false;
   }
   if (version != 0x02 && request.dbase_version == 2) {
-    alert("%p is a dBASE III file", request.name);
+    alert("%p is a dBASE III file", request.shown_name);
     return false;
   }
   if (!dbf_parse_header(bytes, static_cast<int>(n), h)) {
-    alert("%p is not a valid DBF file", request.name);
+    alert("%p is not a valid DBF file", request.shown_name);
     return false;
   }
   *text = text_of_language(h->version == 3 ? h->language : 0);
@@ -517,13 +517,16 @@ bool dbf_page_scan(ReportFile& report, int page) {
     const int n = bf_read(file, bytes, sizeof bytes);
     if (!dbf_parse_header(bytes, n, &st.header)) {
       st.header = DbfHeader{};
-      if (tell_damage) alert("%p is not a valid DBF file", s.rd.name);
+      if (tell_damage) alert("%p is not a valid DBF file", s.rd.shown_name);
       scan_end_of_file(s, 0);
       return scan_finish(s);
     }
     st.text = text_of_language(h.version == 3 ? h.language : 0);
     if (h.version == 3 && h.language == 0) st.text.utf8 = records_are_utf8(file, h.first_record);
     st.map = ByteMap(st.text.page);
+    s.rd.ascii = false;
+    s.rd.encoding = st.text.utf8 ? TextEncoding::Utf8 : TextEncoding::EightBit;
+    s.rd.page = st.text.page;
     for (int j = 0; j < h.field_count; ++j) map[j] = static_cast<uint16_t>(h.fields[j].length + 1);
     report.header_length = heading_line(st, report.second_buffer);
 
@@ -531,12 +534,12 @@ bool dbf_page_scan(ReportFile& report, int page) {
                                ? (uint64_t{s.file_size} - h.first_record) / h.record_length
                                : 0;
     if (h.records > whole) {
-      if (tell_damage) alert("Part of DBF file %p is missing", s.rd.name);
+      if (tell_damage) alert("Part of DBF file %p is missing", s.rd.shown_name);
       st.header.records = static_cast<uint32_t>(whole);
     }
     const bool memo = std::any_of(h.fields, h.fields + h.field_count,
                                   [](const DbfField& f) { return f.type == 'M'; });
-    if (memo && tell_damage) alert("Memo fields of %p show their block numbers", s.rd.name);
+    if (memo && tell_damage) alert("Memo fields of %p show their block numbers", s.rd.shown_name);
     scan_line_at(s, 0, 0);  // the heading line
     line = 1;
     offset = h.first_record;
@@ -559,7 +562,7 @@ bool dbf_page_scan(ReportFile& report, int page) {
     char flag = 0;
     if (bf_seek(file, offset, 0) < 0) raise_error(kErrWorkFileIo);
     if (bf_read(file, &flag, 1) != 1) {
-      if (tell_damage) alert("Part of DBF file %p is missing", s.rd.name);
+      if (tell_damage) alert("Part of DBF file %p is missing", s.rd.shown_name);
       scan_end_of_file(s, offset);
       break;
     }
@@ -590,7 +593,7 @@ int dbf_line_read(ReportFile& report, uint32_t start, uint32_t, int last_col) {
   const int file = report.descriptor.handle;
   if (bf_seek(file, int64_t{start} + 1, 0) < 0) raise_error(kErrWorkFileIo);
   if (wanted > 0 && bf_read(file, bytes, wanted) != wanted) {
-    alert("Part of DBF file %p is missing", report.descriptor.name);
+    alert("Part of DBF file %p is missing", report.descriptor.shown_name);
     return 0;
   }
   char* out = report.line_buffer;
@@ -700,6 +703,6 @@ int dbf_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   if (request.dbase_mode == 'r' && ::ftruncate(request.fd, static_cast<off_t>(position)) != 0) {
     return kWriteDiskFull;
   }
-  if (truncated || writer.truncated()) show_truncated(request.name);
+  if (truncated || writer.truncated()) show_truncated(request.shown_name);
   return kWriteDone;
 }

@@ -365,11 +365,15 @@ bool wks_page_scan(ReportFile& report, int page) {
     st.first_row = 0;
     std::fill_n(map, kLineMax, static_cast<uint16_t>(kDefaultWidth));
     if (!read_record(file, &r, body) || r.opcode != kBof || !complete(0)) {
-      if (tell_damage) alert("%p is not a valid WKS file", s.rd.name);
+      if (tell_damage) alert("%p is not a valid WKS file", s.rd.shown_name);
       scan_end_of_file(s, 0);
       return scan_finish(s);
     }
-    st.text = ByteMap(page_of_version(r.body_length >= 2 ? u16(body) : 0));
+    const CodePage text_page = page_of_version(r.body_length >= 2 ? u16(body) : 0);
+    st.text = ByteMap(text_page);
+    s.rd.ascii = false;
+    s.rd.encoding = TextEncoding::EightBit;
+    s.rd.page = text_page;
     offset = static_cast<uint32_t>(4 + r.length);
   }
 
@@ -384,7 +388,7 @@ bool wks_page_scan(ReportFile& report, int page) {
   while (!s.done) {
     const uint32_t at = offset;
     if (!read_record(file, &r, body) || !complete(at)) {
-      if (tell_damage) alert("Part of WKS file %p is missing", s.rd.name);
+      if (tell_damage) alert("Part of WKS file %p is missing", s.rd.shown_name);
       end_line();
       scan_end_of_file(s, at);
       break;
@@ -470,7 +474,7 @@ int wks_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
   Record r;
   while (consumed < range) {
     if (!read_record(file, &r, body)) {
-      alert("Part of WKS file %p is missing", report.descriptor.name);
+      alert("Part of WKS file %p is missing", report.descriptor.shown_name);
       return 0;
     }
     consumed += 4 + r.length;
@@ -499,7 +503,7 @@ int wks_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
 
 int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   RecordWriter out(sink);
-  const uint16_t version = wks_version_for_name(request.name);
+  const uint16_t version = wks_version_for_name(request.shown_name);
   const CodePage page = page_of_version(version);
   // BOF, and the range of the cells (which some readers need to see any
   // cell beyond the first).

@@ -132,6 +132,18 @@ int cp437_glyph_byte(char32_t ch) {
   return -1;
 }
 
+const char* codepage_name(CodePage page) {
+  switch (page) {
+    case CodePage::Cp437:
+      return "cp437";
+    case CodePage::Cp850:
+      return "cp850";
+    case CodePage::Cp1252:
+      return "cp1252";
+  }
+  return "cp437";
+}
+
 int codepage_byte(CodePage page, char32_t ch) {
   if (ch < 0x80) return static_cast<int>(ch);
   const Inverse& inv = inverse(page);

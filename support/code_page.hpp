@@ -31,6 +31,9 @@ char32_t cp437_glyph(uint8_t byte);
 // ASCII gives itself.
 int cp437_glyph_byte(char32_t ch);
 
+// The page's short name: "cp437", "cp850" or "cp1252".
+const char* codepage_name(CodePage page);
+
 // The byte of `page` that stands for `ch`, or -1 when the page has none.
 // Characters below 0x80 give themselves.
 int codepage_byte(CodePage page, char32_t ch);
