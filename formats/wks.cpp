@@ -503,7 +503,7 @@ int wks_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
 
 int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   RecordWriter out(sink);
-  const uint16_t version = wks_version_for_name(request.shown_name);
+  const uint16_t version = wks_version_for_name(request.name);
   const CodePage page = page_of_version(version);
   // BOF, and the range of the cells (which some readers need to see any
   // cell beyond the first).
