@@ -86,6 +86,11 @@ TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
   type(table + "\r\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dbf), 1);
   EXPECT_EQ(journal.back(), "Dbf\t" + table + " 0");
+  const std::string sheet =
+      std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/wks/quattro-write_L1.wks";
+  type(sheet + "\r20\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Wks), 1);
+  EXPECT_EQ(journal.back(), "Wks\t" + sheet + " 20");
 
   type("\x1b");
   EXPECT_FALSE(ask_input_settings(ReportFormat::Flat).has_value());
