@@ -93,7 +93,8 @@ double dbfread_seconds(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
   const std::string command =
       "/usr/bin/python3 -c 'import dbfread, sys; n = sum(1 for r in dbfread.DBF(sys.argv[1])); "
-      "sys.exit(0 if n > 0 else 1)' '" + path + "' 2>/dev/null";
+      "sys.exit(0 if n > 0 else 1)' '" +
+      path + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }

@@ -215,8 +215,7 @@ void report_tell_not_utf8(ReportFile& file) {
   file.not_utf8_told = true;
   char line[200];
   const int n = fmt_print(line, sizeof line, "Bytes of %p that are not UTF-8 show as %p",
-                          file.descriptor.shown_name,
-                          codepage_name(file.descriptor.page));
+                          file.descriptor.shown_name, codepage_name(file.descriptor.page));
   message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 

@@ -82,7 +82,8 @@ TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
   type(fixed_file + "\r\r8\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Fixed), 1);
   EXPECT_EQ(journal.back(), "Fxl\t" + fixed_file + " 0 8");
-  const std::string table = std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/dbf/wps-write.dbf";
+  const std::string table =
+      std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/dbf/wps-write.dbf";
   type(table + "\r\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dbf), 1);
   EXPECT_EQ(journal.back(), "Dbf\t" + table + " 0");

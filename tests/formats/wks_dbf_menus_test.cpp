@@ -38,21 +38,27 @@ TEST(WksDbfMenus, WrittenFromThePasteAreaAndReadBack) {
        "<F3>",
        "-wks",
        "out.wks (wks:0:cp850), Page 1",
-       {"\x8c" "alpha           3   1.25 03/15/94  y", "\x8c" "beta           12  10.50 12/31/99  n"}},
+       {"\x8c"
+        "alpha           3   1.25 03/15/94  y",
+        "\x8c"
+        "beta           12  10.50 12/31/99  n"}},
       {"<F4>out.dbf<Enter>3",
        "out.dbf",
        "<F4>",
        "-dbf",
        "out.dbf (dbf:0:cp850), Page 1",
-       {"\x8c" "FIELD001     FIELD0 FIELD00 FIELD004 F", "\x8c" "alpha        3      1.25    03/15/94 Y",
-        "\x82" "beta         12     10.50   12/31/99 N"}},
+       {"\x8c"
+        "FIELD001     FIELD0 FIELD00 FIELD004 F",
+        "\x8c"
+        "alpha        3      1.25    03/15/94 Y",
+        "\x82"
+        "beta         12     10.50   12/31/99 N"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TrawlexRun write;
     write.cwd = dir.path();
-    write.keys =
-        std::string("<F3><F1>small.prn<Enter><Enter><Esc><F8><F1><F3>") + c.out_keys;
+    write.keys = std::string("<F3><F1>small.prn<Enter><Enter><Esc><F8><F1><F3>") + c.out_keys;
     const TrawlexResult written = run_trawlex(write);
     EXPECT_THAT(written.stderr_text, Not(HasSubstr("trawlex:"))) << "no alert while writing";
 

@@ -54,9 +54,7 @@ Run run(const std::string& command, const std::string& input = "") {
   return r;
 }
 
-bool has_command(const char* name) {
-  return run(std::string("command -v ") + name).status == 0;
-}
+bool has_command(const char* name) { return run(std::string("command -v ") + name).status == 0; }
 
 bool python_has(const char* module) {
   return run(std::string("/usr/bin/python3 -c 'import ") + module + "'").status == 0;
@@ -216,11 +214,11 @@ bool sheetjs_write_wk1(const std::string& path, const std::vector<std::string>& 
 bool soffice_convert(const std::string& path, const std::string& to, const std::string& infilter,
                      const std::string& out_dir, std::string* error) {
   ScratchDir profile;
-  const Run r = run("LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://" +
-                    quoted(profile.path()) + " --headless --norestore " +
-                    (infilter.empty() ? "" : "--infilter=" + quoted(infilter) + " ") +
-                    "--convert-to " + quoted(to) + " --outdir " + quoted(out_dir) + " " +
-                    quoted(path));
+  const Run r =
+      run("LC_ALL=C.UTF-8 soffice -env:UserInstallation=file://" + quoted(profile.path()) +
+          " --headless --norestore " +
+          (infilter.empty() ? "" : "--infilter=" + quoted(infilter) + " ") + "--convert-to " +
+          quoted(to) + " --outdir " + quoted(out_dir) + " " + quoted(path));
   // soffice answers 0 whatever happened; its failures begin with "Error".
   if (r.status != 0 || r.out.find("Error") != std::string::npos ||
       r.err.find("Error") != std::string::npos) {

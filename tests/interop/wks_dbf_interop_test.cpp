@@ -52,8 +52,8 @@ void expect_cells(RealProgram program, const RealCells& got, const std::vector<W
                                << c->value;
     if (w.type == 'n') {
       EXPECT_TRUE(same_number(c->value, w.value, relative))
-          << name << " row " << w.row << " column " << w.column << ": " << c->value
-          << ", want " << w.value;
+          << name << " row " << w.row << " column " << w.column << ": " << c->value << ", want "
+          << w.value;
     } else {
       EXPECT_EQ(c->value, w.value) << name << " row " << w.row << " column " << w.column;
     }
@@ -135,8 +135,8 @@ class Interop : public ::testing::Test {
   std::string skip_reason_;
 };
 
-#define NEED(...)                                            \
-  do {                                                       \
+#define NEED(...)                                           \
+  do {                                                      \
     if (!need({__VA_ARGS__})) GTEST_SKIP() << skip_reason_; \
   } while (0)
 
@@ -154,8 +154,7 @@ TEST_F(Interop, TablesFromPythonDbfAndLibreOfficeOpen) {
   EXPECT_EQ(report_lines(run({"-dbf", "p.dbf"}, ""), 4),
             (std::vector<std::string>{"NAME       AMT      O DAY",  // names cut to their fields
                                       "José          12.50 T 03/15/94",
-                                      "Ørsted        -3.25 F 07/12/05",
-                                      "                    ?"}));
+                                      "Ørsted        -3.25 F 07/12/05", "                    ?"}));
 
   // LibreOffice from a CSV, in code page 850 and, without a code page
   // (after a CSV import it writes UTF-8 then), in UTF-8; it writes no
@@ -176,10 +175,9 @@ TEST_F(Interop, TablesFromPythonDbfAndLibreOfficeOpen) {
 TEST_F(Interop, WorksheetsFromSheetJsOpen) {
   NEED(RealProgram::SheetJS);
   std::string error;
-  ASSERT_TRUE(sheetjs_write_wk1(dir_.file("s.wk1"),
-                                {"Item\tQty\tPrice", "Widget\t12\t12.5", "Gadget\t-7\t0.001",
-                                 "\t\t1234567.891"},
-                                &error))
+  ASSERT_TRUE(sheetjs_write_wk1(
+      dir_.file("s.wk1"),
+      {"Item\tQty\tPrice", "Widget\t12\t12.5", "Gadget\t-7\t0.001", "\t\t1234567.891"}, &error))
       << error;
   // Whole numbers come as INTEGER records, the others as NUMBER, both in
   // the default (general) format.
@@ -194,21 +192,34 @@ TEST_F(Interop, WorksheetsFromSheetJsOpen) {
 // 0x82), in columns of their own.
 const char kWorksheetReport[] =
     "Widget         12   12.50    12%   1,234.50  M\x81ller\r\n"
-    "Gadget         -7   -3.25   7.5%  -2,000.00  Stra\xE1" "e\r\n"
+    "Gadget         -7   -3.25   7.5%  -2,000.00  Stra\xE1"
+    "e\r\n"
     "\"Quoted\"      007   0.001     0%          0  Caf\x82s\r\n";
 
 const std::vector<Want> kWorksheetCells = {
-    {0, 0, 's', "Widget"}, {0, 1, 'n', "12"},      {0, 2, 'n', "12.5"},     {0, 3, 'n', "0.12"},
-    {0, 4, 'n', "1234.5"}, {0, 5, 's', "Müller"},  {1, 0, 's', "Gadget"},   {1, 1, 'n', "-7"},
-    {1, 2, 'n', "-3.25"},  {1, 3, 'n', "0.075"},   {1, 4, 'n', "-2000"},    {1, 5, 's', "Straße"},
+    {0, 0, 's', "Widget"},
+    {0, 1, 'n', "12"},
+    {0, 2, 'n', "12.5"},
+    {0, 3, 'n', "0.12"},
+    {0, 4, 'n', "1234.5"},
+    {0, 5, 's', "Müller"},
+    {1, 0, 's', "Gadget"},
+    {1, 1, 'n', "-7"},
+    {1, 2, 'n', "-3.25"},
+    {1, 3, 'n', "0.075"},
+    {1, 4, 'n', "-2000"},
+    {1, 5, 's', "Straße"},
     // A quoted text loses its quotes; leading zeros keep a text a text.
-    {2, 0, 's', "Quoted"}, {2, 1, 's', "007"},     {2, 2, 'n', "0.001"},    {2, 3, 'n', "0"},
-    {2, 4, 'n', "0"},      {2, 5, 's', "Cafés"},
+    {2, 0, 's', "Quoted"},
+    {2, 1, 's', "007"},
+    {2, 2, 'n', "0.001"},
+    {2, 3, 'n', "0"},
+    {2, 4, 'n', "0"},
+    {2, 5, 's', "Cafés"},
 };
 
 TEST_F(Interop, WorksheetsOpenInSpreadsheets) {
-  NEED(RealProgram::Gnumeric, RealProgram::LibreOffice, RealProgram::Wks2csv,
-       RealProgram::SheetJS);
+  NEED(RealProgram::Gnumeric, RealProgram::LibreOffice, RealProgram::Wks2csv, RealProgram::SheetJS);
   dir_.write("r.prn", kWorksheetReport);
   for (const char* file : {"out.wks", "out.wk1"}) {
     SCOPED_TRACE(file);
@@ -245,17 +256,18 @@ TEST_F(Interop, WorksheetsOpenInSpreadsheets) {
 // logical in any case, a date of each century, an integer.
 const char kTableReport[] =
     "M\x81ller     12.5    T  03/15/94     7\r\n"
-    "Stra\xE1" "e     -3.25   f  07/12/05    -2\r\n"
+    "Stra\xE1"
+    "e     -3.25   f  07/12/05    -2\r\n"
     "Caf\x82s       0.125  Y  12/31/49     0\r\n";
 
 // As dBASE readers give the records: logicals T F Y as TRUE FALSE TRUE,
 // two-digit years from 00 to 29 as 2000-2029.
 const std::vector<Want> kTableCells = {
-    {0, 0, 's', "Müller"}, {0, 1, 'n', "12.5"},   {0, 2, 'b', "TRUE"},
-    {0, 3, 'd', "1994-03-15"}, {0, 4, 'n', "7"},  {1, 0, 's', "Straße"},
-    {1, 1, 'n', "-3.25"},  {1, 2, 'b', "FALSE"},  {1, 3, 'd', "2005-07-12"},
-    {1, 4, 'n', "-2"},     {2, 0, 's', "Cafés"},  {2, 1, 'n', "0.125"},
-    {2, 2, 'b', "TRUE"},   {2, 3, 'd', "1949-12-31"}, {2, 4, 'n', "0"},
+    {0, 0, 's', "Müller"},     {0, 1, 'n', "12.5"},       {0, 2, 'b', "TRUE"},
+    {0, 3, 'd', "1994-03-15"}, {0, 4, 'n', "7"},          {1, 0, 's', "Straße"},
+    {1, 1, 'n', "-3.25"},      {1, 2, 'b', "FALSE"},      {1, 3, 'd', "2005-07-12"},
+    {1, 4, 'n', "-2"},         {2, 0, 's', "Cafés"},      {2, 1, 'n', "0.125"},
+    {2, 2, 'b', "TRUE"},       {2, 3, 'd', "1949-12-31"}, {2, 4, 'n', "0"},
 };
 
 // The cells of a table as the spreadsheets show it: a first row of field
@@ -334,9 +346,9 @@ TEST_F(Interop, AppendingToAndReplacingATableOfPythonDbf) {
   EXPECT_EQ(appended.substr(32, 32 * 5), made.substr(32, 32 * 5)) << "the same fields";
   EXPECT_EQ(appended[4], 5) << "the record count";
   EXPECT_EQ(appended.back(), '\x1a') << "the end mark after the last record";
-  std::vector<Want> want = {{0, 0, 's', "Old"}, {0, 1, 'n', "1.5"},  {0, 2, 'b', "FALSE"},
-                            {0, 3, 'd', "1999-12-31"}, {0, 4, 'n', "1"}, {1, 0, 's', "Older"},
-                            {1, 1, 'n', "2"},   {1, 2, 'b', "TRUE"}, {1, 4, 'n', "2"}};
+  std::vector<Want> want = {{0, 0, 's', "Old"},        {0, 1, 'n', "1.5"},  {0, 2, 'b', "FALSE"},
+                            {0, 3, 'd', "1999-12-31"}, {0, 4, 'n', "1"},    {1, 0, 's', "Older"},
+                            {1, 1, 'n', "2"},          {1, 2, 'b', "TRUE"}, {1, 4, 'n', "2"}};
   for (Want w : kTableCells) {
     w.row += 2;
     want.push_back(w);
