@@ -12,13 +12,9 @@
 #include "core/error_trap.hpp"
 #include "ops/number_conversion.hpp"
 #include "report/page_scan.hpp"
-#include "screen/keyboard.hpp"
-#include "screen/platform.hpp"
-#include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
 #include "support/charset.hpp"
 #include "support/format.hpp"
-#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -297,6 +293,7 @@ class FieldWriter {
   FieldWriter(int version, TableText text, char* conversion)
       : version_(version), text_(text), conversion_(conversion) {}
   bool truncated() const { return truncated_; }
+  int lost() const { return lost_; }
 
   // The field's `f.length` bytes for the (blank-trimmed) cell into out.
   void write(const DbfField& f, std::string_view cell, char* out) {
@@ -367,7 +364,7 @@ class FieldWriter {
   void text(const DbfField& f, std::string_view cell, char* out) {
     if (!text_.utf8) {
       const int n = std::min(static_cast<int>(cell.size()), f.length);
-      char_table().encode_8bit(text_.page, cell.substr(0, static_cast<size_t>(n)), out);
+      lost_ += char_table().encode_8bit(text_.page, cell.substr(0, static_cast<size_t>(n)), out);
       if (n < static_cast<int>(cell.size())) truncated_ = true;
       return;
     }
@@ -387,6 +384,7 @@ class FieldWriter {
   char* conversion_;
   std::string utf8_;
   bool truncated_ = false;
+  int lost_ = 0;  // characters the table's page lacks, written as "?"
 };
 
 // The header of the table in `fd`, for appending to it or replacing its
@@ -427,15 +425,6 @@ bool existing_table(const OutputRequest& request, DbfHeader* h, TableText* text)
                              : 0;
   h->records = static_cast<uint32_t>(std::min<uint64_t>(h->records, whole));
   return true;
-}
-
-void show_truncated(const std::string& name) {
-  char text[kMessageWidth + 1];
-  const int n = fmt_print(text, kMessageWidth, "Data saved in %p was truncated", name);
-  message_show(std::string_view(text, static_cast<size_t>(n)));
-  headless_echo(text, n);
-  beep(1);
-  if (macro_link_mode() != kMacroExecuting) wait_key();
 }
 
 }  // namespace
@@ -703,6 +692,7 @@ int dbf_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   if (request.dbase_mode == 'r' && ::ftruncate(request.fd, static_cast<off_t>(position)) != 0) {
     return kWriteDiskFull;
   }
-  if (truncated || writer.truncated()) show_truncated(request.shown_name);
+  if (truncated || writer.truncated()) output_notice("Data saved in %p was truncated", request);
+  if (!text.utf8) output_tell_lost(request, text.page, writer.lost());
   return kWriteDone;
 }

@@ -12,8 +12,11 @@
 #include "core/error_trap.hpp"
 #include "formats/format_table.hpp"
 #include "paste/grid.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
 #include "support/charset.hpp"
 #include "support/format.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -130,6 +133,23 @@ std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean cle
 }
 
 void output_test_fail_after(long bytes) { fail_after = bytes; }
+
+void output_notice(std::string_view format, const OutputRequest& request) {
+  char text[kMessageWidth + 1];
+  const int n = fmt_print(text, kMessageWidth, format, request.shown_name);
+  message_show(std::string_view(text, static_cast<size_t>(n)));
+  headless_echo(text, n);
+  beep(1);
+  if (macro_link_mode() != kMacroExecuting) wait_key();
+}
+
+void output_tell_lost(const OutputRequest& request, CodePage page, int lost) {
+  if (lost == 0) return;
+  char format[kMessageWidth + 1];
+  const int n = fmt_print(format, kMessageWidth, "%i characters not in %p saved in %%p as ?", lost,
+                          codepage_name(page));
+  output_notice(std::string_view(format, static_cast<size_t>(n)), request);
+}
 
 int output_open_copy(const std::string& name, std::string* work_name) {
   const int from = ::open(name.c_str(), O_RDONLY);

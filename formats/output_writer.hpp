@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "report/report_file.hpp"
+#include "support/code_page.hpp"
 
 struct Grid;
 #include "ui/message_line.hpp"
@@ -125,6 +126,17 @@ int write_output(Grid& grid, const OutputRequest& request);
 template <class CellFn, class RowEndFn>
 int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
                 CellFn&& cell, RowEndFn&& row_end);
+
+// Tells the user that an output went through but the file holds less than
+// the region: `format` with the file's shown name for %p ("Data saved in %p
+// was truncated"), on the message line (and standard error when headless),
+// with a beep; waits for a key unless a macro is executing.
+void output_notice(std::string_view format, const OutputRequest& request);
+
+// The same for characters of the region that the file's 8-bit page lacks
+// and were written as "?": "%i characters not in cp850 saved in %p as ?".
+// Nothing when `lost` is 0.
+void output_tell_lost(const OutputRequest& request, CodePage page, int lost);
 
 // Opens a working copy of the existing file `name` for reading and writing:
 // a new file in the same directory with the same bytes and permissions,

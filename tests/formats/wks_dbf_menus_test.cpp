@@ -83,4 +83,33 @@ TEST(WksDbfMenus, WrittenFromThePasteAreaAndReadBack) {
   }
 }
 
+// Worksheets and tables hold code page 850: a character it lacks is saved as
+// "?" and the user is told how many were, once the file is written.
+TEST(WksDbfMenus, CharactersThePageLacksAreTold) {
+  ScratchDir dir;
+  dir.write("names.prn", "\xd0\x96\xd1\x83\xd1\x80     3\r\nCaf\xc3\xa9    4\r\n");  // Жур, Café
+  struct Case {
+    const char* out_keys;
+    const char* file;
+    std::string saved;  // the bytes of the first text cell
+  } cases[] = {
+      {"<F3>n.wks<Enter>", "n.wks", "'???"},
+      {"<F4>n.dbf<Enter>3", "n.dbf", " ???  "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TrawlexRun write;
+    write.cwd = dir.path();
+    write.keys =
+        std::string("<F3><F1>names.prn<Enter><Enter><Esc><F8><F1><F3>") + c.out_keys + "<Enter>";
+    const TrawlexResult r = run_trawlex(write);
+    EXPECT_THAT(
+        r.stderr_text,
+        HasSubstr(std::string("trawlex: 3 characters not in cp850 saved in ") + c.file + " as ?"));
+    const std::string bytes = dir.read(c.file);
+    EXPECT_THAT(bytes, HasSubstr(c.saved));
+    EXPECT_THAT(bytes, HasSubstr("Caf\x82")) << "é is in the page";
+  }
+}
+
 }  // namespace

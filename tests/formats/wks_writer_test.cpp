@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/wks.hpp"
+#include "screen/keyboard.hpp"
 #include "support/charset.hpp"
 #include "tests/formats/output_fixture.hpp"
 
@@ -89,7 +90,8 @@ TEST_F(WksWriter, NumbersLabelsAndWidths) {
 }
 
 // Labels carry their text in the code page the spreadsheet programs read:
-// 850 in WKS, 437 in WK1 (which has no Ø: it is written as "?").
+// 850 in WKS, 437 in WK1 (which has no Ø: it is written as "?", and the
+// user told).
 TEST_F(WksWriter, LabelTextInTheFilesCodePage) {
   CharTable& table = char_table();
   std::string cell;
@@ -100,6 +102,7 @@ TEST_F(WksWriter, LabelTextInTheFilesCodePage) {
     OutputRequest request = region(0, 0);
     request.name = name;
     std::string bytes;
+    if (text.find('?') != std::string::npos) input_inject("\r", 1);  // answers the notice
     ASSERT_EQ(write(wks_write, request, &bytes), kWriteDone);
     const std::vector<Rec> r = records(bytes);
     ASSERT_GE(r.size(), 5u);
