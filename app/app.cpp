@@ -9,6 +9,8 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "macro/macro_install.hpp"
+#include "ops/paste_ops.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -83,7 +85,7 @@ AppStart app_init(const AppConfig& config) {
 
   App& a = the_app.emplace();
   const int rc = run_protected([&] {
-    if (!vm_open(kVmFrames, config.vmem_path.c_str())) return -1;
+    if (!vm_open(kVmFrames, config.vmem_path.c_str(), config.store_pages)) return -1;
     report_store_init(a.report_file);
     return grid_clear_all(a.grid) ? 0 : -1;
   });
@@ -101,6 +103,8 @@ AppStart app_init(const AppConfig& config) {
     report_install_reader(a.report_file, row.code, row.reader);
   area_install(a.areas, AreaKind::Report, a.report);
   area_install(a.areas, AreaKind::Paste, a.paste);
+  paste_ops_install(a.ops, a.areas);
+  macro_install(MacroWorld{&a.report, &a.paste});
 
   report_view_reset(a.report);
   return AppStart::Ok;
@@ -119,6 +123,7 @@ void app_release_files() {
 }
 
 void app_reset() {
+  macro_reset();
   if (the_app) {
     report_store_close(the_app->report_file);
     grid_close(the_app->grid);

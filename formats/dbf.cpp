@@ -489,6 +489,7 @@ bool dbf_parse_header(const uint8_t* bytes, int length, DbfHeader* h) {
 bool dbf_page_scan(ReportFile& report, int page) {
   PageScan s(report);
   if (!scan_begin(s, page, false)) return s.exists;
+  scan_need_file_size(s);
   DbfState& st = report_reader_state<DbfState>(report);
   const DbfHeader& h = st.header;
   const int file = s.rd.handle;
@@ -496,7 +497,7 @@ bool dbf_page_scan(ReportFile& report, int page) {
   const bool tell_damage = s.rd.last_page_lines < 0;
   uint16_t* map = report.column_map;
   uint32_t record = 0;
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
   int line = 0;
 
   if (s.page == 0) {
@@ -537,7 +538,7 @@ bool dbf_page_scan(ReportFile& report, int page) {
     scan_end_of_file(s, offset);
     return scan_finish(s);
   } else {
-    record = (offset - h.first_record) / h.record_length;
+    record = static_cast<uint32_t>((offset - h.first_record) / h.record_length);
   }
 
   int width = 0;
@@ -549,7 +550,7 @@ bool dbf_page_scan(ReportFile& report, int page) {
       break;
     }
     char flag = 0;
-    if (bf_seek(file, offset, 0) < 0) raise_error(kErrWorkFileIo);
+    if (bf_seek(file, static_cast<int64_t>(offset), 0) < 0) raise_error(kErrWorkFileIo);
     if (bf_read(file, &flag, 1) != 1) {
       if (tell_damage) alert("Part of DBF file %p is missing", s.rd.shown_name);
       scan_end_of_file(s, offset);
@@ -564,14 +565,14 @@ bool dbf_page_scan(ReportFile& report, int page) {
       scan_line_at(s, line, offset);
       ++line;
     }
-    offset += static_cast<uint32_t>(h.record_length);
+    offset += h.record_length;
     ++record;
   }
   s.width = std::min(width, kLineMax);
   return scan_finish(s);
 }
 
-int dbf_line_read(ReportFile& report, uint32_t start, uint32_t, int last_col) {
+int dbf_line_read(ReportFile& report, uint64_t start, uint64_t, int last_col) {
   DbfState& st = report_reader_state<DbfState>(report);
   const DbfHeader& h = st.header;
   const int space = std::min(last_col + 1, kLineMax);
@@ -580,7 +581,7 @@ int dbf_line_read(ReportFile& report, uint32_t start, uint32_t, int last_col) {
   const int wanted = std::min(h.record_length - 1, space);
   char bytes[kLineMax];
   const int file = report.descriptor.handle;
-  if (bf_seek(file, int64_t{start} + 1, 0) < 0) raise_error(kErrWorkFileIo);
+  if (bf_seek(file, static_cast<int64_t>(start) + 1, 0) < 0) raise_error(kErrWorkFileIo);
   if (wanted > 0 && bf_read(file, bytes, wanted) != wanted) {
     alert("Part of DBF file %p is missing", report.descriptor.shown_name);
     return 0;

@@ -82,7 +82,7 @@ inline constexpr int kDbfHeaderMax = 32 + 32 * kDbfMaxFields3 + 2;
 // DBF file %p is missing" and shows the records there are; a memo field
 // alerts "Memo fields of %p show their block numbers".
 bool dbf_page_scan(ReportFile& file, int page);
-int dbf_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int dbf_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // The dBASE writer (for write_output), in the request's version and mode:
 // 'c' a new table (the file is empty), 'a' and 'r' the existing table open

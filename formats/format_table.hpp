@@ -66,7 +66,7 @@ struct FormatRow {
 // file (page 0 with one empty line, the end known at once); every other page
 // does not exist.
 bool empty_page_scan(ReportFile& file, int page);
-int empty_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int empty_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // Indexed by ReportFormat.
 inline constexpr FormatRow kFormatTable[kFormatCount] = {

@@ -347,6 +347,7 @@ uint16_t wks_version_for_name(std::string_view name) {
 bool wks_page_scan(ReportFile& report, int page) {
   PageScan s(report);
   if (!scan_begin(s, page, false)) return s.exists;
+  scan_need_file_size(s);
   WksState& st = report_reader_state<WksState>(report);
   uint16_t* map = report.column_map;
   const int file = s.rd.handle;
@@ -354,8 +355,8 @@ bool wks_page_scan(ReportFile& report, int page) {
   const bool tell_damage = s.rd.last_page_lines < 0;
   uint8_t body[kBodyMax];
   Record r;
-  uint32_t offset = s.offset;
-  auto complete = [&](uint32_t at) {
+  uint64_t offset = s.offset;
+  auto complete = [&](uint64_t at) {
     return s.file_size == 0 || static_cast<uint64_t>(at) + 4 + r.length <= s.file_size;
   };
 
@@ -374,7 +375,7 @@ bool wks_page_scan(ReportFile& report, int page) {
     s.rd.ascii = false;
     s.rd.encoding = TextEncoding::EightBit;
     s.rd.page = text_page;
-    offset = static_cast<uint32_t>(4 + r.length);
+    offset = static_cast<uint64_t>(4 + r.length);
   }
 
   const int page_lines = s.rd.page_length < 0   ? kDefaultPageLines
@@ -386,14 +387,14 @@ bool wks_page_scan(ReportFile& report, int page) {
   int extent = 0;  // how far the current line reaches
   auto end_line = [&] { s.width = std::max(s.width, std::min(extent, kLineMax)); };
   while (!s.done) {
-    const uint32_t at = offset;
+    const uint64_t at = offset;
     if (!read_record(file, &r, body) || !complete(at)) {
       if (tell_damage) alert("Part of WKS file %p is missing", s.rd.shown_name);
       end_line();
       scan_end_of_file(s, at);
       break;
     }
-    offset = at + 4 + static_cast<uint32_t>(r.length);
+    offset = at + 4 + static_cast<uint64_t>(r.length);
     Cell c;
     switch (r.opcode) {
       case kEof:
@@ -454,7 +455,7 @@ bool wks_page_scan(ReportFile& report, int page) {
   return scan_finish(s);
 }
 
-int wks_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int wks_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   const int space = std::min(last_col + 1, static_cast<int>(report.page.width));
   if (space <= 0 || next <= start) return 0;
   WksState& st = report_reader_state<WksState>(report);
@@ -462,9 +463,9 @@ int wks_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
   char* line = report.line_buffer;
   std::fill_n(line, space, ' ');
   const int file = report.descriptor.handle;
-  if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);
+  if (bf_seek(file, static_cast<int64_t>(start), 0) < 0) raise_error(kErrWorkFileIo);
 
-  const int64_t range = std::min<uint32_t>(next - start, 32767);
+  const auto range = static_cast<int64_t>(std::min<uint64_t>(next - start, 32767));
   int64_t consumed = 0;
   int extent = 0;
   int last_end = 0;

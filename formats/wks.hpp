@@ -48,7 +48,7 @@
 // missing"; the file then ends before that record, so every cell before it
 // shows.
 bool wks_page_scan(ReportFile& file, int page);
-int wks_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int wks_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // The worksheet writer (for write_output).
 int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink);

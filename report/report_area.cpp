@@ -46,8 +46,8 @@ void ReportArea::scroll_to(int position, int line) { area_recenter(areas, positi
 int ReportArea::status_text(char* buf, int size) const {
   const ReportDescriptor& rd = file.descriptor;
   if (rd.name.empty()) return 0;
-  char page[4];
-  const int page_n = fmt_print(page, sizeof page, "%i", std::max<int>(file.page.page, 0) + 1);
+  char page[12];
+  const int page_n = fmt_print(page, sizeof page, "%l", std::max<int32_t>(file.page.page, 0) + 1);
   const std::string page_text(page, page_n);
   const int length = rd.page_length == -1 ? kDefaultPageLines : rd.page_length;
   const ReaderRow& format = report_reader(file, rd.format);

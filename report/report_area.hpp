@@ -35,7 +35,7 @@ enum class ReportStateSlot { Help = 0, Picker = 1 };
 
 // What report_state_save keeps aside.
 struct SavedReportState {
-  int16_t pages_known;
+  int32_t pages_known;
   int16_t last_page_lines;
   ReportFormat format;
   int16_t page_length;
@@ -94,6 +94,10 @@ class ReportArea final : public AreaSide {
   void goto_bounds(int* column, int* row) const override;
   int goto_position(int column) const override { return column; }
   void goto_reference(int column, int row) override { reference.set_report(column, row); }
+  void goto_origin(int* column, int* row) const override {
+    *column = reference.report_position;
+    *row = reference.report_line;
+  }
 };
 
 // Makes the already opened buffered file `handle` the Report File

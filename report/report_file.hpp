@@ -14,17 +14,22 @@
 // no format itself: each format's row (ReaderRow) is installed at start-up
 // from the format table.
 //
-// LineIndex key: (line, page) as two signed 16-bit words, line in the low
-// word, so keys order by page, then line; the value is the 32-bit offset of
-// the line's first byte (for SYLK, an offset in its own index file).
+// LineIndex (a wide index, keyed_index.hpp key type 4, filling runs): key
+// (page, line) as ix_wide_key(page, line), so keys order by page, then line;
+// the value is the 64-bit offset of the line's first byte (for SYLK, an
+// offset in its own index file). Lines are indexed in increasing key order,
+// so the leaves fill.
 //
 // Invariants between calls:
 //  1. descriptor.pages_known < 0: nothing of the file is indexed yet.
 //     Otherwise every line of pages 0 .. pages_known-1 is indexed and so is
 //     key (pages_known, 0): where the first unscanned page begins, or the
 //     end-of-file offset once the end is known (last_page_lines >= 0).
-//  2. No page holds more than kMaxPageLines lines and no page number reaches
-//     kMaxPages, so every key fits its two signed 16-bit words.
+//  2. No page holds more than kMaxPageLines lines, so a line number fits
+//     its 16 bits of the key. Page numbers need no limit of their own: every
+//     known page p has its key (p, 0), and a store of kVmMaxPages pages
+//     holds fewer than 2^31 keys of 16 bytes, so "Virtual memory full" comes
+//     long before a page number would leave its 32 bits.
 //  3. Position 0 of column_map always carries a marker.
 //  4. The memory page, when active, overlays the Report File for fetch_line.
 
@@ -34,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/keyed_index.hpp"
 #include "support/charset.hpp"
 
 // The seven file formats, shared by input and output (formats/format_table.hpp
@@ -65,7 +71,6 @@ inline constexpr int kRawLineSize = 4 * kLineMax + 4;
 inline constexpr int kEncodingSniffBytes = 1 << 20;
 inline constexpr int kDefaultPageLines = 66;  // page_length -1
 inline constexpr int kMaxPageLines = 32767;   // a page ends here whatever page_length says
-inline constexpr int kMaxPages = 32767;       // page numbers are 0 .. kMaxPages-1
 inline constexpr int kMemoryPageLines = 66;
 inline constexpr uint16_t kMarkerBit = 0x8000;
 inline constexpr uint16_t kWidthMask = 0x7FFF;
@@ -95,7 +100,7 @@ struct ReportDescriptor {
   TextEncoding encoding = TextEncoding::Utf8;
   CodePage page = CodePage::Cp437;  // the 8-bit page
   bool ascii = true;                // no byte above 0x7F where the encoding was looked for
-  int16_t pages_known = -1;         // see invariant 1
+  int32_t pages_known = -1;         // see invariant 1
   int16_t last_page_lines = -1;     // -1 until the end is met; then lines of the last page
   ReportFormat format = ReportFormat::Flat;
   int16_t page_length = -1;    // -1 default (66, and form feeds in Flat); 0 one page; N lines
@@ -104,7 +109,7 @@ struct ReportDescriptor {
 };
 
 struct PageInfo {
-  int16_t page = -1;  // loaded page, from 0; -1 none
+  int32_t page = -1;  // loaded page, from 0; -1 none
   int16_t width = 0;  // characters, at most kLineMax
   int16_t lines = 0;
   int16_t break_line = -1;  // line drawn as the page-break line; -1 at end of file
@@ -135,7 +140,7 @@ struct MemoryPage {
 //   layout (the column map, the descriptor's settings) applied.
 struct ReportFile;
 using PageScanner = bool (*)(ReportFile& file, int page);
-using LineReader = int (*)(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+using LineReader = int (*)(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // What the page store and the status text know of a format.
 struct ReaderRow {
@@ -212,9 +217,9 @@ State& report_reader_state(ReportFile& file) {
 }
 
 // The LineIndex key of (page, line).
-// Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
-inline int32_t line_key(int page, int line) {
-  return static_cast<int32_t>((static_cast<uint32_t>(page) << 16) | static_cast<uint16_t>(line));
+// Requires: page >= 0, 0 <= line <= kMaxPageLines.
+inline int64_t line_key(int64_t page, int line) {
+  return ix_wide_key(page, static_cast<uint16_t>(line));
 }
 
 // Start-up: creates and opens the LineIndex and marks position 0. Raises the
@@ -281,6 +286,25 @@ void report_tell_not_utf8(ReportFile& file);
 // shorter than first_col. A Flat line that begins with a form feed is
 // returned as that one character. Valid until the next fetch_line.
 std::string_view fetch_line(ReportFile& file, int page, int line, int first_col, int last_col);
+
+// The line offsets of one page, for work that reads a whole page line by
+// line (Fnd): taken from the LineIndex in one walk, where fetch_line looks
+// each line up.
+struct PageLines {
+  int32_t page = -1;              // the page they belong to; -1 none
+  std::vector<uint64_t> offsets;  // line l's bytes are [offsets[l], offsets[l + 1])
+};
+
+// Takes the offsets of the current page's lines (file.page) from the
+// LineIndex (none while the memory page is shown). Raises the index's code
+// on a failure.
+void page_lines_load(ReportFile& file, PageLines& lines);
+
+// Line `line` of lines.page, whole: what fetch_line(file, lines.page, line,
+// 0, kLineMax - 1) gives, without its look-up. Lines read in order are read
+// from the file in sequence, each where the one before it ended. Valid until
+// the next fetch. Requires: lines.page is the current page.
+std::string_view page_lines_fetch(ReportFile& file, const PageLines& lines, int line);
 
 struct ColumnSpan {
   int start = 0;

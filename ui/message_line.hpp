@@ -20,8 +20,9 @@ int message_end();
 // message_end = 8 + the length shown. Answers the length shown.
 int message_show(std::string_view text);
 // Writes at most 59 - message_end characters at message_end and blanks up to
-// column 59; message_end stays. The line reaches the terminal at once (a
-// long operation polls no input meanwhile). Answers the length written.
+// column 59; message_end stays. The line reaches the terminal within
+// kFlushIntervalMs (screen_flush_throttled: a long operation polls no input
+// meanwhile), or at the next input poll. Answers the length written.
 int message_append(std::string_view text);
 // Blanks the line, message_end = 9, recomputes the status text and marks the
 // current area's item and the top-line item not current.
@@ -72,12 +73,37 @@ int prompt_yes_no();
 // Progress figure of a long operation: after message_show of its message,
 // progress_update appends the format (one of "%i%% read", "%i%% written" ...)
 // filled with the whole percentage, each time that percentage changes.
+// The text around the number is formatted once, at progress_start: a long
+// operation may change its figure for every line it reads.
 struct Progress {
-  const char* format = "%i%%";
   int64_t total = 0;
   int shown = -1;  // percentage on the line, -1 none yet
+  // Where it was written whole last: the message line's count of writes
+  // then, and message_end.
+  int line_writes = -1;
+  int column = 0;
+  char before[16] = {};
+  char after[24] = {};
+  int8_t before_length = 0;
+  int8_t after_length = 0;
 };
+// Requires: `format` holds one "%i" and no other conversion but "%%".
 Progress progress_start(const char* format, int64_t total);
 // Shows done * 100 / total when the whole percentage differs from the one
-// shown (a total of 0 counts as 100%).
+// shown (a total of 0 counts as 100%). The figure is always in video memory;
+// the terminal gets it at most every kFlushIntervalMs while the work goes
+// on, and 100% at once (but see ProgressBatch).
 void progress_update(Progress& progress, int64_t done);
+
+// Long work made of many figures (a page scan passing page after page, Fnd
+// reading pages one by one): while one is open, a figure's 100% waits for
+// the throttle like its other values (a flush for every page would cost the
+// terminal more than the work); when the outermost one closes, the screen
+// is flushed, so the end of the work always reaches the terminal.
+class ProgressBatch {
+ public:
+  ProgressBatch();
+  ~ProgressBatch();
+  ProgressBatch(const ProgressBatch&) = delete;
+  ProgressBatch& operator=(const ProgressBatch&) = delete;
+};

@@ -9,6 +9,13 @@
 // TRAWLEX_TEST_HELP_HEAP=N: every Hlp key and every key of the Help menu
 // runs with the heap refusing after N allocations, so that a test moves the
 // point where help runs out of memory.
+//
+// TRAWLEX_TEST_FREE_SPACE=BYTES: after start-up the file system is taken to
+// have BYTES free for the growth of the scratch files, so that the store's
+// backing file meets a full disk.
+//
+// TRAWLEX_TEST_MACRO_ROOM=N: the macro files recorded take at most N bytes;
+// a write beyond fails as on a full disk.
 
 #include <cstdlib>
 
@@ -16,6 +23,8 @@
 #include "app/menu_table.hpp"
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
+#include "macro/macro_stack.hpp"
+#include "storage/buffered_file.hpp"
 #include "storage/near_heap.hpp"
 #include "ui/menus.hpp"
 
@@ -65,6 +74,19 @@ bool install_help_heap_hook() {
   return true;
 }
 
+void install_free_space_hook() {
+  const char* bytes = std::getenv("TRAWLEX_TEST_FREE_SPACE");
+  if (bytes == nullptr) return;
+  BfFaultPlan plan;
+  plan.free_space = std::atoll(bytes);
+  bf_set_faults(plan);
+}
+
+void install_macro_room() {
+  const char* room = std::getenv("TRAWLEX_TEST_MACRO_ROOM");
+  if (room != nullptr) macro_file_limit_for_test(std::atoll(room));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,5 +95,7 @@ int main(int argc, char** argv) {
   const bool raising = install_raise_hook();
   const bool limiting = install_help_heap_hook();
   if (raising || limiting) menus_install(menus);
+  install_free_space_hook();
+  install_macro_room();
   main_loop();
 }

@@ -264,15 +264,15 @@ std::string file_bytes(const std::string& p) {
 
 class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {};
 
-// Pages through the whole Report File; answers the number of pages.
-int page_through(const std::string& what) {
+// Pages through the whole Report File of `size` bytes; answers the number
+// of pages. Every page but the last begins with a byte of its own, so there
+// are at most size + 1.
+int page_through(const std::string& what, size_t size) {
+  const int most = static_cast<int>(size) + 1;
   int page = 0;
-  for (; page < kMaxPages + 1; ++page) {
+  for (; page < most + 1; ++page) {
     bool exists = false;
     const int raised = run_protected([&] { exists = load_page(app().report_file, page); });
-    // A file of more lines than the store can index (one-byte records of a
-    // large file) ends the paging with "Virtual memory full".
-    if (raised == kErrVmemFull) return -1;
     if (raised != 0) {
       ADD_FAILURE() << what << ": page " << page + 1 << " raised " << raised;
       return page;
@@ -299,7 +299,7 @@ int page_through(const std::string& what) {
       EXPECT_LE(tail.size(), 10u);
     }
   }
-  EXPECT_LE(page, kMaxPages) << what << ": page numbers stop at " << kMaxPages;
+  EXPECT_LE(page, most) << what << ": more pages than bytes";
   EXPECT_GE(app().report_file.descriptor.last_page_lines, 0) << what << ": the end was reached";
   return page;
 }
@@ -324,9 +324,7 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       const std::string what = std::string(file.name) + " (seed " + std::to_string(seed) + ", " +
                                std::to_string(bytes.size()) + " bytes) as " + f.name;
       ASSERT_EQ(open_bytes(bytes, f.format, f.page_length, f.record_length), 0) << what;
-      if (page_through(what) < 0) {
-        EXPECT_GT(bytes.size(), 100000u) << what << ": the store filled up";
-      }
+      (void)page_through(what, bytes.size());
       EXPECT_EQ(report_check(app().report_file), "") << what;
       EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.
@@ -378,7 +376,7 @@ TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
     ASSERT_FALSE(bytes.empty()) << what << ": the fixture is missing";
     const int page_length = format_row(sample.format).default_page_length;
     ASSERT_EQ(open_bytes(bytes, sample.format, page_length), 0) << what;
-    EXPECT_GT(page_through(what), 0) << what;
+    EXPECT_GT(page_through(what, bytes.size()), 0) << what;
     EXPECT_EQ(report_check(app().report_file), "") << what;
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A Report Area on a captured terminal with a real vmem store and buffered
 // file layer: the program built by app_init, as start-up builds it, with
-// the store in a private directory. Fixtures write small report files into
-// that directory and open them as the Report File.
+// the scratch file and the store in a private directory. Fixtures write
+// small report files into that directory and open them as the Report File.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -29,6 +29,9 @@
 
 class ReportTest : public ::testing::Test {
  protected:
+  // Pages the store may grow to; a fixture that fills it gives a few.
+  virtual int page_limit() const { return kVmMaxPages; }
+
   void SetUp() override {
     char templ[] = "/tmp/trawlex-report-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -36,7 +39,9 @@ class ReportTest : public ::testing::Test {
     term_capture(true);
     cursor_reset_for_test();
     AppConfig config;
+    config.scratch_path = dir_ + "/trwl.tmp";
     config.vmem_path = dir_ + "/vmem.tmp";
+    config.store_pages = page_limit();
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "tests/harness/harness.hpp"
@@ -92,6 +93,37 @@ TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
 }
 
+// A print-out of full 66-line pages, each ended by a form feed: as many
+// pages as were printed, each beginning with its own first line.
+TEST(ReportProgram, FullPagesWithFormFeedsCountAsPrinted) {
+  ScratchDir dir;
+  dir.write("r.prn", pages(4, 66) + "\f");
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>4<Enter>x");
+  EXPECT_THAT(r.line(0), HasSubstr("r.prn (flat:66), Page 4 "));
+  EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
+  r = run_in(dir, {"r.prn"}, "<F7>2<Enter>x<F7>5<Enter>x");
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("Page 2 is beyond")));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 5 is beyond end of file"));
+  EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
+}
+
+// Page numbers past 16 bits through the program: Pag to page 40000 of a
+// print-out of one-line pages, recorded as a macro and replayed from page 1.
+TEST(ReportProgram, PageFortyThousandIsRecordedAndReplayed) {
+  ScratchDir dir;
+  std::string text;
+  for (int k = 1; k <= 40001; ++k) text += "line " + std::to_string(k) + "\n";
+  dir.write("lines.prn", text);
+  const std::string open = "<F3><F1>lines.prn<Enter>1<Enter><Esc>";
+  TrawlexResult r = run_in(dir, {}, open + "<C-r>pag<Enter><F7>40000<Enter><C-r>x");
+  EXPECT_THAT(r.line(0), HasSubstr("lines.prn (flat:1), Page 40000 "));
+  EXPECT_THAT(r.line(2), HasSubstr("line 40000"));
+  EXPECT_THAT(dir.read("pag.tw"), HasSubstr("Pag\t40000"));
+  r = run_in(dir, {}, open + "<C-x>pag<Enter>");
+  EXPECT_THAT(r.line(0), HasSubstr("lines.prn (flat:1), Page 40000 "));
+  EXPECT_THAT(r.line(2), HasSubstr("line 40000"));
+}
+
 // Arrows past a scroll margin take the view with them; at the view's top
 // edge the cursor goes on onto the ruler.
 TEST(ReportProgram, ArrowsScrollTheViewPastItsMargins) {
@@ -148,15 +180,51 @@ TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
   EXPECT_THAT(r.line(2), HasSubstr("alpha beta"));
 }
 
-TEST(ReportProgram, FndStoppedByAFullIndexLeavesTheFirstPageCurrent) {
+// The store's backing file meets a full disk while Fnd reads later pages:
+// "Virtual memory full", the first page stays current, and the program
+// goes on (Pag to a page already indexed still works).
+TEST(ReportProgram, FndStoppedByAFullDiskLeavesTheFirstPageCurrent) {
   ScratchDir dir;
-  // More lines than the line index can hold: the search fails on a late page.
   std::string many;
   for (int k = 0; k < 200000; ++k) many += "x\n";
   dir.write("big.prn", many);
-  const TrawlexResult r = run_in(dir, {"big.prn"}, "<F5>zzzz<Right>xx");
+  TrawlexRun run;
+  run.binary = TRAWLEX_TEST_BINARY;
+  run.args = {"big.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TRAWLEX_TEST_FREE_SPACE", "100000"}};
+  run.keys = "<F5>zzzz<Right>x<F7>2<Enter>x";
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
-  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 1 "));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 2 "));
+}
+
+// The same on a real file system that is full: a tmpfs of 1 MB holding the
+// scratch directory, in a mount namespace of the test's own (skipped where
+// the system allows none).
+TEST(ReportProgram, FullScratchFileSystemGivesVirtualMemoryFull) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace for a small tmpfs";
+  }
+  ScratchDir dir;
+  std::string many;
+  for (int k = 0; k < 200000; ++k) many += "x\n";
+  dir.write("big.prn", many);
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("small") + "'").c_str()), 0);
+  TrawlexRun run;
+  run.binary = "/usr/bin/unshare";
+  run.args = {"-rm",          "sh",
+              "-c",           "mount -t tmpfs -o size=1m tmpfs small && exec \"$0\" \"$@\"",
+              TRAWLEX_BINARY, "big.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TMPDIR", dir.file("small")}};
+  run.keys = "<F7>3000<Enter>x<F7>2<Enter>x";
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 2 "));
 }
 
 TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
