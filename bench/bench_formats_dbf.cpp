@@ -6,11 +6,10 @@
 //
 // The table has 9999 records, as many as the Paste Area's rows, of 10
 // character fields of 80 and 10 numeric fields of 20 (1001 bytes each).
-// Writing back takes 1000 records into the grid (the whole table needs a
-// store larger than the program's 2 MB, which reports "Virtual memory full"),
-// writes them as a new table and, for the whole table, appends them 9 times
-// more as the output dialog does (each append writes into a working copy of
-// the table that then takes its place): 10 MB in all.
+// Writing back puts the records into the grid (outside the timing) and
+// writes them as a new table; with 1000 records the table is also appended
+// to 9 times as the output dialog does (each append writes into a working
+// copy of the table that then takes its place), 10 MB in all.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -156,10 +155,11 @@ void write_records(Grid& grid, const std::string& path, int rows, bool append) {
   if (!output_finish(request, result == kWriteDone)) std::abort();
 }
 
-// state.range(0) pieces of 1000 records: the first a new table, the others
-// appended.
+// state.range(0) records into the grid, written as a new table, then
+// appended to state.range(1) times.
 void BM_WriteTableBack(benchmark::State& state) {
-  constexpr int kRows = 1000;
+  const int rows = static_cast<int>(state.range(0));
+  const int appends = static_cast<int>(state.range(1));
   Session session;
   Grid& grid = app().grid;
   const int filled = run_protected([&] {
@@ -167,7 +167,7 @@ void BM_WriteTableBack(benchmark::State& state) {
       const GridColumn c = grid_column(grid, f);
       grid_set_column(grid, f, c.start, f < kTextFields ? kTextLength : kNumberLength, c.rows);
     }
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < rows; ++r) {
       for (int f = 0; f < kFields; ++f) {
         grid_write_cell(grid, f, r, f < kTextFields ? text_value(r, f) : number_value(r, f));
       }
@@ -179,16 +179,18 @@ void BM_WriteTableBack(benchmark::State& state) {
   }
   const std::string path = session.dir() + "/back.dbf";
   for (auto _ : state) {
-    for (int piece = 0; piece < state.range(0); ++piece) {
-      write_records(grid, path, kRows, piece > 0);
-    }
+    for (int piece = 0; piece <= appends; ++piece) write_records(grid, path, rows, piece > 0);
   }
   const auto bytes = static_cast<int64_t>(std::filesystem::file_size(path));
   state.SetBytesProcessed(state.iterations() * bytes);
   const double dbfread = dbfread_seconds(path);
   if (dbfread > 0) state.counters["dbfread_MB_per_s"] = static_cast<double>(bytes) / 1e6 / dbfread;
 }
-BENCHMARK(BM_WriteTableBack)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTableBack)
+    ->Args({kRecords, 0})
+    ->Args({1000, 0})
+    ->Args({1000, 9})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
