@@ -40,6 +40,7 @@ void install_key_translation() {
   hooks.area_view = [](int* first_x, int* first_y, int* last_x, int* last_y) {
     area_view_first_last(app().areas, first_x, first_y, last_x, last_y);
   };
+  hooks.area_wheel = [](int lines) { area_wheel(app().areas, lines); };
   hooks.area_limits = [](int* last_x, int* last_y) { area_limits(app().areas, last_x, last_y); };
   hooks.area_target = [](AreaTarget which, int* x, int* y) {
     area_target(app().areas, which, x, y);
@@ -111,6 +112,7 @@ AppStart app_init(const AppConfig& config) {
 }
 
 void app_tell_notices() {
+  report_tell_binary(app().report_file);
   report_tell_not_utf8(app().report_file);
   message_char_notices();
 }

@@ -210,6 +210,13 @@ void startup(int argc, char** argv) {
   std::atexit(exit_cleanup);
   install_signal_handlers();
   platform_init();
+  // Someone at a terminal whose output goes elsewhere (`trawlex r.prn | tee
+  // log`) would otherwise see no screen and their keys echoed.
+  if (headless() && isatty(STDIN_FILENO) == 1) {
+    fmt_print_stderr(
+        "trawlex: standard output is not a terminal, so this run is headless: no screen is drawn "
+        "and keys are read from standard input\n");
+  }
 
   AppConfig config;
   config.scratch_path = scratch_path;

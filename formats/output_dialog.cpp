@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "formats/format_table.hpp"
@@ -26,7 +28,9 @@ void show(const char* text, int n) { message_show(std::string_view(text, static_
 
 template <class... Args>
 void alert(const char* format, const Args&... args) {
-  char text[kMessageWidth + 1];
+  // Longer than the line: a batch log gets the whole text (a reason after a
+  // long name), the screen what fits.
+  char text[200];
   const int n = fmt_print(text, sizeof text, format, args...);
   message_alert(std::string_view(text, static_cast<size_t>(n)));
 }
@@ -192,13 +196,13 @@ std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format)
   if (r.dbase_mode == 'a' || r.dbase_mode == 'r') {
     r.fd = output_open_copy(r.name, &r.work_name);
     if (r.fd < 0) {
-      alert("Can't open file %p", r.shown_name);
+      alert("Can't open file %p: %p", r.shown_name, std::strerror(errno));
       return std::nullopt;
     }
   } else {
     r.fd = ::open(r.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (r.fd < 0) {
-      alert("Can't create file %p", r.shown_name);
+      alert("Can't create file %p: %p", r.shown_name, std::strerror(errno));
       return std::nullopt;
     }
   }
@@ -218,8 +222,15 @@ void output_region(PasteArea& area, ReportFormat format) {
       result = kWriteDiskFull;
     }
     // A table changed in place keeps its old bytes unless the whole output went well.
-    if (!output_finish(*request, result == kWriteDone))
-      alert("Can't create file %p", request->shown_name);
+    if (!output_finish(*request, result == kWriteDone)) {
+      alert("Can't create file %p: %p", request->shown_name, std::strerror(errno));
+    } else if (result == kWriteDone) {
+      // Stays on the message line until the next command says something.
+      char text[kMessageWidth + 1];
+      show(text, fmt_print(text, sizeof text, "%p written: %i rows", request->shown_name,
+                           request->rows()));
+      return;
+    }
   }
   message_clear();
 }

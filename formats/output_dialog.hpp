@@ -17,9 +17,10 @@
 class PasteArea;
 
 // The whole Out command for `format`: refuses without a pick ("OUTPUT needs
-// a picked region"), runs the dialog, writes, closes the file, and clears the
-// message line in every case. A failed write or close alerts "Disk file %p
-// full".
+// a picked region"), runs the dialog, writes and closes the file. A file
+// written whole is told on the message line ("NAME written: N rows", N the
+// rows of the region); a failed write or close alerts "Disk file %p full";
+// otherwise the message line is cleared.
 void output_region(PasteArea& area, ReportFormat format);
 
 // Asks for the output of the current pick in `format`. Returns the request

@@ -154,17 +154,24 @@ void output_tell_lost(const OutputRequest& request, CodePage page, int lost) {
 int output_open_copy(const std::string& name, std::string* work_name) {
   const int from = ::open(name.c_str(), O_RDONLY);
   if (from < 0) return -1;
-  struct stat st;
-  if (::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(from);
+  // What failed stays in errno for the caller's message.
+  auto fail = [](int a, int b, const char* remove) {
+    const int reason = errno;
+    ::close(a);
+    if (b >= 0) ::close(b);
+    if (remove != nullptr) ::unlink(remove);
+    errno = reason;
     return -1;
+  };
+  struct stat st;
+  if (::fstat(from, &st) != 0) return fail(from, -1, nullptr);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return fail(from, -1, nullptr);
   }
   std::string pattern = name + ".XXXXXX";
   const int to = ::mkstemp(pattern.data());
-  if (to < 0) {
-    ::close(from);
-    return -1;
-  }
+  if (to < 0) return fail(from, -1, nullptr);
   bool copied = ::fchmod(to, st.st_mode & 07777) == 0;
   char block[65536];
   for (ssize_t n; copied && (n = ::read(from, block, sizeof block)) != 0;) {
@@ -174,15 +181,12 @@ int output_open_copy(const std::string& name, std::string* work_name) {
       const ssize_t w = ::write(to, block + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       copied = w > 0;
+      if (w == 0) errno = ENOSPC;
       done += std::max<ssize_t>(w, 0);
     }
   }
+  if (!copied || ::lseek(to, 0, SEEK_SET) != 0) return fail(from, to, pattern.c_str());
   ::close(from);
-  if (!copied || ::lseek(to, 0, SEEK_SET) != 0) {
-    ::close(to);
-    ::unlink(pattern.c_str());
-    return -1;
-  }
   *work_name = pattern;
   return to;
 }
@@ -190,7 +194,9 @@ int output_open_copy(const std::string& name, std::string* work_name) {
 bool output_finish(const OutputRequest& request, bool done) {
   if (request.work_name.empty()) return true;
   if (done && ::rename(request.work_name.c_str(), request.name.c_str()) == 0) return true;
+  const int reason = errno;
   ::unlink(request.work_name.c_str());
+  errno = reason;
   return !done;
 }
 

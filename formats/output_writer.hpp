@@ -141,12 +141,13 @@ void output_tell_lost(const OutputRequest& request, CodePage page, int lost);
 // Opens a working copy of the existing file `name` for reading and writing:
 // a new file in the same directory with the same bytes and permissions,
 // named in *work_name. Answers its descriptor, or -1 (nothing left behind)
-// when the file cannot be read or the copy cannot be made.
+// when the file cannot be read or the copy cannot be made, with errno telling
+// why.
 [[nodiscard]] int output_open_copy(const std::string& name, std::string* work_name);
 
 // After the output of a request and the close of its file: a working copy
 // takes the file's place when `done`, and is removed otherwise. False (with
-// the copy removed) when it cannot be renamed.
+// the copy removed, errno telling why) when it cannot be renamed.
 [[nodiscard]] bool output_finish(const OutputRequest& request, bool done);
 
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a

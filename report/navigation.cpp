@@ -41,6 +41,14 @@ void alert(std::string_view format_text, std::string_view text) {
   message_alert(std::string_view(line, n));
 }
 
+// The answer as it was typed, for an alert: the number text and the arrow
+// that ended it, shown as the prompt shows it.
+std::string typed_text(std::string_view number_text, int direction) {
+  std::string text(number_text);
+  if (direction != 0) text += direction > 0 ? '\x1a' : '\x1b';
+  return text;
+}
+
 // Numbers are scanned as 32-bit longs, so that a number too big for a page
 // or a position is told as typed instead of wrapping to another one.
 bool scan_one(std::string_view text, int32_t* value) { return fmt_scan(text, "%l", value) == 1; }
@@ -73,36 +81,33 @@ void page_command(ReportArea& area) {
   const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(
       direction == 0 ? count : current + int64_t{count} * direction, INT32_MIN, INT32_MAX));
 
-  if (bad_number || file.descriptor.handle < 0) {
-    alert("Can't get page %b", number_text);
-    return;
-  }
   if (target == current) {
     message_clear();
     return;
   }
-  if (target <= 0) {
+  if (bad_number || target <= 0 || file.descriptor.handle < 0) {
     char number[16];
-    const int n = fmt_print(number, sizeof number, "%l", target);
-    alert("Can't get page %b", std::string_view(number, n));
+    const std::string shown =
+        target <= 0 ? std::string(number, fmt_print(number, sizeof number, "%l", target))
+                    : typed_text(number_text, direction);
+    alert("Can't get page %b", shown);
     return;
   }
 
-  bool loaded = false;
   char beyond[80];
   const int beyond_length =
       fmt_print(beyond, sizeof beyond, "Page %l is beyond end of file", target);
-  if (end_known_on_last_page(file) && target > current) {
-    message_alert(std::string_view(beyond, beyond_length));
-  } else if (!load_page(file, target - 1)) {
-    message_alert(std::string_view(beyond, beyond_length));
+  bool loaded = false;
+  if (!end_known_on_last_page(file) || target < current) {
+    loaded = load_page(file, target - 1);
     // The failed scan left the last page current with no lines.
-    (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
-  } else {
-    loaded = true;
+    if (!loaded) (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
   }
 
+  // The page is shown before the alert waits, so that what the alert is
+  // about (the last page) is on the screen.
   report_show_new_page(area);
+  if (!loaded) message_alert(std::string_view(beyond, beyond_length));
   if (loaded) {
     const char* suffix = direction == 0 ? "" : (direction < 0 ? " L" : " R");
     journal_write(JournalKind::Pag, count, suffix);

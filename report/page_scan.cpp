@@ -30,16 +30,31 @@ uint64_t file_size_of(const std::string& name) {
   return static_cast<uint64_t>(st.st_size);
 }
 
-// Shows "Reading NAME page N..." and starts its "%i%% read" figure: lines
-// of the page when pages have a length, bytes of the file otherwise.
-void show_reading(PageScan& s) {
+// The lines a page of the scan counts for in its "%i%% read" figure: its
+// page length (66 by default). A page that ends sooner (a form feed, the
+// end of the file) leaves the rest of its share done at once.
+int page_share(const PageScan& s) {
+  return s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
+}
+
+// How far the scan has got, in the units of its figure: bytes of the file
+// when the file is one page, else lines of the pages from the first one
+// scanned to the one asked for. Never less than an earlier value of the
+// same scan, so the figure only grows while the pages go by.
+int64_t scan_done(const PageScan& s, uint64_t next) {
+  if (s.rd.page_length == 0) return static_cast<int64_t>(next);
+  const int share = page_share(s);
+  return int64_t{s.page - s.first} * share + std::min(s.lines, share);
+}
+
+// Shows "Reading NAME page N..." with the scan's figure after it.
+void show_reading(PageScan& s, uint64_t next) {
   char text[kMessageWidth + 1];
   const int n =
       fmt_print(text, kMessageWidth, "Reading %p page %l...", s.rd.shown_name, s.page + 1);
   message_show(std::string_view(text, n));
-  const int length = s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
-  s.progress = progress_start("%i%% read",
-                              s.rd.page_length != 0 ? length : static_cast<int64_t>(s.file_size));
+  s.progress.shown = -1;  // the figure is on the line again
+  progress_update(s.progress, scan_done(s, next));
 }
 
 }  // namespace
@@ -72,10 +87,14 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
   // than a line (Fnd loads page after page).
   if (s.rd.page_length == 0 || s.rd.record_length > kLineMax) s.file_size = file_size_of(s.rd.name);
   s.page = start;
+  s.first = start;
   s.lines = 0;
   s.width = 0;
   s.offset = offset;
-  show_reading(s);
+  s.progress = progress_start("%i%% read", s.rd.page_length == 0
+                                               ? static_cast<int64_t>(s.file_size)
+                                               : int64_t{page - start + 1} * page_share(s));
+  show_reading(s, offset);
   if (s.rd.pages_known < start) index_put(s, start, 0, offset);
   return true;
 }
@@ -84,7 +103,7 @@ void scan_line(PageScan& s, uint64_t next, int length) {
   if (s.page >= s.rd.pages_known) index_put(s, s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
-  progress_update(s.progress, s.rd.page_length != 0 ? s.lines : static_cast<int64_t>(next));
+  progress_update(s.progress, scan_done(s, next));
 }
 
 void scan_line_at(PageScan& s, int line, uint64_t offset) {
@@ -117,7 +136,7 @@ void scan_page_end(PageScan& s, uint64_t next) {
   ++s.page;
   s.lines = 0;
   s.width = 0;
-  show_reading(s);
+  show_reading(s, next);
 }
 
 void scan_end_of_file(PageScan& s, uint64_t eof) {

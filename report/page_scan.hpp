@@ -33,6 +33,7 @@ struct PageScan {
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
   int requested = 0;    // the page asked for
+  int first = 0;        // the first page scanned
   int page = 0;         // the page being scanned
   int lines = 0;        // lines of that page so far
   int width = 0;        // widest line of that page so far
@@ -40,7 +41,7 @@ struct PageScan {
   // The file's size, for the percentage of one-page files and the records
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;
-  Progress progress;  // the "%i%% read" figure of the page being read
+  Progress progress;  // the "%i%% read" figure, from the first page to the one asked for
   // The last chunk's bytes are its codes (scan_read_chunk).
   bool chunk_plain = false;
   bool done = false;    // the requested page ended, or the file did
@@ -50,7 +51,10 @@ struct PageScan {
 // Steps 1-3 of a scan: copies the state, handles the one-page file already
 // scanned (answers false with s.exists set), finds and seeks to the start
 // offset of the first page to scan, clears the column map when asked,
-// shows the progress message and indexes that page's first line.
+// shows the progress message and indexes that page's first line. The
+// "%i%% read" figure counts the whole scan (the bytes of a one-page file,
+// else the lines of the pages up to the one asked for), so it only grows as
+// page after page is read on the way.
 // Answers true when the caller must read lines. Raises -10 on a failed seek.
 // Requires: a Report File is open; page >= 0.
 [[nodiscard]] bool scan_begin(PageScan& s, int page, bool clear_map);

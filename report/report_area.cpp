@@ -265,7 +265,8 @@ void report_open_command_line(ReportArea& area, std::string_view name) {
   if (file < 0) {
     char line[200];
     const std::string shown = utf8_to_text(path, area.file.encoding_choice.page);
-    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p", shown)));
+    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p: %p",
+                                                   shown, report_file_open_reason(path))));
     return;
   }
   report_open_initial(area.file, name, file);

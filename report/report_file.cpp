@@ -1,9 +1,12 @@
 #include "report/report_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 #include "core/error_trap.hpp"
@@ -60,11 +63,19 @@ void index_create(ReportFile& file) {
 
 // Sets the open file's encoding from its first kEncodingSniffBytes and the
 // choice of the command line.
+// The formats whose files are text: a NUL byte in one says it is something
+// else.
+bool text_format(ReportFormat format) {
+  return format == ReportFormat::Flat || format == ReportFormat::Csv ||
+         format == ReportFormat::Dif || format == ReportFormat::Sylk;
+}
+
 void find_encoding(ReportFile& file) {
   ReportDescriptor& rd = file.descriptor;
   const EncodingChoice& choice = file.encoding_choice;
   Utf8Sniffer sniffer;
   bool whole = false;
+  file.binary_pending = false;
   if (bf_seek(rd.handle, 0, 0) >= 0) {
     char* piece = file.raw_buffer;
     for (int seen = 0; seen < kEncodingSniffBytes;) {
@@ -72,6 +83,10 @@ void find_encoding(ReportFile& file) {
       if (n <= 0) {
         whole = true;
         break;
+      }
+      if (seen == 0) {
+        file.binary_pending = text_format(rd.format) &&
+                              std::memchr(piece, 0, std::min(n, kBinarySniffBytes)) != nullptr;
       }
       sniffer.feed(piece, n);
       if (sniffer.verdict() == Utf8Sniffer::Verdict::EightBit) break;
@@ -160,6 +175,17 @@ int report_file_open(const std::string& name) {
   return bf_open(name.c_str(), 0);
 }
 
+std::string report_file_open_reason(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return std::strerror(EMFILE);
+}
+
 int report_file_open_typed(const ReportFile& file, std::string_view typed, std::string* name) {
   *name = text_to_utf8(typed);
   int handle = report_file_open(*name);
@@ -216,6 +242,15 @@ void report_tell_not_utf8(ReportFile& file) {
   char line[200];
   const int n = fmt_print(line, sizeof line, "Bytes of %p that are not UTF-8 show as %p",
                           file.descriptor.shown_name, codepage_name(file.descriptor.page));
+  message_alert(std::string_view(line, static_cast<size_t>(n)));
+}
+
+void report_tell_binary(ReportFile& file) {
+  if (!file.binary_pending) return;
+  file.binary_pending = false;
+  char line[200];
+  const int n =
+      fmt_print(line, sizeof line, "%p looks like a binary file", file.descriptor.shown_name);
   message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 

@@ -69,6 +69,9 @@ inline constexpr int kLineBufferSize = 2002;  // both line buffers
 inline constexpr int kRawLineSize = 4 * kLineMax + 4;
 // How much of a Report File is looked at to find its encoding.
 inline constexpr int kEncodingSniffBytes = 1 << 20;
+// The first block of a text Report File: a NUL byte in it says the file looks
+// binary (report_tell_binary).
+inline constexpr int kBinarySniffBytes = 4096;
 inline constexpr int kDefaultPageLines = 66;  // page_length -1
 inline constexpr int kMaxPageLines = 32767;   // a page ends here whatever page_length says
 inline constexpr int kMemoryPageLines = 66;
@@ -181,6 +184,9 @@ struct ReportFile {
   // told yet (report_tell_not_utf8).
   bool not_utf8_pending = false;
   bool not_utf8_told = false;
+  // A Report File of a text format whose first block holds a NUL byte was
+  // opened and this has not been told yet (report_tell_binary).
+  bool binary_pending = false;
   // Handle of the LineIndex (ix_open), -1 before report_store_init.
   int line_index = -1;
   // Length of the dBASE header line kept in second_buffer (shown as line 0
@@ -242,6 +248,12 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
 // device or a pipe, whose reads could block or fail).
 [[nodiscard]] int report_file_open(const std::string& name);
 
+// Why report_file_open(name) fails, as the system words it ("No such file
+// or directory", "Permission denied", "Is a directory"; "Not a regular
+// file" for a device or a pipe, "Too many open files" when the store has no
+// free file). Asked again after the failure, for its alert.
+std::string report_file_open_reason(const std::string& name);
+
 // Opens a name the user typed (codes) for reading as a Report File: by its
 // UTF-8 bytes, else, when that finds nothing, by its bytes in the 8-bit page
 // (a name written on an 8-bit system). The buffered-file number or -1; the
@@ -275,6 +287,12 @@ Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* ou
 // "Bytes of %p that are not UTF-8 show as %p" with the name and the page.
 // The main loop calls it after every command.
 void report_tell_not_utf8(ReportFile& file);
+
+// Once per open, when a Report File opened as a text format (Flat, CSV, DIF,
+// SYLK) holds a NUL byte in its first kBinarySniffBytes bytes, alerts "%p
+// looks like a binary file" (its pages show what its bytes are). The main
+// loop calls it after every command, before report_tell_not_utf8.
+void report_tell_binary(ReportFile& file);
 
 // Scans page `page` through the format's page scanner, sets the column
 // markers from the widths. Answers whether the page exists; a request beyond

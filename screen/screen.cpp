@@ -208,6 +208,8 @@ void show_enlarge_request(int columns, int rows) {
 }
 
 // A SIGWINCH came: wait while the terminal is too small, then repaint.
+// What was typed while the request hid the screen is dropped: those keys
+// were pressed blind.
 void handle_resize() {
   term_resize_pending = 0;
   int columns, rows;
@@ -220,6 +222,7 @@ void handle_resize() {
     term_resize_pending = 0;
     term_size(&columns, &rows);
   }
+  if (too_small) term_drop_input();
   too_small = false;
   term_discard();
   term_out("\x1b[0m\x1b[H\x1b[2J");

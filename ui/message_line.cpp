@@ -102,7 +102,12 @@ int message_end() { return end_column; }
 
 int message_show(std::string_view text) {
   const int n = std::min<int>(static_cast<int>(text.size()), kMessageWidth);
-  screen_write(text.substr(0, n), kMessageLeft, kMessageRow, line_attr());
+  // A tab in a prompt text ("\tGoto position ...") is a blank on the line,
+  // not the glyph of its code.
+  char shown[kMessageWidth];
+  std::replace_copy(text.begin(), text.begin() + n, shown, '\t', ' ');
+  screen_write(std::string_view(shown, static_cast<size_t>(n)), kMessageLeft, kMessageRow,
+               line_attr());
   blank(kMessageLeft + n, kMessageRight - kMessageLeft - n + 1, kMessageRow, line_attr());
   end_column = kMessageLeft + n;
   ++line_writes;

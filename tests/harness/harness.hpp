@@ -84,6 +84,9 @@ struct TrawlexResult {
 // Runs the program as described above and waits for it (or the time-out).
 TrawlexResult run_trawlex(const TrawlexRun& run);
 
+// The bytes of a file ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
 // A private temporary directory, removed with its contents at the end of
 // the test's scope.
 class ScratchDir {

@@ -1,10 +1,13 @@
 // The page store on small Flat and Fixed-length files: how pages and lines
 // are found, indexed and rebuilt.
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <random>
 
+#include "core/settings.hpp"
 #include "formats/flat.hpp"
 #include "paste/grid.hpp"
 #include "report_fixture.hpp"
@@ -80,6 +83,104 @@ TEST_F(PageStoreTest, DefaultPageEndsAfter66Lines) {
   EXPECT_TRUE(load(1));
   EXPECT_EQ(line(1, 0), "L66");
   EXPECT_EQ(app().report_file.page.lines, 4);  // L66..L69
+}
+
+// The message line as a terminal shows it after the console output method's
+// stream: cursor moves (CSI row;col f or H, CSI n A/B/C/D, CR, LF) and text
+// (one cell per UTF-8 character); each time a write to the line ends, the
+// figure before "% read" (when one is there and it changed) is recorded.
+std::vector<int> read_figures(const std::string& out) {
+  std::vector<std::string> line(80, " ");
+  int row = 0;
+  int col = 0;
+  std::vector<int> figures;
+  const auto note = [&] {
+    std::string text;
+    for (const std::string& cell : line) text += cell;
+    const size_t at = text.find("% read");
+    if (at == std::string::npos) return;
+    size_t from = at;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1]))) --from;
+    if (from == at) return;
+    const int figure = std::stoi(text.substr(from, at - from));
+    if (figures.empty() || figures.back() != figure) figures.push_back(figure);
+  };
+  for (size_t k = 0; k < out.size();) {
+    const char c = out[k];
+    if (c == '\x1b' && k + 1 < out.size() && out[k + 1] == '[') {
+      size_t end = k + 2;
+      while (end < out.size() && !std::isalpha(static_cast<unsigned char>(out[end]))) ++end;
+      const std::string params = out.substr(k + 2, end - k - 2);
+      const char final = end < out.size() ? out[end] : 0;
+      const int n = params.empty() || !std::isdigit(static_cast<unsigned char>(params[0]))
+                        ? 1
+                        : std::stoi(params);
+      if (final == 'f' || final == 'H') {
+        const size_t semi = params.find(';');
+        row = (params.empty() ? 1 : std::stoi(params)) - 1;
+        col = (semi == std::string::npos ? 1 : std::stoi(params.substr(semi + 1))) - 1;
+      } else if (final == 'A') {
+        row -= n;
+      } else if (final == 'B') {
+        row += n;
+      } else if (final == 'C') {
+        col += n;
+      } else if (final == 'D') {
+        col -= n;
+      }
+      k = end + 1;
+      continue;
+    }
+    if (c == '\r') {
+      col = 0;
+      ++k;
+      continue;
+    }
+    if (c == '\n') {
+      ++row;
+      ++k;
+      continue;
+    }
+    size_t len = 1;
+    while (k + len < out.size() && (static_cast<unsigned char>(out[k + len]) & 0xC0) == 0x80) ++len;
+    if (row == 0 && col >= 0 && col < 80) line[static_cast<size_t>(col)] = out.substr(k, len);
+    ++col;
+    k += len;
+    if (row == 0 && (k == out.size() || out[k] == '\x1b')) note();  // a write ends
+  }
+  return figures;
+}
+
+// The "%i%% read" figures of a scan that reads pages of 40, 10, 60, 30 and
+// 20 lines on its way to the last one: they only grow, to 100. (The console
+// output method sends every text of the message line as it is written, so
+// the terminal's stream holds each figure. The file has a short name, so
+// that the figure has room after "Reading r.prn page 5...".)
+TEST_F(PageStoreTest, TheReadFigureOnlyGrowsWhilePagesGoBy) {
+  std::string text;
+  for (int lines : {40, 10, 60, 30, 20}) {
+    if (!text.empty()) text += "\f";
+    text += numbered_lines(lines);
+  }
+  const std::filesystem::path here = std::filesystem::current_path();
+  write_file("r.prn", text);
+  std::filesystem::current_path(dir_);
+  const int file = bf_open("r.prn", 0);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(run_protected(
+                [&] { open_report(report_area(), "r.prn", file, ReportFormat::Flat, -1, 0, ','); }),
+            0);
+  std::filesystem::current_path(here);
+  output_method = 2;
+  term_take_output();
+  const bool loaded = load(4);
+  const std::string out = term_take_output();
+  output_method = 0;
+  ASSERT_TRUE(loaded);
+  const std::vector<int> figures = read_figures(out);
+  ASSERT_GT(figures.size(), 20u) << out;
+  EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end())) << ::testing::PrintToString(figures);
+  EXPECT_EQ(figures.back(), 100);
 }
 
 // A page that ends by its line count right where a form feed comes: the

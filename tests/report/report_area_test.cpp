@@ -449,7 +449,7 @@ TEST_F(ReportAreaTest, PickingANameOpensIt) {
   type(path("d/") + "\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Flat), 0);  // the picker took over
   ASSERT_NE(area_flags() & kAreaPicker, 0);
-  // The first name is picked; DO-IT opens it after the page-length answer.
+  // The first name is picked; Enter opens it after the page-length answer.
   cursor_set(8 + 14 * 0, 3 + 2);  // line 3: beta.prn
   area_set_cursor(app().areas, 0, 3);
   hooks_call(0, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));

@@ -3,9 +3,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.hpp"
 
@@ -27,8 +30,11 @@ std::string pages(int count, int lines, const std::string& word = "") {
   return text;
 }
 
-TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys) {
+// `binary` empty: the program itself.
+TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys,
+                     std::string binary = "") {
   TrawlexRun run;
+  run.binary = std::move(binary);
   run.args = std::move(args);
   run.cwd = dir.path();
   run.keys = std::move(keys);
@@ -67,30 +73,43 @@ TEST(ReportProgram, SampleReportShowsPageOneWithItsColumns) {
   EXPECT_EQ(column(at[2]), 8u + 21u);
 }
 
+// Pag on seven pages of three lines: the alert each answer gives on
+// standard error ("" for none) and the page shown after it. A number that
+// does not scan counts as 1: going to page 1 from page 1 is nothing at all;
+// from another page, or with an arrow, the alert shows the answer as typed,
+// arrow included.
 TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   ScratchDir dir;
   dir.write("r.prn", pages(7, 3));
-  // Page 2, then 3 pages on: page 5.
-  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>2<Enter><F7>3<Right>");
-  EXPECT_THAT(r.line(2), HasSubstr("p5 l1"));
-
-  // Beyond the end: an alert, and the last page is shown.
-  r = run_in(dir, {"r.prn"}, "<F7>9<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 9 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-  r = run_in(dir, {"r.prn"}, "<F7>7<Enter><F7><Right>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 8 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-  // A number beyond any page number is told as typed.
-  r = run_in(dir, {"r.prn"}, "<F7>99999<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 99999 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-
-  // Backwards from page 1 and a word are refused.
-  r = run_in(dir, {"r.prn"}, "<F7><Left>x<F7>abc<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page 0"));
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc"));
-  EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+  const struct {
+    const char* keys;
+    std::vector<const char*> alerts;
+    const char* shown;
+  } cases[] = {
+      // Page 2, then 3 pages on: page 5.
+      {"<F7>2<Enter><F7>3<Right>", {}, "p5 l1"},
+      // Beyond the end: an alert, and the last page is shown.
+      {"<F7>9<Enter>x", {"Page 9 is beyond end of file"}, "p7 l1"},
+      {"<F7>7<Enter><F7><Right>x", {"Page 8 is beyond end of file"}, "p7 l1"},
+      // A number beyond any page number is told as typed.
+      {"<F7>99999<Enter>x", {"Page 99999 is beyond end of file"}, "p7 l1"},
+      // Backwards from page 1 is refused, showing the target.
+      {"<F7><Left>x", {"Can't get page 0"}, "p1 l1"},
+      {"<F7>abc<Enter>", {}, "p1 l1"},
+      {"<F7>3<Enter><F7>abc<Enter>x", {"Can't get page abc\n"}, "p3 l1"},
+      {"<F7>abc<Right>x<F7>3<Enter><F7>x1<Left>x",
+       {"Can't get page abc\u2192\n", "Can't get page x1\u2190\n"},
+       "p3 l1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const TrawlexResult r = run_in(dir, {"r.prn"}, c.keys);
+    for (const char* alert : c.alerts) {
+      EXPECT_THAT(r.stderr_text, HasSubstr(std::string("trawlex: ") + alert));
+    }
+    if (c.alerts.empty()) EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex: ")));
+    EXPECT_THAT(r.line(2), HasSubstr(c.shown));
+  }
 }
 
 // A print-out of full 66-line pages, each ended by a form feed: as many
@@ -232,7 +251,7 @@ TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
   dir.write("first.prn", "first file\r\n");
   dir.write("sales.prn", "sales text\r\n");
   dir.write("sales.txt", "other\r\n");
-  // "sales" opens nothing: sales.* is listed; Down to sales.txt, DO-IT,
+  // "sales" opens nothing: sales.* is listed; Down to sales.txt, Enter,
   // default page length.
   TrawlexResult r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter>");
   EXPECT_THAT(r.line(2), HasSubstr("Directory of sales.*   2 files"));
@@ -280,6 +299,56 @@ TEST(ReportProgram, MissingFileOnTheCommandLineLeavesTheAreaEmpty) {
   const TrawlexResult r = run_in(dir, {"none.prn"}, "x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file none.prn"));
   EXPECT_THAT(r.line(0), HasSubstr("Press the Hlp-F10 key for Help"));
+}
+
+// A file that cannot be read is refused with the system's reason, from the
+// command line and from the directory listing; a binary file opens with a
+// word about it. Root reads every file, so the program runs as nobody
+// there (the scratch directory is opened to everybody for it; the screen
+// dump, in the harness's own directory, is then not written).
+TEST(ReportProgram, AFileThatCannotBeReadIsRefusedWithTheReason) {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "run as root without setpriv (util-linux) to run the program as nobody";
+  }
+  ScratchDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  dir.write("locked.prn", "secret\r\n");
+  ::chmod(dir.file("locked.prn").c_str(), 0);
+  ::mkdir(dir.file("reports").c_str(), 0755);
+  std::string program = TRAWLEX_BINARY;
+  std::string binary(3000, 'x');
+  binary[100] = '\0';
+  dir.write("tool.prn",
+            "\x7f"
+            "ELF" +
+                binary);
+  const auto run_as_user = [&](std::vector<std::string> args, std::string keys) {
+    if (::geteuid() != 0) return run_in(dir, std::move(args), std::move(keys));
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    return run_in(dir, std::move(args), std::move(keys), "/usr/bin/setpriv");
+  };
+  const struct {
+    const char* name;
+    const char* alert;
+  } cases[] = {
+      {"none.prn", "trawlex: Can't get file none.prn: No such file or directory\n"},
+      {"reports", "trawlex: Can't get file reports: Is a directory\n"},
+      {"locked.prn", "trawlex: Can't get file locked.prn: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    const TrawlexResult r = run_as_user({c.name}, "x");
+    EXPECT_THAT(r.stderr_text, HasSubstr(c.alert)) << c.name;
+  }
+  // Listed, then picked: the same reason.
+  TrawlexResult r = run_as_user({}, "<F3><F1>locked*<Enter><Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file locked.prn: Permission denied\n"));
+  // A NUL in the first block of a text format: opened, and said.
+  r = run_as_user({"tool.prn"}, "x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: tool.prn looks like a binary file\n"));
+  // A text file with no NUL gets no such word.
+  dir.write("plain.prn", binary.substr(101));
+  r = run_as_user({"plain.prn"}, "x");
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("binary")));
 }
 
 }  // namespace
