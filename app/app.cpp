@@ -9,6 +9,7 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "formats/sylk_index.hpp"
 #include "macro/macro_install.hpp"
 #include "ops/paste_ops.hpp"
 #include "screen/input_hooks.hpp"
@@ -79,6 +80,7 @@ AppStart app_init(const AppConfig& config) {
   macro_link_install(MacroLink{});
 
   if (bf_init() == 0) return AppStart::NoBuffers;
+  sylk_index_setup(config.sylk_index_path);
   if (!config.scratch_path.empty()) {
     scratch_handle = bf_create(config.scratch_path.c_str());
     if (scratch_handle < 0) return AppStart::NoScratch;
@@ -118,6 +120,7 @@ void app_tell_notices() {
 }
 
 void app_release_files() {
+  sylk_index_remove();
   if (scratch_handle >= 0) bf_close(scratch_handle);
   scratch_handle = -1;
   vm_exit();

@@ -56,8 +56,9 @@ App& app();
 
 // What differs between a run of the program and a test or a benchmark.
 struct AppConfig {
-  std::string scratch_path;  // the scratch file to create; empty: none
-  std::string vmem_path;     // the virtual memory store's backing file
+  std::string scratch_path;     // the scratch file to create; empty: none
+  std::string vmem_path;        // the virtual memory store's backing file
+  std::string sylk_index_path;  // where the SYLK reader makes its index; empty: nowhere
   // Pages the store may grow to; the program's store is bounded only by the
   // disk (tests give a small limit to reach "Virtual memory full" quickly).
   int store_pages = kVmMaxPages;

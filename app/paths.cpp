@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/settings.hpp"
+#include "formats/sylk_index.hpp"
 
 namespace {
 
@@ -36,6 +37,14 @@ std::string program_directory() {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// `path` with the extension of its last name replaced by `extension`.
+std::string with_extension(const std::string& path, const char* extension) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has ? path.substr(0, dot) : path) + extension;
+}
+
 }  // namespace
 
 void build_paths(const char* help_option, const char* scratch_prefix) {
@@ -62,6 +71,7 @@ void build_paths(const char* help_option, const char* scratch_prefix) {
   }
   scratch_path = prefix + "trwl.tmp";
   vmem_path = prefix + "vmem.tmp";
+  sylk_index_path = with_extension(scratch_path, ".000");
 
   keep_copy(scratch_copy, scratch_path);
   keep_copy(vmem_copy, vmem_path);
@@ -71,5 +81,6 @@ void build_paths(const char* help_option, const char* scratch_prefix) {
 void remove_scratch_files() {
   if (scratch_copy[0]) ::unlink(scratch_copy);
   if (vmem_copy[0]) ::unlink(vmem_copy);
+  sylk_index_remove();
   if (dir_copy[0]) ::rmdir(dir_copy);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Where Trawlex's files live: the program's directory, the help file and the
-// two scratch files.
+// scratch files.
 
 #include <string>
 
-// Sets exe_dir, help_path, scratch_path and vmem_path (core/settings.hpp).
+// Sets exe_dir, help_path, scratch_path, vmem_path and sylk_index_path (the
+// scratch path with the extension ".000"; core/settings.hpp).
 // help_option: the value of the h option or nullptr. scratch_prefix: the
 // value of the t option or nullptr; with it both scratch paths are that
 // prefix followed directly by "trwl.tmp" and "vmem.tmp". Without it a private
@@ -13,7 +14,8 @@
 // creating the scratch file fails later with its usual message.
 void build_paths(const char* help_option, const char* scratch_prefix);
 
-// Removes the scratch files and the private scratch directory, if any.
+// Removes the scratch files (the SYLK index only when this run made it)
+// and the private scratch directory, if any.
 // Uses only unlink and rmdir on paths prepared by build_paths, so it may be
 // called from a signal handler.
 void remove_scratch_files();

@@ -221,6 +221,7 @@ void startup(int argc, char** argv) {
   AppConfig config;
   config.scratch_path = scratch_path;
   config.vmem_path = vmem_path;
+  config.sylk_index_path = sylk_index_path;
   config.mouse = true;
   config.keyboard = true;
   switch (app_init(config)) {

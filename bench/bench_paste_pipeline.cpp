@@ -13,12 +13,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/app.hpp"
+#include "bench/bench_step_timer.hpp"
 #include "core/error_trap.hpp"
 #include "formats/output_writer.hpp"
 #include "ops/convert_commands.hpp"
@@ -114,24 +114,6 @@ void set_up_once() {
   // The screen is video memory only: the steps show their progress there.
   term_capture(true);
 }
-
-// Wall-clock time of the timed parts, which is what the rates use (awk runs
-// in a child process, where the CPU time of this one says nothing).
-class StepTimer {
- public:
-  void start() { begin_ = std::chrono::steady_clock::now(); }
-  void stop(benchmark::State& state) {
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
-    state.SetIterationTime(s);
-    total_ += s;
-  }
-  double total() const { return total_; }
-
- private:
-  std::chrono::steady_clock::time_point begin_;
-  double total_ = 0;
-};
 
 void report_rate(benchmark::State& state, const StepTimer& timer) {
   if (timer.total() <= 0) return;

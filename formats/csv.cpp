@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/error_trap.hpp"
-#include "ops/number_conversion.hpp"
 #include "report/page_scan.hpp"
 #include "report/report_file.hpp"
 #include "storage/buffered_file.hpp"
@@ -16,18 +15,13 @@ constexpr char kCtrlZ = 26;
 // number as it is, anything else enclosed in double quotes.
 bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
   if (text.empty()) return sink.put("\"\"");
-  if (!is_quoted(text) && text.find(delimiter) == std::string_view::npos) {
-    const Recognised r =
-        number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
-    if (r.length > 0 &&
-        std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
-      return sink.put_text(text);
-    }
+  if (text.find(delimiter) == std::string_view::npos && writer_is_number(text, sink.conversion())) {
+    return sink.put_text(text);
   }
   // A text: enclosed in double quotes. A text that already is (marked by
   // Txt) loses its own pair; quotes inside are doubled, so no character of
   // the cell is lost.
-  const std::string_view inner = is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+  const std::string_view inner = writer_text(text);
   if (!sink.put_char('"')) return false;
   size_t from = 0;
   for (size_t k = 0; k < inner.size(); ++k) {

@@ -290,10 +290,9 @@ int new_header(int version, const DbfField* fields, int count, uint8_t* out, Dbf
 // One field's bytes of a record, written from a cell.
 class FieldWriter {
  public:
-  FieldWriter(int version, TableText text, char* conversion)
-      : version_(version), text_(text), conversion_(conversion) {}
+  FieldWriter(int version, TableText text, OutputSink& sink)
+      : version_(version), text_(text), sink_(sink), conversion_(sink.conversion()) {}
   bool truncated() const { return truncated_; }
-  int lost() const { return lost_; }
 
   // The field's `f.length` bytes for the (blank-trimmed) cell into out.
   void write(const DbfField& f, std::string_view cell, char* out) {
@@ -364,7 +363,7 @@ class FieldWriter {
   void text(const DbfField& f, std::string_view cell, char* out) {
     if (!text_.utf8) {
       const int n = std::min(static_cast<int>(cell.size()), f.length);
-      lost_ += char_table().encode_8bit(text_.page, cell.substr(0, static_cast<size_t>(n)), out);
+      sink_.encode_8bit(text_.page, cell.substr(0, static_cast<size_t>(n)), out);
       if (n < static_cast<int>(cell.size())) truncated_ = true;
       return;
     }
@@ -381,10 +380,10 @@ class FieldWriter {
 
   int version_;
   TableText text_;
+  OutputSink& sink_;  // counts the characters the table's page lacks
   char* conversion_;
   std::string utf8_;
   bool truncated_ = false;
-  int lost_ = 0;  // characters the table's page lacks, written as "?"
 };
 
 // The header of the table in `fd`, for appending to it or replacing its
@@ -638,7 +637,7 @@ int dbf_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
     h.records = static_cast<uint32_t>(kept);
   }
 
-  FieldWriter writer(h.version, text, conversion);
+  FieldWriter writer(h.version, text, sink);
   bool truncated = request.columns() > h.field_count;
   std::string record(static_cast<size_t>(h.record_length), ' ');
   int field_at[kDbfMaxFields3 + 1];
@@ -694,6 +693,5 @@ int dbf_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
     return kWriteDiskFull;
   }
   if (truncated || writer.truncated()) output_notice("Data saved in %p was truncated", request);
-  if (!text.utf8) output_tell_lost(request, text.page, writer.lost());
   return kWriteDone;
 }

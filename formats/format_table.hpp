@@ -20,8 +20,10 @@
 
 #include "formats/csv.hpp"
 #include "formats/dbf.hpp"
+#include "formats/dif.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
+#include "formats/sylk.hpp"
 #include "formats/wks.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
@@ -122,10 +124,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "dif",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = dif_page_scan,
+                   .read = dif_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = dif_write,
     },
     {
         .code = ReportFormat::Csv,
@@ -160,10 +162,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "sylk",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = sylk_page_scan,
+                   .read = sylk_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = sylk_write,
     },
     {
         .code = ReportFormat::Fixed,

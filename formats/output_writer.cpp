@@ -11,6 +11,7 @@
 
 #include "core/error_trap.hpp"
 #include "formats/format_table.hpp"
+#include "ops/number_conversion.hpp"
 #include "paste/grid.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
@@ -103,6 +104,26 @@ bool OutputSink::write_at(int64_t offset, std::string_view bytes) {
   return ::lseek(fd_, here, SEEK_SET) >= 0 && written;
 }
 
+bool OutputSink::put_8bit(CodePage page, std::string_view codes) {
+  char bytes[256];
+  while (!codes.empty()) {
+    const std::string_view piece = codes.substr(0, sizeof bytes);
+    encode_8bit(page, piece, bytes);
+    if (!put(std::string_view(bytes, piece.size()))) return false;
+    codes.remove_prefix(piece.size());
+  }
+  return true;
+}
+
+int OutputSink::encode_8bit(CodePage page, std::string_view codes, char* out) {
+  const int missing = char_table().encode_8bit(page, codes, out);
+  if (missing > 0) {
+    unmapped_ += missing;
+    unmapped_page_ = page;
+  }
+  return missing;
+}
+
 void OutputSink::cell_done() { progress_update(progress_, ++done_); }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -124,6 +145,17 @@ std::string_view unquote(std::string_view text) {
   return text;
 }
 
+bool writer_is_number(std::string_view text, char* conversion) {
+  if (text.empty() || is_quoted(text)) return false;
+  const Recognised r = number_recognise(text, conversion, kOutputConversionSize, Notation::US);
+  return r.length > 0 && std::string_view(conversion, static_cast<size_t>(r.length)) == text;
+}
+
+std::string_view writer_text(std::string_view text) {
+  text = trim_blanks(text);
+  return is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+}
+
 int writer_column_width(const Grid& grid, int column) { return grid_column(grid, column).width; }
 
 std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean clean) {
@@ -141,14 +173,6 @@ void output_notice(std::string_view format, const OutputRequest& request) {
   headless_echo(text, n);
   beep(1);
   if (macro_link_mode() != kMacroExecuting) wait_key();
-}
-
-void output_tell_lost(const OutputRequest& request, CodePage page, int lost) {
-  if (lost == 0) return;
-  char format[kMessageWidth + 1];
-  const int n = fmt_print(format, kMessageWidth, "%i characters not in %p saved in %%p as ?", lost,
-                          codepage_name(page));
-  output_notice(std::string_view(format, static_cast<size_t>(n)), request);
 }
 
 int output_open_copy(const std::string& name, std::string* work_name) {
@@ -220,6 +244,10 @@ int write_output(Grid& grid, const OutputRequest& request) {
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
   if (result == kWriteDiskFull) {
     n = fmt_print(text, sizeof text, "Disk file %p full", request.shown_name);
+    message_alert(std::string_view(text, static_cast<size_t>(n)));
+  } else if (sink.unmapped() > 0) {
+    n = fmt_print(text, sizeof text, "%l characters written as ? (not in %p)", sink.unmapped(),
+                  codepage_name(sink.unmapped_page()));
     message_alert(std::string_view(text, static_cast<size_t>(n)));
   }
   return result;

@@ -19,9 +19,9 @@
 
 #include "report/report_file.hpp"
 #include "support/code_page.hpp"
+#include "ui/message_line.hpp"
 
 struct Grid;
-#include "ui/message_line.hpp"
 
 // Writer results.
 enum : int {
@@ -73,6 +73,16 @@ class OutputSink {
   [[nodiscard]] bool put_text_char(char code) { return put_text(std::string_view(&code, 1)); }
   // `count` blanks.
   [[nodiscard]] bool put_blanks(int count);
+  // Text (codes of the run's character table) as the bytes of `page`; a
+  // character the page lacks is written as "?" and counted.
+  [[nodiscard]] bool put_8bit(CodePage page, std::string_view codes);
+  // The same encoding into `out` (codes.size() bytes), for a writer that lays
+  // the bytes out itself (a label record, a field of fixed length); counted
+  // as put_8bit counts. Answers the characters the page lacked.
+  int encode_8bit(CodePage page, std::string_view codes, char* out);
+  // Characters put_8bit could not write, and the page they were missing in.
+  long unmapped() const { return unmapped_; }
+  CodePage unmapped_page() const { return unmapped_page_; }
   // Writes what is gathered; false on a short write.
   [[nodiscard]] bool flush();
   // Flushes, then writes `bytes` at `offset` of the file (a header updated
@@ -92,6 +102,8 @@ class OutputSink {
   bool failed_ = false;
   Progress progress_;
   long done_ = 0;
+  long unmapped_ = 0;
+  CodePage unmapped_page_ = CodePage::Cp1252;
 };
 
 // How a writer cleans a cell's text.
@@ -106,6 +118,14 @@ std::string_view unquote(std::string_view text);
 // a lone quote is not a quoted text).
 bool is_quoted(std::string_view text);
 
+// A cell that a writer writes as a number: its text is not quoted and is
+// exactly the plain number text number_recognise makes of it in US notation
+// (which it writes into `conversion`, kOutputConversionSize bytes).
+bool writer_is_number(std::string_view text, char* conversion);
+// The text a writer writes for a text cell: a text marked as text by its
+// enclosing pair of double quotes (as Txt leaves it) without that pair.
+std::string_view writer_text(std::string_view text);
+
 // A format writer: writes the whole region to the sink, returns kWriteDone or
 // kWriteDiskFull. The trailing 0x1A is the writer's.
 using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
@@ -113,7 +133,8 @@ using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSin
 // Shows "Writing %p..." (the shown name), allocates the two buffers, runs the format's writer
 // (its row's, formats/format_table.hpp) over the grid and frees the
 // buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
-// when the buffers cannot be had. Returns the writer's result
+// when the buffers cannot be had; when characters had no place in the
+// file's code page, alerts how many were written as "?". Returns the writer's result
 // (kErrMemoryFull when no buffer). The caller closes the file.
 int write_output(Grid& grid, const OutputRequest& request);
 
@@ -132,11 +153,6 @@ int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, Cell
 // was truncated"), on the message line (and standard error when headless),
 // with a beep; waits for a key unless a macro is executing.
 void output_notice(std::string_view format, const OutputRequest& request);
-
-// The same for characters of the region that the file's 8-bit page lacks
-// and were written as "?": "%i characters not in cp850 saved in %p as ?".
-// Nothing when `lost` is 0.
-void output_tell_lost(const OutputRequest& request, CodePage page, int lost);
 
 // Opens a working copy of the existing file `name` for reading and writing:
 // a new file in the same directory with the same bytes and permissions,

@@ -516,7 +516,6 @@ int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   }
   char* conversion = sink.conversion();
   int row = 0;
-  int lost = 0;  // characters of labels the page lacks, written as "?"
   const int result = writer_loop(
       grid, request, sink, CellClean::TrimBlanks,
       [&](int k, int width, std::string_view text) {
@@ -538,8 +537,7 @@ int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
         }
         const std::string_view label = unquote(text);
         const int length = std::min(static_cast<int>(label.size()), kOutputConversionSize);
-        lost += char_table().encode_8bit(page, label.substr(0, static_cast<size_t>(length)),
-                                         conversion);
+        sink.encode_8bit(page, label.substr(0, static_cast<size_t>(length)), conversion);
         return out.header(kLabel, length + 7) && out.byte(kNumberText) && out.word(column) &&
                out.word(static_cast<uint16_t>(row)) && out.byte('\'') &&
                out.bytes(std::string_view(conversion, static_cast<size_t>(length))) && out.byte(0);
@@ -550,6 +548,5 @@ int wks_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
       });
   if (result != kWriteDone) return result;
   if (!out.header(kEof, 0)) return kWriteDiskFull;
-  output_tell_lost(request, page, lost);
   return kWriteDone;
 }

@@ -72,7 +72,7 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
   }
 
   const int start = std::max(std::min(page, s.rd.pages_known), 0);
-  uint64_t offset = 0;
+  uint64_t offset = s.first_line;
   if (s.rd.pages_known >= 0) {
     uint64_t data = 0;
     const int rc = ix_find(s.file.line_index, &data, line_key(start, 0));

@@ -38,6 +38,9 @@ struct PageScan {
   int lines = 0;        // lines of that page so far
   int width = 0;        // widest line of that page so far
   uint64_t offset = 0;  // file offset where the scan started (set by scan_begin)
+  // Where page 0's first line begins when nothing is indexed yet: after a
+  // header that is no line of the report (set before scan_begin).
+  uint64_t first_line = 0;
   // The file's size, for the percentage of one-page files and the records
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;

@@ -126,6 +126,30 @@ const ReaderRow& report_reader(const ReportFile& file, ReportFormat format) {
   return reader_of(file, format);
 }
 
+void report_index_put(ReportFile& file, int64_t page, int line, uint64_t offset) {
+  const int rc = ix_insert(file.line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+}
+
+bool report_index_find(const ReportFile& file, int64_t page, int line, uint64_t* offset) {
+  const int rc = ix_find(file.line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+  return rc == 1;
+}
+
+uint64_t report_file_size(const ReportFile& file) {
+  struct stat st;
+  if (::stat(file.descriptor.name.c_str(), &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void report_use_page(ReportFile& file, CodePage page) {
+  ReportDescriptor& rd = file.descriptor;
+  if (rd.page == page) return;
+  rd.page = page;
+  file.byte_map = ByteMap(page);
+}
+
 void report_store_init(ReportFile& file) {
   if (file.line_index < 0) index_create(file);
 }

@@ -228,6 +228,25 @@ inline int64_t line_key(int64_t page, int line) {
   return ix_wide_key(page, static_cast<uint16_t>(line));
 }
 
+// Inserts (page, line) -> offset into the LineIndex unless the key is there
+// (an existing key keeps its offset). An index failure is raised with the
+// index's code.
+void report_index_put(ReportFile& file, int64_t page, int line, uint64_t offset);
+// The offset of (page, line) in *offset: true when the key is there. An
+// index failure is raised with the index's code.
+[[nodiscard]] bool report_index_find(const ReportFile& file, int64_t page, int line,
+                                     uint64_t* offset);
+
+// The size of the Report File in bytes from the file system (0 when it
+// cannot be had), for the readers' percentages.
+uint64_t report_file_size(const ReportFile& file);
+
+// For a format whose files are written in a code page of their own: makes
+// `page` the open file's 8-bit page (the bytes of an 8-bit file, and those of
+// a UTF-8 file that are not UTF-8, are its characters). The encoding stays
+// what opening the file found.
+void report_use_page(ReportFile& file, CodePage page);
+
 // Start-up: creates and opens the LineIndex and marks position 0. Raises the
 // store's code when the index cannot be made.
 void report_store_init(ReportFile& file);

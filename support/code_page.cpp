@@ -108,6 +108,7 @@ const Inverse& inverse(CodePage page) {
     case CodePage::Cp850:
       return cp850;
     case CodePage::Cp1252:
+    case CodePage::Latin1:  // codepage_byte takes Latin-1 without a table
       break;
   }
   return cp1252;
@@ -119,6 +120,7 @@ char32_t codepage_char(CodePage page, uint8_t byte) {
   if (byte < 0x80) return byte;
   if (page == CodePage::Cp437) return kCp437[byte];
   if (page == CodePage::Cp850) return kCp850High[byte - 0x80];
+  if (page == CodePage::Latin1) return byte;
   return byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
 }
 
@@ -140,12 +142,15 @@ const char* codepage_name(CodePage page) {
       return "cp850";
     case CodePage::Cp1252:
       return "cp1252";
+    case CodePage::Latin1:
+      return "latin1";
   }
   return "cp437";
 }
 
 int codepage_byte(CodePage page, char32_t ch) {
   if (ch < 0x80) return static_cast<int>(ch);
+  if (page == CodePage::Latin1) return ch < 0x100 ? static_cast<int>(ch) : -1;
   const Inverse& inv = inverse(page);
   auto it = std::lower_bound(inv.begin(), inv.end(), std::pair<char32_t, uint8_t>(ch, 0));
   if (it == inv.end() || it->first != ch) return -1;

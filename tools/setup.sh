@@ -10,11 +10,11 @@
 #                            (the install test reads the man page), and the
 #                            real programs that read and write the files
 #                            Trawlex reads and writes (tests/interop):
-#                            gnumeric's ssconvert, LibreOffice with its dBASE
-#                            driver, python3-dbf, python3-dbfread,
-#                            libwps-tools, node and npm, and with npm the
-#                            package xlsx (SheetJS) at a fixed version into
-#                            build-node/ of the tree
+#                            gnumeric's ssconvert, LibreOffice's Calc without
+#                            a desktop and its dBASE driver, python3-dbf,
+#                            python3-dbfread, libwps-tools, node and npm, and
+#                            with npm the package xlsx (SheetJS) at a fixed
+#                            version into build-node/ of the tree
 set -euo pipefail
 
 need=()
@@ -30,11 +30,11 @@ if [ "${1:-}" = --tests ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_cmd tmux || need+=(tmux)
   have_cmd ssconvert || need+=(gnumeric)
+  have_cmd soffice || need+=(libreoffice-calc-nogui)
   have_cmd clang++ || need+=(clang)
   have_cmd clang-format || need+=(clang-format)
   have_cmd man || need+=(man-db)
   have_cmd groff || need+=(groff-base)
-  have_cmd soffice || need+=(libreoffice-calc-nogui)
   have_pkg libreoffice-base-drivers || need+=(libreoffice-base-drivers)
   have_pkg python3-dbf || need+=(python3-dbf)
   have_pkg python3-dbfread || need+=(python3-dbfread)

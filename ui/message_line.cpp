@@ -78,6 +78,9 @@ bool take_click(int* buttons) {
 // down. The mouse goes first, as in read_event, so that a click in front of
 // a key answers first; an executing macro's keys go first (it always has
 // one), so that the mouse does not answer for it.
+// Test hook: where message_alert records its texts instead of waiting.
+std::vector<std::string>* recorded_alerts = nullptr;
+
 Input wait_input() {
   for (;;) {
     Input in;
@@ -93,6 +96,8 @@ void blank(int column, int count, int row, int attr) {
 }
 
 }  // namespace
+
+void message_test_record_alerts(std::vector<std::string>* alerts) { recorded_alerts = alerts; }
 
 namespace ui_internal {
 void message_reset() { end_column = 9; }
@@ -156,6 +161,11 @@ int message_alert(std::string_view text) {
   message_show(text);
   beep(1);
   headless_echo(text.data(), static_cast<int>(text.size()));
+  if (recorded_alerts != nullptr) {
+    recorded_alerts->emplace_back(text);
+    message_clear();
+    return 0;
+  }
   // An executing macro is cancelled after the alert. A batch log gets both
   // texts before the first wait, which may be the end of the input.
   const bool cancels = macro_executing();

@@ -7,7 +7,11 @@
 // moving it, so each append replaces the previous one.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/format.hpp"
 
 inline constexpr int kMessageRow = 0;
 inline constexpr int kMessageLeft = 8;
@@ -34,6 +38,19 @@ void message_clear();
 // awaited and every executing macro ends. Also echoed to standard error in
 // headless mode. Answers the key that acknowledged the alert.
 int message_alert(std::string_view text);
+// message_alert and message_show of a text made by fmt_print. The whole
+// text (up to 255 characters) is alerted: the line shows what fits, a batch
+// run's log gets all of it.
+template <class... Args>
+int message_alert_format(const char* format, const Args&... args) {
+  char text[256];
+  return message_alert(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
+}
+template <class... Args>
+int message_show_format(const char* format, const Args&... args) {
+  char text[256];
+  return message_show(std::string_view(text, fmt_print(text, sizeof text, format, args...)));
+}
 
 // Alerts each reason the run's character table has given for showing a
 // character as its mark, once per run (support/charset.hpp):
@@ -107,3 +124,10 @@ class ProgressBatch {
   ProgressBatch(const ProgressBatch&) = delete;
   ProgressBatch& operator=(const ProgressBatch&) = delete;
 };
+
+// ---- test access ----
+
+// While `alerts` is set, message_alert appends each text to it and returns
+// 0 at once instead of waiting for a key, so that code that alerts can run
+// in a test without keys; nullptr waits again.
+void message_test_record_alerts(std::vector<std::string>* alerts);

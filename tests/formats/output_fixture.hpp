@@ -61,7 +61,8 @@ class OutputFixture : public ::testing::Test {
   }
 
   // Runs `writer` over columns 0..last_column, rows 0..last_row into a
-  // fresh file; returns the writer's result and the file's bytes.
+  // fresh file; returns the writer's result and the file's bytes. The
+  // characters it wrote as "?" are in unmapped_ (missing in unmapped_page_).
   int write(OutputWriter writer, OutputRequest request, std::string* bytes) {
     return write_file(writer, request, bytes, O_WRONLY | O_CREAT | O_TRUNC);
   }
@@ -92,6 +93,8 @@ class OutputFixture : public ::testing::Test {
                                 long{request.columns()} * request.rows());
                 result = writer(grid_, request, sink);
                 if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
+                unmapped_ = sink.unmapped();
+                unmapped_page_ = sink.unmapped_page();
               }),
               0);
     ::close(request.fd);
@@ -111,4 +114,6 @@ class OutputFixture : public ::testing::Test {
  protected:
   static inline Grid grid_;
   std::string dir_;
+  long unmapped_ = 0;
+  CodePage unmapped_page_ = CodePage::Cp437;
 };

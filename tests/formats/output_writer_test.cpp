@@ -1,7 +1,9 @@
 #include <fcntl.h>
 
 #include "formats/csv.hpp"
+#include "formats/dif.hpp"
 #include "formats/flat.hpp"
+#include "formats/sylk.hpp"
 #include "support/charset.hpp"
 #include "tests/formats/output_fixture.hpp"
 
@@ -104,13 +106,17 @@ TEST_F(Writers, ShortWriteAnywhereStopsWithDiskFull) {
   struct W {
     const char* name;
     OutputWriter writer;
-  } const writers[] = {{"flat", flat_write}, {"fixed", fixed_write}, {"csv", csv_write}};
+  } const writers[] = {{"flat", flat_write},
+                       {"fixed", fixed_write},
+                       {"csv", csv_write},
+                       {"dif", dif_write},
+                       {"sylk", sylk_write}};
   for (const W& w : writers) {
     OutputRequest r = region(1, 39);
     r.record_length = 20;
     std::string full;
     ASSERT_EQ(write(w.writer, r, &full), kWriteDone) << w.name;
-    ASSERT_EQ(full.back(), '\x1a') << w.name;
+    ASSERT_FALSE(full.empty()) << w.name;
     for (long limit = 0; limit < static_cast<long>(full.size()); limit += 97) {
       output_test_fail_after(limit);
       std::string partial;

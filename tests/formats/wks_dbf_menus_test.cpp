@@ -103,9 +103,7 @@ TEST(WksDbfMenus, CharactersThePageLacksAreTold) {
     write.keys =
         std::string("<F3><F1>names.prn<Enter><Enter><Esc><F8><F1><F3>") + c.out_keys + "<Enter>";
     const TrawlexResult r = run_trawlex(write);
-    EXPECT_THAT(
-        r.stderr_text,
-        HasSubstr(std::string("trawlex: 3 characters not in cp850 saved in ") + c.file + " as ?"));
+    EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: 3 characters written as ? (not in cp850)"));
     const std::string bytes = dir.read(c.file);
     EXPECT_THAT(bytes, HasSubstr(c.saved));
     EXPECT_THAT(bytes, HasSubstr("Caf\x82")) << "é is in the page";

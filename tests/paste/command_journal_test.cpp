@@ -104,6 +104,12 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   run([] { output_region(app().paste, ReportFormat::Dbf); });
   type(dbf + "\r3a");
   run([] { output_region(app().paste, ReportFormat::Dbf); });
+  const std::string dif = path("o.dif");
+  const std::string sylk = path("o.slk");
+  type(dif + "\r");
+  run([] { output_region(app().paste, ReportFormat::Dif); });
+  type(sylk + "\r");
+  run([] { output_region(app().paste, ReportFormat::Sylk); });
   const int width = grid_column(app().grid, 0).width;
   EXPECT_EQ(journal(), (std::vector<std::string>{
                            "Csv\t-1 -1 -1 1 " + csv + " ;",
@@ -112,6 +118,8 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
                            "Wks\t-1 -1 -1 1 " + wks,
                            "Dbf\t-1 -1 -1 1 " + dbf + " 3 C",
                            "Dbf\t-1 -1 -1 1 " + dbf + " 3 A",
+                           "Dif\t-1 -1 -1 1 " + dif,
+                           "Slk\t-1 -1 -1 1 " + sylk,
                        }));
   // Esc at the delimiter question: no file, no journal line.
   journal().clear();

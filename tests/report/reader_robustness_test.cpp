@@ -1,9 +1,9 @@
 // Random and damaged files opened as the Report File in every text format
 // (Flat with three page lengths, Fixed-length with several record lengths,
-// CSV) and paged from the first page to the last, every line fetched: the
-// readers must not crash or hang, no line may exceed 2000 characters, the
-// page store's invariants must hold and the file must stay as it was.
-// The files come from fixed seeds, so a failure is repeatable.
+// CSV, DIF and SYLK with three page lengths each) and paged from the first page to the last, every
+// line fetched: the readers must not crash or hang, no line may exceed 2000 characters, the page
+// store's invariants must hold and the file must stay as it was. The files come from fixed seeds,
+// so a failure is repeatable.
 
 #include <cctype>
 #include <fstream>
@@ -121,6 +121,48 @@ Bytes table(Gen& g) {
   return b + "\x1a";
 }
 
+// A DIF file and a SYLK file to damage: numbers and strings with quotes,
+// semicolons and doubled quotes, rows of varying length, CR LF or LF.
+Bytes dif_like(Gen& g) {
+  const char* eol = g.chance(50) ? "\r\n" : "\n";
+  auto line = [&](const std::string& text) { return text + eol; };
+  Bytes b = line("TABLE") + line("0,1") + line("\"t\"") + line("VECTORS") + line("0,6") +
+            line("\"\"") + line("TUPLES") + line("0,99") + line("\"\"") + line("DATA") +
+            line("0,0") + line("\"\"");
+  const int tuples = g.range(1, 300);
+  for (int t = 0; t < tuples; ++t) {
+    b += line("-1,0") + line("BOT");
+    const int values = g.range(0, 8);
+    for (int v = 0; v < values; ++v) {
+      if (g.chance(50)) {
+        b += line("0," + std::to_string(g.range(-100000, 100000))) +
+             line(g.chance(90) ? "V" : "TRUE");
+      } else {
+        b += line("1,0") +
+             line(g.chance(20) ? "\"say \"\"hi\"\"\""
+                               : "\"" + Bytes(static_cast<size_t>(g.range(0, 30)), 'q') + "\"");
+      }
+    }
+  }
+  return b + line("-1,0") + line("EOD");
+}
+
+Bytes sylk_like(Gen& g) {
+  Bytes b = "ID;PTest\r\n";
+  if (g.chance(50))
+    b += "F;W1 3 " + std::to_string(g.range(0, 40)) + "\r\nF;DG0G" +
+         std::to_string(g.range(0, 30)) + "\r\n";
+  int row = 1;
+  const int cells = g.range(1, 2000);
+  for (int c = 0; c < cells; ++c) {
+    if (g.chance(10)) row += g.range(1, 40);
+    b += "C;Y" + std::to_string(row) + ";X" + std::to_string(g.range(1, 60)) + ";K";
+    b += g.chance(50) ? std::to_string(g.range(-9999, 9999)) : "\"a;;b\"\"c\"";
+    b += g.chance(20) ? ";ETRUE()\n" : "\r\n";
+  }
+  return b + "E\r\n";
+}
+
 // Random damage: flipped, inserted, deleted and repeated bytes.
 Bytes mutated(Gen& g, Bytes b) {
   const int edits = g.range(1, 60);
@@ -232,6 +274,9 @@ const std::vector<FileCase>& file_cases() {
       {"damaged report", [](Gen& g) { return mutated(g, well_formed(g)); }},
       {"damaged worksheet", [](Gen& g) { return mutated(g, worksheet(g)); }},
       {"damaged table", [](Gen& g) { return mutated(g, table(g)); }},
+      {"damaged DIF", [](Gen& g) { return g.chance(20) ? dif_like(g) : mutated(g, dif_like(g)); }},
+      {"damaged SYLK",
+       [](Gen& g) { return g.chance(20) ? sylk_like(g) : mutated(g, sylk_like(g)); }},
   };
   return cases;
 }
@@ -244,14 +289,17 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {"Flat", ReportFormat::Flat, -1, 0},        {"Flat -pl0", ReportFormat::Flat, 0, 0},
-    {"Flat -pl7", ReportFormat::Flat, 7, 0},    {"Fxl 1", ReportFormat::Fixed, -1, 1},
-    {"Fxl 7", ReportFormat::Fixed, 3, 7},       {"Fxl 80", ReportFormat::Fixed, -1, 80},
-    {"Fxl 2000", ReportFormat::Fixed, 0, 2000}, {"Fxl 2001", ReportFormat::Fixed, -1, 2001},
-    {"Fxl 4099", ReportFormat::Fixed, 2, 4099}, {"CSV", ReportFormat::Csv, -1, 0},
-    {"CSV -pl0", ReportFormat::Csv, 0, 0},      {"WKS", ReportFormat::Wks, -1, 0},
-    {"WKS -pl0", ReportFormat::Wks, 0, 0},      {"WKS -pl7", ReportFormat::Wks, 7, 0},
-    {"DBF", ReportFormat::Dbf, -1, 0},          {"DBF -pl0", ReportFormat::Dbf, 0, 0},
+    {"Flat", ReportFormat::Flat, -1, 0},         {"Flat -pl0", ReportFormat::Flat, 0, 0},
+    {"Flat -pl7", ReportFormat::Flat, 7, 0},     {"Fxl 1", ReportFormat::Fixed, -1, 1},
+    {"Fxl 7", ReportFormat::Fixed, 3, 7},        {"Fxl 80", ReportFormat::Fixed, -1, 80},
+    {"Fxl 2000", ReportFormat::Fixed, 0, 2000},  {"Fxl 2001", ReportFormat::Fixed, -1, 2001},
+    {"Fxl 4099", ReportFormat::Fixed, 2, 4099},  {"CSV", ReportFormat::Csv, -1, 0},
+    {"CSV -pl0", ReportFormat::Csv, 0, 0},       {"DIF", ReportFormat::Dif, 0, 0},
+    {"DIF -pl7", ReportFormat::Dif, 7, 0},       {"DIF default", ReportFormat::Dif, -1, 0},
+    {"SYLK", ReportFormat::Sylk, 0, 0},          {"SYLK -pl7", ReportFormat::Sylk, 7, 0},
+    {"SYLK default", ReportFormat::Sylk, -1, 0}, {"WKS", ReportFormat::Wks, -1, 0},
+    {"WKS -pl0", ReportFormat::Wks, 0, 0},       {"WKS -pl7", ReportFormat::Wks, 7, 0},
+    {"DBF", ReportFormat::Dbf, -1, 0},           {"DBF -pl0", ReportFormat::Dbf, 0, 0},
     {"DBF -pl3", ReportFormat::Dbf, 3, 0},
 };
 
@@ -262,7 +310,14 @@ std::string file_bytes(const std::string& p) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {};
+// The damaged files' alerts wait for no key.
+class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+};
 
 // Pages through the whole Report File of `size` bytes; answers the number
 // of pages. Every page but the last begins with a byte of its own, so there
@@ -349,7 +404,13 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderRobustness, ::testing::Range<size_t>(0, fi
 // The files other programs wrote (tests/fixtures/interop, with their origin
 // and licences) open in their format and page through to the end like any
 // Report File, with the format's default page length.
-class InteropSamples : public ReportTest {};
+class InteropSamples : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+};
 
 TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
   struct Sample {

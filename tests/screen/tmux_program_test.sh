@@ -87,7 +87,8 @@ wait_end piped
 # ---- keys typed while the terminal is too small change nothing ----
 # F9 and y would leave the program, Down would move the cursor: grown
 # again, the screen is as it was and the program still runs.
-# A short name keeps "Page N" in the title wherever the clone lives.
+# The report is opened by a short name, so that the status text has room
+# for "Page 2" wherever the tree is checked out.
 mkdir -p "$WORK/small"
 cp "$SRC/examples/sales.prn" "$WORK/small/sales.prn"
 tmux_start small "$BIN" sales.prn

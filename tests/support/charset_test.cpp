@@ -39,7 +39,7 @@ std::string bytes(std::initializer_list<int> list) {
 
 TEST(CodePage, TablesAndTheirInverses) {
   for (int b = 0x80; b < 0x100; ++b) {
-    for (CodePage page : {CodePage::Cp437, CodePage::Cp850, CodePage::Cp1252}) {
+    for (CodePage page : {CodePage::Cp437, CodePage::Cp850, CodePage::Cp1252, CodePage::Latin1}) {
       const char32_t ch = codepage_char(page, static_cast<uint8_t>(b));
       EXPECT_EQ(codepage_byte(page, ch), b) << b;
     }
@@ -58,12 +58,14 @@ TEST(CodePage, TablesAndTheirInverses) {
       {CodePage::Cp850, 0x82, U'é'},    {CodePage::Cp850, 0x9D, U'Ø'},
       {CodePage::Cp850, 0xB0, U'░'},    {CodePage::Cp850, 0xD5, U'ı'},
       {CodePage::Cp850, 0xE1, U'ß'},    {CodePage::Cp850, 0xFF, 0x00A0},
+      {CodePage::Latin1, 0x80, 0x0080}, {CodePage::Latin1, 0xE9, U'é'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(codepage_char(c.page, static_cast<uint8_t>(c.byte)), c.ch) << c.byte;
   }
   EXPECT_EQ(codepage_byte(CodePage::Cp437, U'€'), -1);
   EXPECT_EQ(codepage_byte(CodePage::Cp1252, U'│'), -1);
+  EXPECT_EQ(codepage_byte(CodePage::Latin1, U'€'), -1) << "Latin-1 has no euro";
   EXPECT_EQ(cp437_glyph(0x00), U' ');
   EXPECT_EQ(cp437_glyph(0x10), U'►');
   EXPECT_EQ(cp437_glyph(0x11), U'◄');
