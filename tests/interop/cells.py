@@ -1,16 +1,16 @@
 #!/usr/bin/python3
 """The cells of a file as a real program reads them, with their types; and
-tables made with python3-dbf. For the interchange tests (tests/interop).
+tables made with python3-dbf. For the interchange tests (tests/interop:
+real_programs.cpp runs ssconvert and soffice and hands their files here).
 
-usage: /usr/bin/python3 cells.py READER FILE [OPTION]
+usage: /usr/bin/python3 cells.py READER FILE
        /usr/bin/python3 cells.py pydbf-make OUT.dbf SPEC CODEPAGE < ROWS
        /usr/bin/python3 cells.py pydbf-append FILE < ROWS
 
 READER (the file is only read):
-  gnumeric  ssconvert's own XML (the importer from the extension)
-  lo        LibreOffice's flat ODS (soffice --headless, a fresh profile);
-            OPTION: an --infilter value such as "dBase:4"
-  wks2csv   libwps-tools' wks2csv (texts only)
+  gnumeric  gnumeric's own file (what ssconvert writes as .gnumeric)
+  fods      LibreOffice's flat ODS (what soffice --convert-to fods writes)
+  wks2csv   libwps-tools' wks2csv run on FILE (texts only)
   dbfread   python3-dbfread
   pydbf     python3-dbf
 Prints one line per non-empty cell: ROW<TAB>COLUMN<TAB>TYPE<TAB>VALUE, from 0,
@@ -26,22 +26,11 @@ Run with Debian's /usr/bin/python3, which sees the Debian packages.
 """
 import datetime
 import gzip
-import os
 import subprocess
 import sys
-import tempfile
 import xml.etree.ElementTree as ET
 
-IMPORTERS = {'wks': 'Gnumeric_lotus:lotus', 'wk1': 'Gnumeric_lotus:lotus',
-             'wrk': 'Gnumeric_lotus:lotus', 'wr1': 'Gnumeric_lotus:lotus',
-             'dbf': 'Gnumeric_xbase:xbase'}
 TIMEOUT = 120
-
-
-def env():
-    e = dict(os.environ)
-    e['LC_ALL'] = 'C.UTF-8'
-    return e
 
 
 def fail(text):
@@ -49,15 +38,8 @@ def fail(text):
     sys.exit(1)
 
 
-def gnumeric(path, _option):
-    ext = path.rsplit('.', 1)[-1].lower()
-    with tempfile.TemporaryDirectory() as d:
-        out = os.path.join(d, 'o.gnumeric')
-        r = subprocess.run(['ssconvert', '-I', IMPORTERS[ext], '-T', 'Gnumeric_XmlIO:sax', path, out],
-                           capture_output=True, env=env(), timeout=TIMEOUT)
-        if not os.path.exists(out):
-            fail('ssconvert wrote nothing: %s' % r.stderr.decode(errors='replace'))
-        root = ET.fromstring(gzip.open(out).read())
+def gnumeric(path):
+    root = ET.fromstring(gzip.open(path).read())
     ns = {'gnm': 'http://www.gnumeric.org/v10.dtd'}
     for c in root.find('.//gnm:Sheet', ns).iterfind('.//gnm:Cell', ns):
         kind = {'20': 'b', '30': 'n', '40': 'n', '60': 's'}.get(c.get('ValueType'), '?')
@@ -79,18 +61,8 @@ def paragraph(p, X):
     return ''.join(out)
 
 
-def lo(path, infilter):
-    with tempfile.TemporaryDirectory() as d:
-        cmd = ['soffice', '-env:UserInstallation=file://' + os.path.join(d, 'profile'),
-               '--headless', '--norestore']
-        if infilter:
-            cmd.append('--infilter=' + infilter)
-        r = subprocess.run(cmd + ['--convert-to', 'fods', '--outdir', d, path],
-                           capture_output=True, env=env(), timeout=TIMEOUT)
-        outs = [f for f in os.listdir(d) if f.endswith('.fods')]
-        if not outs:
-            fail('soffice wrote nothing: %s' % r.stdout.decode(errors='replace'))
-        root = ET.parse(os.path.join(d, outs[0])).getroot()
+def fods(path):
+    root = ET.parse(path).getroot()
     T = 'urn:oasis:names:tc:opendocument:xmlns:table:1.0'
     O = 'urn:oasis:names:tc:opendocument:xmlns:office:1.0'
     X = 'urn:oasis:names:tc:opendocument:xmlns:text:1.0'
@@ -116,7 +88,7 @@ def lo(path, infilter):
         r += rows
 
 
-def wks2csv(path, _option):
+def wks2csv(path):
     import csv
     import io
     r = subprocess.run(['wks2csv', path], capture_output=True, timeout=TIMEOUT)
@@ -142,7 +114,7 @@ def typed(value):
     return ('s', text) if text else None
 
 
-def dbfread_cells(path, _option):
+def dbfread_cells(path):
     import dbfread
     for i, record in enumerate(dbfread.DBF(path, load=True)):
         for j, value in enumerate(record.values()):
@@ -151,7 +123,7 @@ def dbfread_cells(path, _option):
                 yield (i, j) + t
 
 
-def pydbf_cells(path, _option):
+def pydbf_cells(path):
     import dbf
     table = dbf.Table(path)
     table.open(mode=dbf.READ_ONLY)
@@ -204,7 +176,7 @@ def pydbf_append(path):
     table.close()
 
 
-READERS = {'gnumeric': gnumeric, 'lo': lo, 'wks2csv': wks2csv, 'dbfread': dbfread_cells,
+READERS = {'gnumeric': gnumeric, 'fods': fods, 'wks2csv': wks2csv, 'dbfread': dbfread_cells,
            'pydbf': pydbf_cells}
 
 
@@ -218,11 +190,11 @@ def main():
         return pydbf_make(a[1], a[2], a[3])
     if len(a) == 2 and a[0] == 'pydbf-append':
         return pydbf_append(a[1])
-    if len(a) < 2 or a[0] not in READERS:
+    if len(a) != 2 or a[0] not in READERS:
         sys.stderr.write(__doc__)
         sys.exit(2)
     try:
-        cells = list(READERS[a[0]](a[1], a[2] if len(a) > 2 else None))
+        cells = list(READERS[a[0]](a[1]))
     except subprocess.TimeoutExpired:
         fail('%s timed out' % a[0])
     except Exception as e:  # the reader refused the file

@@ -13,10 +13,17 @@
 #include <vector>
 
 #include "tests/harness/harness.hpp"
-#include "tests/harness/real_programs.hpp"
+#include "tests/interop/real_programs.hpp"
 
 namespace {
 
+using interop::real_cell_at;
+using interop::real_program_missing;
+using interop::real_program_name;
+using interop::real_read_cells;
+using interop::RealCell;
+using interop::RealCells;
+using interop::RealProgram;
 using ::testing::HasSubstr;
 
 // A cell as the file should give it: type and value (numbers compared as
@@ -123,10 +130,10 @@ class Interop : public ::testing::Test {
         run({}, "<F3><F1>" + name + "<Enter><Enter><Esc><F8><F1><F3>" + out_keys);
     EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex:"))) << r.stderr_text;
   }
-  RealCells read(RealProgram program, const std::string& file, const std::string& option = "") {
+  RealCells read(RealProgram program, const std::string& file, const std::string& codepage = "") {
     RealCells cells;
     std::string error;
-    EXPECT_TRUE(real_read_cells(program, dir_.file(file), &cells, &error, option))
+    EXPECT_TRUE(real_read_cells(program, dir_.file(file), &cells, &error, codepage))
         << real_program_name(program) << ": " << error;
     return cells;
   }
@@ -147,9 +154,9 @@ using ::testing::Not;
 TEST_F(Interop, TablesFromPythonDbfAndLibreOfficeOpen) {
   NEED(RealProgram::Pydbf, RealProgram::LibreOffice);
   std::string error;
-  ASSERT_TRUE(pydbf_make(dir_.file("p.dbf"), "NAME C(10); AMT N(8,2); OK L; DAY D", "cp850",
-                         {"José\t12.5\tT\t1994-03-15", "Ørsted\t-3.25\tF\t2005-07-12", "\t\t?\t"},
-                         &error))
+  ASSERT_TRUE(interop::pydbf_make(
+      dir_.file("p.dbf"), "NAME C(10); AMT N(8,2); OK L; DAY D", "cp850",
+      {"José\t12.5\tT\t1994-03-15", "Ørsted\t-3.25\tF\t2005-07-12", "\t\t?\t"}, &error))
       << error;
   EXPECT_EQ(report_lines(run({"-dbf", "p.dbf"}, ""), 4),
             (std::vector<std::string>{"NAME       AMT      O DAY",  // names cut to their fields
@@ -160,11 +167,11 @@ TEST_F(Interop, TablesFromPythonDbfAndLibreOfficeOpen) {
   // (after a CSV import it writes UTF-8 then), in UTF-8; it writes no
   // language driver in either.
   dir_.write("l.csv", "NAME,AMT\nJosé,12.5\nØrsted,-3.25\n");
-  for (const std::string& to : {"dbf:dBase:4", "dbf:dBase"}) {
+  for (const char* to : {"dbf:dBase:4", "dbf:dBase"}) {
     SCOPED_TRACE(to);
-    ASSERT_TRUE(soffice_convert(dir_.file("l.csv"), to, "CSV:44,34,76,1,,1033,false,false",
-                                dir_.path(), &error))
-        << error;
+    ASSERT_EQ(
+        interop::soffice_convert({.inputs = {dir_.file("l.csv")}, .to = to, .outdir = dir_.path()}),
+        "");
     const std::vector<std::string> lines = report_lines(run({"-dbf", "l.dbf"}, ""), 3);
     EXPECT_THAT(lines[0], ::testing::StartsWith("NAME"));
     EXPECT_THAT(lines[1], ::testing::MatchesRegex("José +12\\.50*"));
@@ -175,7 +182,7 @@ TEST_F(Interop, TablesFromPythonDbfAndLibreOfficeOpen) {
 TEST_F(Interop, WorksheetsFromSheetJsOpen) {
   NEED(RealProgram::SheetJS);
   std::string error;
-  ASSERT_TRUE(sheetjs_write_wk1(
+  ASSERT_TRUE(interop::sheetjs_write_wk1(
       dir_.file("s.wk1"),
       {"Item\tQty\tPrice", "Widget\t12\t12.5", "Gadget\t-7\t0.001", "\t\t1234567.891"}, &error))
       << error;
@@ -335,8 +342,9 @@ TEST_F(Interop, DbaseTwoTablesOpenInSheetJs) {
 TEST_F(Interop, AppendingToAndReplacingATableOfPythonDbf) {
   NEED(RealProgram::Pydbf, RealProgram::Dbfread);
   std::string error;
-  ASSERT_TRUE(pydbf_make(dir_.file("t.dbf"), "NAME C(10); AMT N(8,3); OK L; DAY D; QTY N(5,0)",
-                         "cp850", {"Old\t1.5\tF\t1999-12-31\t1", "Older\t2\tT\t\t2"}, &error))
+  ASSERT_TRUE(interop::pydbf_make(dir_.file("t.dbf"),
+                                  "NAME C(10); AMT N(8,3); OK L; DAY D; QTY N(5,0)", "cp850",
+                                  {"Old\t1.5\tF\t1999-12-31\t1", "Older\t2\tT\t\t2"}, &error))
       << error;
   const std::string made = dir_.read("t.dbf");
   dir_.write("t.prn", kTableReport);
@@ -355,7 +363,8 @@ TEST_F(Interop, AppendingToAndReplacingATableOfPythonDbf) {
   }
   expect_cells(RealProgram::Dbfread, read(RealProgram::Dbfread, "t.dbf"), want);
 
-  ASSERT_TRUE(pydbf_append(dir_.file("t.dbf"), {"Newest\t3\tT\t2026-01-02\t3"}, &error)) << error;
+  ASSERT_TRUE(interop::pydbf_append(dir_.file("t.dbf"), {"Newest\t3\tT\t2026-01-02\t3"}, &error))
+      << error;
   EXPECT_EQ(read(RealProgram::Pydbf, "t.dbf").size(), want.size() + 5);
 
   paste_and_write("t.prn", "<F4>t.dbf<Enter>3r");
