@@ -58,16 +58,16 @@ void alert(const char* format, const Args&... args) {
 struct DbfState : ReaderState {
   DbfHeader header;
   TableText text;
-  ByteMap map{CodePage::Cp850};
 };
 
 // Codes of `length` bytes of the table's text into out (at most `length`
-// codes); answers how many.
-int table_codes(DbfState& st, const char* in, int length, char* out) {
+// codes); answers how many. An 8-bit table's page is the file's
+// (report_use_page).
+int table_codes(ReportFile& report, const DbfState& st, const char* in, int length, char* out) {
   if (st.text.utf8) {
     return char_table().decode_utf8(in, length, out, length, true, st.text.page).codes;
   }
-  st.map.translate(char_table(), in, length, out);
+  report.byte_map.translate(char_table(), in, length, out);
   return length;
 }
 
@@ -88,14 +88,14 @@ bool records_are_utf8(int file, uint32_t first_record) {
 
 // The heading line: each name, cut to its field's length, in a column of
 // length + 1.
-int heading_line(DbfState& st, char* out) {
+int heading_line(ReportFile& report, const DbfState& st, char* out) {
   int at = 0;
   for (int j = 0; j < st.header.field_count && at < kLineMax; ++j) {
     const DbfField& f = st.header.fields[j];
     const int width = std::min(f.length + 1, kLineMax - at);
     std::fill_n(out + at, width, ' ');
     const int name = std::min<int>({static_cast<int>(std::strlen(f.name)), f.length, width});
-    table_codes(st, f.name, name, out + at);
+    table_codes(report, st, f.name, name, out + at);
     at += width;
   }
   return at;
@@ -512,12 +512,12 @@ bool dbf_page_scan(ReportFile& report, int page) {
     }
     st.text = text_of_language(h.version == 3 ? h.language : 0);
     if (h.version == 3 && h.language == 0) st.text.utf8 = records_are_utf8(file, h.first_record);
-    st.map = ByteMap(st.text.page);
+    report_use_page(report, st.text.page);
     s.rd.ascii = false;
     s.rd.encoding = st.text.utf8 ? TextEncoding::Utf8 : TextEncoding::EightBit;
     s.rd.page = st.text.page;
     for (int j = 0; j < h.field_count; ++j) map[j] = static_cast<uint16_t>(h.fields[j].length + 1);
-    report.header_length = heading_line(st, report.second_buffer);
+    report.header_length = heading_line(report, st, report.second_buffer);
 
     const uint64_t whole = s.file_size > h.first_record
                                ? (uint64_t{s.file_size} - h.first_record) / h.record_length
@@ -603,7 +603,7 @@ int dbf_line_read(ReportFile& report, uint64_t start, uint64_t, int last_col) {
       std::fill_n(out + at, blanks, ' ');
       at += blanks;
     } else {
-      at += table_codes(st, field, n, out + at);
+      at += table_codes(report, st, field, n, out + at);
     }
     // Blanks up to the column's width, the field's length + 1.
     const int end = std::min(field_start + f.length + 1, space);

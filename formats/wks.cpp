@@ -42,7 +42,6 @@ struct WksState : ReaderState {
   uint8_t default_format = kGeneralFormat;
   int first_column = 0;
   int first_row = 0;
-  ByteMap text{CodePage::Cp850};
 };
 
 CodePage page_of_version(uint16_t version) {
@@ -370,11 +369,10 @@ bool wks_page_scan(ReportFile& report, int page) {
       scan_end_of_file(s, 0);
       return scan_finish(s);
     }
-    const CodePage text_page = page_of_version(r.body_length >= 2 ? u16(body) : 0);
-    st.text = ByteMap(text_page);
+    report_use_page(report, page_of_version(r.body_length >= 2 ? u16(body) : 0));
     s.rd.ascii = false;
     s.rd.encoding = TextEncoding::EightBit;
-    s.rd.page = text_page;
+    s.rd.page = report.descriptor.page;
     offset = static_cast<uint64_t>(4 + r.length);
   }
 
@@ -494,7 +492,7 @@ int wks_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_co
     overflow_end =
         std::min(column_start + (c.is_text ? static_cast<int>(c.text.size()) : 0), space);
     if (c.is_text) {
-      render_label(at, c, st.text);
+      render_label(at, c, report.byte_map);
     } else {
       render_number(at, c, st.default_format);
     }
