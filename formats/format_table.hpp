@@ -14,9 +14,6 @@
 //   - the status text: the status name and the setting (report/);
 //   - the output dialog: the name, the extra questions, the output journal
 //     line, the writer (formats/output_dialog.cpp).
-// A format whose reader is not built yet has the empty reader (its file
-// opens as one empty page); one whose writer is not built has none (its Out
-// key only flashes).
 
 #include "formats/csv.hpp"
 #include "formats/dbf.hpp"
@@ -61,14 +58,8 @@ struct FormatRow {
   // The page store's row: status name, setting, page scanner, line reader.
   ReaderRow reader;
   OutputQuestions output_questions;
-  OutputWriter writer;  // null: no writer yet
+  OutputWriter writer;
 };
-
-// The empty reader of the formats not read yet: the file reads as an empty
-// file (page 0 with one empty line, the end known at once); every other page
-// does not exist.
-bool empty_page_scan(ReportFile& file, int page);
-int empty_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // Indexed by ReportFormat.
 inline constexpr FormatRow kFormatTable[kFormatCount] = {

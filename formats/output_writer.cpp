@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <memory>
 
@@ -230,7 +229,6 @@ int write_output(Grid& grid, const OutputRequest& request) {
   message_show(std::string_view(text, static_cast<size_t>(n)));
 
   const OutputWriter writer = format_row(request.format).writer;
-  assert(writer != nullptr && "the Out menu offers only formats with a writer");
   std::unique_ptr<char[]> line(new (std::nothrow) char[kOutputLineSize]);
   std::unique_ptr<char[]> conversion(new (std::nothrow) char[kOutputConversionSize]);
   if (!line || !conversion) {
