@@ -95,7 +95,7 @@ MenuKeys format_menu(ItemId first, bool output) {
                  .help = row.output_help,
                  .key = key,
                  .kind = KeyKind::Command,
-                 .run = row.writer != nullptr ? run_output : nullptr};
+                 .run = run_output};
     } else {
       keys[k] = {.id = id,
                  .label = row.label,

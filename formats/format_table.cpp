@@ -2,7 +2,6 @@
 
 #include <cassert>
 
-#include "report/page_scan.hpp"
 #include "screen/keyboard.hpp"
 
 namespace {
@@ -15,18 +14,17 @@ constexpr bool rows_in_code_order() {
 }
 static_assert(rows_in_code_order(), "kFormatTable is indexed by ReportFormat");
 
-}  // namespace
-
-bool empty_page_scan(ReportFile& file, int page) {
-  PageScan s(file);
-  if (!scan_begin(s, page, true)) return s.exists;
-  // The file is taken to end where it begins: one empty line on page 0.
-  scan_end_of_file(s, s.offset);
-  detect_columns(file.column_map);
-  return scan_finish(s);
+constexpr bool every_row_complete() {
+  for (const FormatRow& row : kFormatTable) {
+    if (row.reader.scan == nullptr || row.reader.read == nullptr || row.writer == nullptr) {
+      return false;
+    }
+  }
+  return true;
 }
+static_assert(every_row_complete(), "every format has its reader and its writer");
 
-int empty_line_read(ReportFile&, uint64_t, uint64_t, int) { return 0; }
+}  // namespace
 
 const FormatRow& format_of_key(int key_code) {
   const int k = format_at_menu_key(key_code - kKeyF1 + 1);

@@ -14,15 +14,14 @@
 //   - the status text: the status name and the setting (report/);
 //   - the output dialog: the name, the extra questions, the output journal
 //     line, the writer (formats/output_dialog.cpp).
-// A format whose reader is not built yet has the empty reader (its file
-// opens as one empty page); one whose writer is not built has none (its Out
-// key only flashes).
 
 #include "formats/csv.hpp"
+#include "formats/dbf.hpp"
 #include "formats/dif.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
 #include "formats/sylk.hpp"
+#include "formats/wks.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
 
@@ -59,14 +58,8 @@ struct FormatRow {
   // The page store's row: status name, setting, page scanner, line reader.
   ReaderRow reader;
   OutputQuestions output_questions;
-  OutputWriter writer;  // null: no writer yet
+  OutputWriter writer;
 };
-
-// The empty reader of the formats not read yet: the file reads as an empty
-// file (page 0 with one empty line, the end known at once); every other page
-// does not exist.
-bool empty_page_scan(ReportFile& file, int page);
-int empty_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // Indexed by ReportFormat.
 inline constexpr FormatRow kFormatTable[kFormatCount] = {
@@ -104,10 +97,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "wks",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = wks_page_scan,
+                   .read = wks_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = wks_write,
     },
     {
         .code = ReportFormat::Dif,
@@ -200,10 +193,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "dbf",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = dbf_page_scan,
+                   .read = dbf_line_read},
         .output_questions = OutputQuestions::Dbase,
-        .writer = nullptr,
+        .writer = dbf_write,
     },
 };
 

@@ -194,7 +194,7 @@ std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format)
   // Appending to or replacing the records of a file keeps it; any other
   // output creates the file anew.
   if (r.dbase_mode == 'a' || r.dbase_mode == 'r') {
-    r.fd = ::open(r.name.c_str(), O_RDWR);
+    r.fd = output_open_copy(r.name, &r.work_name);
     if (r.fd < 0) {
       alert("Can't open file %p: %p", r.shown_name, std::strerror(errno));
       return std::nullopt;
@@ -216,9 +216,14 @@ void output_region(PasteArea& area, ReportFormat format) {
     return;
   }
   if (const std::optional<OutputRequest> request = output_dialog(area, format)) {
-    const int result = write_output(area.grid, *request);
+    int result = write_output(area.grid, *request);
     if (::close(request->fd) != 0 && result == kWriteDone) {
       alert("Disk file %p full", request->shown_name);
+      result = kWriteDiskFull;
+    }
+    // A table changed in place keeps its old bytes unless the whole output went well.
+    if (!output_finish(*request, result == kWriteDone)) {
+      alert("Can't create file %p: %p", request->shown_name, std::strerror(errno));
     } else if (result == kWriteDone) {
       // Stays on the message line until the next command says something.
       char text[kMessageWidth + 1];

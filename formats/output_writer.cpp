@@ -1,9 +1,10 @@
 #include "formats/output_writer.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cassert>
 #include <cerrno>
 #include <memory>
 
@@ -11,8 +12,11 @@
 #include "formats/format_table.hpp"
 #include "ops/number_conversion.hpp"
 #include "paste/grid.hpp"
+#include "screen/platform.hpp"
+#include "screen/screen.hpp"
 #include "support/charset.hpp"
 #include "support/format.hpp"
+#include "ui/journal.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -90,19 +94,33 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
+bool OutputSink::write_at(int64_t offset, std::string_view bytes) {
+  if (!flush()) return false;
+  const off_t here = ::lseek(fd_, 0, SEEK_CUR);
+  if (here < 0 || ::lseek(fd_, offset, SEEK_SET) < 0) return false;
+  const bool written = write_block(fd_, bytes.data(), static_cast<int>(bytes.size()));
+  if (!written) failed_ = true;
+  return ::lseek(fd_, here, SEEK_SET) >= 0 && written;
+}
+
 bool OutputSink::put_8bit(CodePage page, std::string_view codes) {
   char bytes[256];
   while (!codes.empty()) {
     const std::string_view piece = codes.substr(0, sizeof bytes);
-    const int missing = char_table().encode_8bit(page, piece, bytes);
-    if (missing > 0) {
-      unmapped_ += missing;
-      unmapped_page_ = page;
-    }
+    encode_8bit(page, piece, bytes);
     if (!put(std::string_view(bytes, piece.size()))) return false;
     codes.remove_prefix(piece.size());
   }
   return true;
+}
+
+int OutputSink::encode_8bit(CodePage page, std::string_view codes, char* out) {
+  const int missing = char_table().encode_8bit(page, codes, out);
+  if (missing > 0) {
+    unmapped_ += missing;
+    unmapped_page_ = page;
+  }
+  return missing;
 }
 
 void OutputSink::cell_done() { progress_update(progress_, ++done_); }
@@ -147,13 +165,70 @@ std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean cle
 
 void output_test_fail_after(long bytes) { fail_after = bytes; }
 
+void output_notice(std::string_view format, const OutputRequest& request) {
+  char text[kMessageWidth + 1];
+  const int n = fmt_print(text, kMessageWidth, format, request.shown_name);
+  message_show(std::string_view(text, static_cast<size_t>(n)));
+  headless_echo(text, n);
+  beep(1);
+  if (macro_link_mode() != kMacroExecuting) wait_key();
+}
+
+int output_open_copy(const std::string& name, std::string* work_name) {
+  const int from = ::open(name.c_str(), O_RDONLY);
+  if (from < 0) return -1;
+  // What failed stays in errno for the caller's message.
+  auto fail = [](int a, int b, const char* remove) {
+    const int reason = errno;
+    ::close(a);
+    if (b >= 0) ::close(b);
+    if (remove != nullptr) ::unlink(remove);
+    errno = reason;
+    return -1;
+  };
+  struct stat st;
+  if (::fstat(from, &st) != 0) return fail(from, -1, nullptr);
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return fail(from, -1, nullptr);
+  }
+  std::string pattern = name + ".XXXXXX";
+  const int to = ::mkstemp(pattern.data());
+  if (to < 0) return fail(from, -1, nullptr);
+  bool copied = ::fchmod(to, st.st_mode & 07777) == 0;
+  char block[65536];
+  for (ssize_t n; copied && (n = ::read(from, block, sizeof block)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    copied = n > 0;
+    for (ssize_t done = 0; copied && done < n;) {
+      const ssize_t w = ::write(to, block + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      copied = w > 0;
+      if (w == 0) errno = ENOSPC;
+      done += std::max<ssize_t>(w, 0);
+    }
+  }
+  if (!copied || ::lseek(to, 0, SEEK_SET) != 0) return fail(from, to, pattern.c_str());
+  ::close(from);
+  *work_name = pattern;
+  return to;
+}
+
+bool output_finish(const OutputRequest& request, bool done) {
+  if (request.work_name.empty()) return true;
+  if (done && ::rename(request.work_name.c_str(), request.name.c_str()) == 0) return true;
+  const int reason = errno;
+  ::unlink(request.work_name.c_str());
+  errno = reason;
+  return !done;
+}
+
 int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];
   int n = fmt_print(text, sizeof text, "Writing %p...", request.shown_name);
   message_show(std::string_view(text, static_cast<size_t>(n)));
 
   const OutputWriter writer = format_row(request.format).writer;
-  assert(writer != nullptr && "the Out menu offers only formats with a writer");
   std::unique_ptr<char[]> line(new (std::nothrow) char[kOutputLineSize]);
   std::unique_ptr<char[]> conversion(new (std::nothrow) char[kOutputConversionSize]);
   if (!line || !conversion) {

@@ -27,6 +27,8 @@ struct Grid;
 enum : int {
   kWriteDone = 0,
   kWriteDiskFull = -2,
+  // The writer refused the file before writing anything (it has alerted why).
+  kWriteRefused = 1,
 };
 
 inline constexpr int kOutputLineSize = 2011;
@@ -47,6 +49,10 @@ struct OutputRequest {
   char delimiter = ',';   // Delimited
   int dbase_version = 3;  // dBASE: 2 or 3
   char dbase_mode = 'c';  // dBASE: 'a', 'r' or 'c'
+  // An output that changes an existing file (dBASE 'a' and 'r') writes into
+  // a copy of it, this file beside it, which takes the file's place only
+  // when the output is done (output_finish); empty for the others.
+  std::string work_name;
   int columns() const { return last_column - first_column + 1; }
   int rows() const { return last_row - first_row + 1; }
 };
@@ -70,11 +76,18 @@ class OutputSink {
   // Text (codes of the run's character table) as the bytes of `page`; a
   // character the page lacks is written as "?" and counted.
   [[nodiscard]] bool put_8bit(CodePage page, std::string_view codes);
+  // The same encoding into `out` (codes.size() bytes), for a writer that lays
+  // the bytes out itself (a label record, a field of fixed length); counted
+  // as put_8bit counts. Answers the characters the page lacked.
+  int encode_8bit(CodePage page, std::string_view codes, char* out);
   // Characters put_8bit could not write, and the page they were missing in.
   long unmapped() const { return unmapped_; }
   CodePage unmapped_page() const { return unmapped_page_; }
   // Writes what is gathered; false on a short write.
   [[nodiscard]] bool flush();
+  // Flushes, then writes `bytes` at `offset` of the file (a header updated
+  // at the end), leaving the file position alone; false on a short write.
+  [[nodiscard]] bool write_at(int64_t offset, std::string_view bytes);
   // Counts one visited cell and shows the percentage when it changes.
   void cell_done();
 
@@ -134,6 +147,24 @@ int write_output(Grid& grid, const OutputRequest& request);
 template <class CellFn, class RowEndFn>
 int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, CellClean clean,
                 CellFn&& cell, RowEndFn&& row_end);
+
+// Tells the user that an output went through but the file holds less than
+// the region: `format` with the file's shown name for %p ("Data saved in %p
+// was truncated"), on the message line (and standard error when headless),
+// with a beep; waits for a key unless a macro is executing.
+void output_notice(std::string_view format, const OutputRequest& request);
+
+// Opens a working copy of the existing file `name` for reading and writing:
+// a new file in the same directory with the same bytes and permissions,
+// named in *work_name. Answers its descriptor, or -1 (nothing left behind)
+// when the file cannot be read or the copy cannot be made, with errno telling
+// why.
+[[nodiscard]] int output_open_copy(const std::string& name, std::string* work_name);
+
+// After the output of a request and the close of its file: a working copy
+// takes the file's place when `done`, and is removed otherwise. False (with
+// the copy removed, errno telling why) when it cannot be renamed.
+[[nodiscard]] bool output_finish(const OutputRequest& request, bool done);
 
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a
 // full disk. A negative value switches the hook off.

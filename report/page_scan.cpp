@@ -115,6 +115,16 @@ void scan_line(PageScan& s, uint64_t next, int length) {
   progress_update(s.progress, scan_done(s, next));
 }
 
+void scan_line_at(PageScan& s, int line, uint64_t offset) {
+  if (s.page >= s.rd.pages_known) index_put(s, s.page, line, offset);
+  s.lines = std::max(s.lines, line + 1);
+  progress_update(s.progress, s.rd.page_length != 0 ? s.lines : static_cast<int64_t>(offset));
+}
+
+void scan_need_file_size(PageScan& s) {
+  if (s.file_size == 0) s.file_size = file_size_of(s.rd.name);
+}
+
 bool scan_page_full(const PageScan& s) {
   if (s.lines >= kMaxPageLines) return true;
   if (s.rd.page_length < 0) return s.lines >= kDefaultPageLines;

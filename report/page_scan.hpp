@@ -73,6 +73,19 @@ struct PageScan {
 // widens the page and updates the percentage.
 void scan_line(PageScan& s, uint64_t next, int length);
 
+// For readers whose lines are found record by record (a worksheet's rows,
+// which may skip numbers; a table's records, between which deleted ones lie):
+// line `line` of the current page begins at `offset`. Indexes it on pages
+// not scanned before, makes the page hold at least line + 1 lines and
+// updates the percentage. The caller keeps the page width.
+// Requires: 0 <= line < kMaxPageLines.
+void scan_line_at(PageScan& s, int line, uint64_t offset);
+
+// Sets s.file_size from the file system where scan_begin left it 0 (it
+// stays 0 when the size cannot be had): for readers whose headers and
+// records claim lengths that the file must hold.
+void scan_need_file_size(PageScan& s);
+
 // True when the current page has reached its line limit: 66 with the
 // default page length, page_length when positive, and kMaxPageLines always.
 [[nodiscard]] bool scan_page_full(const PageScan& s);

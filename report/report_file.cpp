@@ -157,6 +157,7 @@ void report_store_init(ReportFile& file) {
 void report_store_close(ReportFile& file) {
   if (file.descriptor.handle >= 0) bf_close(file.descriptor.handle);
   file.descriptor.handle = -1;
+  file.reader_state.reset();
   memory_page_clear(file);
   if (file.line_index >= 0) ix_close(file.line_index);
   file.line_index = -1;
@@ -185,6 +186,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   file.descriptor = rd;
   file.page.page = -1;
   file.header_length = 0;
+  file.reader_state.reset();
   find_encoding(file);
 
   // An empty or unreadable file still becomes the Report File.
@@ -241,7 +243,7 @@ void report_open_initial(ReportFile& file, std::string_view name, int handle) {
 const char* report_encoding_name(const ReportDescriptor& rd) {
   if (rd.ascii) return nullptr;
   if (rd.encoding == TextEncoding::Utf8) return "utf8";
-  return rd.page == CodePage::Cp1252 ? "cp1252" : "cp437";
+  return codepage_name(rd.page);
 }
 
 Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* out, int max_codes,
@@ -263,8 +265,7 @@ void report_tell_not_utf8(ReportFile& file) {
   file.not_utf8_told = true;
   char line[200];
   const int n = fmt_print(line, sizeof line, "Bytes of %p that are not UTF-8 show as %p",
-                          file.descriptor.shown_name,
-                          file.descriptor.page == CodePage::Cp1252 ? "cp1252" : "cp437");
+                          file.descriptor.shown_name, codepage_name(file.descriptor.page));
   message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 

@@ -34,6 +34,7 @@
 //  4. The memory page, when active, overlays the Report File for fetch_line.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -157,6 +158,14 @@ struct ReaderRow {
   bool text_in_bytes = false;
 };
 
+// What a format's reader keeps about the open file from one page scan to the
+// next (a table's field lengths, a worksheet's first row). Each such format
+// derives its own record; the Report File owns it and drops it when another
+// file is attached.
+struct ReaderState {
+  virtual ~ReaderState() = default;
+};
+
 // The Report File, the current page and the page store's buffers.
 struct ReportFile {
   ReportDescriptor descriptor;
@@ -190,6 +199,8 @@ struct ReportFile {
   int header_length = 0;
   // Each format's row, by ReportFormat.
   ReaderRow readers[kFormatCount];
+  // The reader's own state of the open file; see report_reader_state.
+  std::unique_ptr<ReaderState> reader_state;
 
   ReportFile() = default;
   ReportFile(const ReportFile&) = delete;
@@ -202,6 +213,19 @@ struct ReportFile {
 void report_install_reader(ReportFile& file, ReportFormat format, const ReaderRow& row);
 // The row of a format. Requires: installed.
 const ReaderRow& report_reader(const ReportFile& file, ReportFormat format);
+
+// The reader state of type State of the open file, made (value-initialised)
+// when the file has none of that type yet.
+template <class State>
+State& report_reader_state(ReportFile& file) {
+  auto* state = dynamic_cast<State*>(file.reader_state.get());
+  if (state == nullptr) {
+    auto made = std::make_unique<State>();
+    state = made.get();
+    file.reader_state = std::move(made);
+  }
+  return *state;
+}
 
 // The LineIndex key of (page, line).
 // Requires: page >= 0, 0 <= line <= kMaxPageLines.
@@ -268,7 +292,9 @@ std::string report_file_open_reason(const std::string& name);
 void report_open_initial(ReportFile& file, std::string_view name, int handle);
 
 // The name of the open file's encoding for the status text: "utf8",
-// "cp437" or "cp1252"; null for a file that showed no byte above 0x7F.
+// the 8-bit page's name (codepage_name); null for a text file that showed no
+// byte above 0x7F. A binary format's scanner sets the encoding and page its
+// text is read in.
 const char* report_encoding_name(const ReportDescriptor& rd);
 
 // The readers' way from bytes to codes: decodes `length` bytes of the

@@ -52,6 +52,29 @@ constexpr char32_t kCp437[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Code page 850, 0x80-0xFF (IBM's chart: 0xB0 is the light shade here).
+constexpr char32_t kCp850High[128] = {
+    // 0x80-0xAF: accented letters, currency, punctuation
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x00D7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x00AE, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    // 0xB0-0xDF: shades and box drawing, with the capitals of Latin-1
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x00C1, 0x00C2, 0x00C0,
+    0x00A9, 0x2563, 0x2551, 0x2557, 0x255D, 0x00A2, 0x00A5, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x00E3, 0x00C3,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x00A4,
+    0x00F0, 0x00D0, 0x00CA, 0x00CB, 0x00C8, 0x0131, 0x00CD, 0x00CE,
+    0x00CF, 0x2518, 0x250C, 0x2588, 0x2584, 0x00A6, 0x00CC, 0x2580,
+    // 0xE0-0xFF: the rest of Latin-1's letters and signs
+    0x00D3, 0x00DF, 0x00D4, 0x00D2, 0x00F5, 0x00D5, 0x00B5, 0x00FE,
+    0x00DE, 0x00DA, 0x00DB, 0x00D9, 0x00FD, 0x00DD, 0x00AF, 0x00B4,
+    0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8,
+    0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,
+};
+
 // Windows-1252 0x80-0x9F; 0xA0-0xFF are Latin-1's (the byte's own value).
 // The five unassigned bytes keep their C1 control.
 constexpr char32_t kCp1252High[32] = {
@@ -77,27 +100,26 @@ Inverse make_inverse(CodePage page) {
 
 const Inverse& inverse(CodePage page) {
   static const Inverse cp437 = make_inverse(CodePage::Cp437);
+  static const Inverse cp850 = make_inverse(CodePage::Cp850);
   static const Inverse cp1252 = make_inverse(CodePage::Cp1252);
-  return page == CodePage::Cp437 ? cp437 : cp1252;
+  switch (page) {
+    case CodePage::Cp437:
+      return cp437;
+    case CodePage::Cp850:
+      return cp850;
+    case CodePage::Cp1252:
+    case CodePage::Latin1:  // codepage_byte takes Latin-1 without a table
+      break;
+  }
+  return cp1252;
 }
 
 }  // namespace
 
-const char* codepage_name(CodePage page) {
-  switch (page) {
-    case CodePage::Cp437:
-      return "code page 437";
-    case CodePage::Cp1252:
-      return "Windows-1252";
-    case CodePage::Latin1:
-      return "Latin-1";
-  }
-  return "";
-}
-
 char32_t codepage_char(CodePage page, uint8_t byte) {
   if (byte < 0x80) return byte;
   if (page == CodePage::Cp437) return kCp437[byte];
+  if (page == CodePage::Cp850) return kCp850High[byte - 0x80];
   if (page == CodePage::Latin1) return byte;
   return byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
 }
@@ -110,6 +132,20 @@ int cp437_glyph_byte(char32_t ch) {
     if (kCp437[byte] == ch) return byte;
   }
   return -1;
+}
+
+const char* codepage_name(CodePage page) {
+  switch (page) {
+    case CodePage::Cp437:
+      return "cp437";
+    case CodePage::Cp850:
+      return "cp850";
+    case CodePage::Cp1252:
+      return "cp1252";
+    case CodePage::Latin1:
+      return "latin1";
+  }
+  return "cp437";
 }
 
 int codepage_byte(CodePage page, char32_t ch) {

@@ -5,12 +5,16 @@
 #
 #   tools/setup.sh           what building the program needs (cmake, ninja, g++)
 #   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
-#                            Benchmark, tmux, gnumeric and LibreOffice's Calc
-#                            without a desktop (real spreadsheet programs read
-#                            the files Trawlex writes and write files it reads:
-#                            tests/interop), clang and clang-format (the clang
-#                            build and the format check), man and groff (the
-#                            install test reads the man page)
+#                            Benchmark, tmux, clang and clang-format (the
+#                            clang build and the format check), man and groff
+#                            (the install test reads the man page), and the
+#                            real programs that read and write the files
+#                            Trawlex reads and writes (tests/interop):
+#                            gnumeric's ssconvert, LibreOffice's Calc without
+#                            a desktop and its dBASE driver, python3-dbf,
+#                            python3-dbfread, libwps-tools, node and npm, and
+#                            with npm the package xlsx (SheetJS) at a fixed
+#                            version into build-node/ of the tree
 set -euo pipefail
 
 need=()
@@ -31,6 +35,12 @@ if [ "${1:-}" = --tests ]; then
   have_cmd clang-format || need+=(clang-format)
   have_cmd man || need+=(man-db)
   have_cmd groff || need+=(groff-base)
+  have_pkg libreoffice-base-drivers || need+=(libreoffice-base-drivers)
+  have_pkg python3-dbf || need+=(python3-dbf)
+  have_pkg python3-dbfread || need+=(python3-dbfread)
+  have_cmd wks2csv || need+=(libwps-tools)
+  have_cmd node || need+=(nodejs)
+  have_cmd npm || need+=(npm)
 elif [ -n "${1:-}" ]; then
   echo "usage: tools/setup.sh [--tests]" >&2
   exit 2
@@ -45,4 +55,14 @@ if ((${#need[@]})); then
   $sudo apt-get "${lock[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock[@]}" install -y -qq \
     --no-install-recommends "${need[@]}"
+fi
+
+# SheetJS, pinned: the tests find it in build-node/node_modules.
+if [ "${1:-}" = --tests ]; then
+  xlsx=xlsx@0.18.5
+  node_dir="$(cd "$(dirname "$0")/.." && pwd)/build-node"
+  if ! grep -qs '"version": "0.18.5"' "$node_dir/node_modules/xlsx/package.json"; then
+    echo "tools/setup.sh: installing $xlsx into $node_dir"
+    npm install --prefix "$node_dir" --no-audit --no-fund --loglevel=error "$xlsx"
+  fi
 fi

@@ -43,19 +43,23 @@ TEST(Startup, UncreatableScratchFileIsFatal) {
   EXPECT_EQ(r.stderr_text, "\r\nTrawlex: can't create tmp file /nonexistent/dir/trwl.tmp\r\n");
 }
 
-// The options reach the Report File's settings; the status text shows them.
+// The options reach the Report File's settings; the status text shows them
+// (a worksheet or a table with the page its text is read in).
 TEST(Startup, FormatOptionsChooseFormatAndPageLength) {
+  constexpr const char* kWks = "tests/fixtures/interop/wks/quattro-write_L1.wks";
+  constexpr const char* kDbf = "tests/fixtures/interop/dbf/wps-write.dbf";
   struct Case {
     std::vector<std::string> options;
     const char* status;
+    const char* file = "examples/sales.prn";
   } cases[] = {
       {{}, "(flat:66), Page 1"},
       {{"-pl20"}, "(flat:20), Page 1"},
       {{"-flt"}, "(flat:66), Page 1"},
-      {{"-wks"}, "(wks:0), Page 1"},
-      {{"-wks", "-pl20"}, "(wks:20), Page 1"},
-      {{"-dbf", "-wks"}, "(dbf:0), Page 1"},
-      {{"-wksdbf"}, "(dbf:0), Page 1"},
+      {{"-wks"}, "(wks:0:cp850), Page 1", kWks},
+      {{"-wks", "-pl20"}, "(wks:20:cp850), Page 1", kWks},
+      {{"-dbf", "-wks"}, "(dbf:0:cp850), Page 1", kDbf},
+      {{"-wksdbf"}, "(dbf:0:cp850), Page 1", kDbf},
       {{"-csv"}, "(csv:0:,), Page 1"},
       {{"-csv;"}, "(csv:0:;), Page 1"},
       {{"-fxl80"}, "(fixed:0:80), Page 1"},
@@ -67,13 +71,15 @@ TEST(Startup, FormatOptionsChooseFormatAndPageLength) {
     for (const std::string& o : c.options) label += o + " ";
     SCOPED_TRACE(label);
     // A short relative name keeps the title whole wherever the clone lives.
+    const std::string path = std::string(TRAWLEX_SOURCE_DIR) + "/" + c.file;
+    const size_t slash = path.rfind('/');
     TrawlexRun run;
-    run.cwd = std::string(TRAWLEX_SOURCE_DIR) + "/examples";
+    run.cwd = path.substr(0, slash);
     run.args = c.options;
-    run.args.push_back("sales.prn");
+    run.args.push_back(path.substr(slash + 1));
     TrawlexResult r = run_trawlex(run);
     EXPECT_EQ(r.status, 3);
-    EXPECT_THAT(r.line(0), HasSubstr(std::string("sales.prn ") + c.status));
+    EXPECT_THAT(r.line(0), HasSubstr(path.substr(slash + 1) + " " + c.status));
   }
 }
 

@@ -82,9 +82,16 @@ TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
   type(fixed_file + "\r\r8\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Fixed), 1);
   EXPECT_EQ(journal.back(), "Fxl\t" + fixed_file + " 0 8");
-  type(fixed_file + "\r\r");
+  const std::string table =
+      std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/dbf/wps-write.dbf";
+  type(table + "\r\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dbf), 1);
-  EXPECT_EQ(journal.back(), "Dbf\t" + fixed_file + " 0");
+  EXPECT_EQ(journal.back(), "Dbf\t" + table + " 0");
+  const std::string sheet =
+      std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/wks/quattro-write_L1.wks";
+  type(sheet + "\r20\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Wks), 1);
+  EXPECT_EQ(journal.back(), "Wks\t" + sheet + " 20");
   const std::string dif_file = write_file(
       "data.dif",
       "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,1\r\n\"\"\r\nTUPLES\r\n0,1\r\n\"\"\r\nDATA\r\n0,0\r\n"

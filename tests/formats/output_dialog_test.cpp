@@ -69,6 +69,73 @@ TEST_F(OutputDialog, DelimiterIsTheFirstCharacterTyped) {
   EXPECT_EQ(dir_.read("semi.csv"), "\"alpha\";1.234\r\n\"beta\";\"\"\r\n\"gamma\";5.678\r\n\x1a");
 }
 
+// The number of records a dBASE III table's header counts.
+long dbf_count(const std::string& bytes) {
+  long n = 0;
+  for (int k = 7; k >= 4; --k) n = n << 8 | static_cast<uint8_t>(bytes[k]);
+  return n;
+}
+
+TEST_F(OutputDialog, DbaseVersionAndWhatToDoWithAnExistingTable) {
+  // 4 is no answer: the question waits for 2 or 3.
+  TrawlexResult r = run("<F3><F4>t.dbf<Enter>4");
+  EXPECT_THAT(r.line(0), HasSubstr("dBASE II (2) or dBASE III (3):"));
+  run("<F3><F4>t.dbf<Enter>43");
+  const std::string made = dir_.read("t.dbf");
+  ASSERT_EQ(made[0], 3);
+  EXPECT_EQ(dbf_count(made), 3);
+
+  r = run("<F3><F4>t.dbf<Enter>3");
+  EXPECT_THAT(r.line(0), HasSubstr("t.dbf exists: (A)ppend,(R)eplace,(C)reate:"));
+  run("<F3><F4>t.dbf<Enter>3x<Esc>");
+  EXPECT_EQ(dir_.read("t.dbf"), made) << "Esc leaves the table as it was";
+  run("<F3><F4>t.dbf<Enter>3A");
+  EXPECT_EQ(dbf_count(dir_.read("t.dbf")), 6);
+  EXPECT_EQ(dir_.read("t.dbf").size(), made.size() + 3 * 15);
+  run("<F3><F4>t.dbf<Enter>3r");
+  EXPECT_EQ(dir_.read("t.dbf").size(), made.size());
+  EXPECT_EQ(dbf_count(dir_.read("t.dbf")), 3);
+  run("<F3><F4>t.dbf<Enter>3c");
+  EXPECT_EQ(dir_.read("t.dbf").substr(4), made.substr(4));
+}
+
+TEST_F(OutputDialog, ATableThatDoesNotTakeTheRegion) {
+  dir_.write("text.dbf", "no table");
+  run("<F3><F4>two.dbf<Enter>2");
+  const std::string two = dir_.read("two.dbf");
+  ASSERT_EQ(two[0], 2);
+  struct Case {
+    const char* file;
+    const char* keys;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"text.dbf", "3a", "trawlex: text.dbf is not a valid DBF file"},
+      {"two.dbf", "3a", "trawlex: two.dbf is a dBASE II file"},
+      {"two.dbf", "3r", "trawlex: two.dbf is a dBASE II file"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = dir_.read(c.file);
+    const TrawlexResult r = run(std::string("<F3><F4>") + c.file + "<Enter>" + c.keys + "<Esc>");
+    EXPECT_THAT(r.stderr_text, HasSubstr(c.message)) << c.file;
+    EXPECT_EQ(dir_.read(c.file), before) << c.file << ": left as it was";
+  }
+  run("<F3><F4>three.dbf<Enter>3");
+  const TrawlexResult r = run("<F3><F4>three.dbf<Enter>2a<Esc>");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: three.dbf is a dBASE III file"));
+
+  // More columns than the table has fields: the first ones are saved, and
+  // the user is told.
+  dir_.write("one.prn", "x\r\ny\r\n");
+  TrawlexRun one;
+  one.cwd = dir_.path();
+  one.keys = "<F3><F1>one.prn<Enter><Enter><Esc><F8><F1><F3><F4>one.dbf<Enter>3";
+  run_trawlex(one);
+  const TrawlexResult wide = run("<F3><F4>one.dbf<Enter>3a<Esc>");
+  EXPECT_THAT(wide.stderr_text, HasSubstr("trawlex: Data saved in one.dbf was truncated"));
+  EXPECT_EQ(dbf_count(dir_.read("one.dbf")), 5);
+}
+
 TEST(OutputWithoutPick, IsRefused) {
   ScratchDir dir;
   TrawlexRun r;

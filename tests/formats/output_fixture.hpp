@@ -64,7 +64,26 @@ class OutputFixture : public ::testing::Test {
   // fresh file; returns the writer's result and the file's bytes. The
   // characters it wrote as "?" are in unmapped_ (missing in unmapped_page_).
   int write(OutputWriter writer, OutputRequest request, std::string* bytes) {
-    request.fd = ::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    return write_file(writer, request, bytes, O_WRONLY | O_CREAT | O_TRUNC);
+  }
+  // The same into the file as it is, open for reading and writing (a table
+  // appended to), which must exist.
+  int write_existing(OutputWriter writer, OutputRequest request, std::string* bytes) {
+    return write_file(writer, request, bytes, O_RDWR);
+  }
+
+  static OutputRequest region(int last_column, int last_row) {
+    OutputRequest r;
+    r.first_column = 0;
+    r.first_row = 0;
+    r.last_column = last_column;
+    r.last_row = last_row;
+    return r;
+  }
+
+ private:
+  int write_file(OutputWriter writer, OutputRequest request, std::string* bytes, int flags) {
+    request.fd = ::open(path().c_str(), flags, 0644);
     EXPECT_GE(request.fd, 0);
     std::vector<char> line(kOutputLineSize);
     std::vector<char> conversion(kOutputConversionSize);
@@ -90,16 +109,6 @@ class OutputFixture : public ::testing::Test {
     return result;
   }
 
-  static OutputRequest region(int last_column, int last_row) {
-    OutputRequest r;
-    r.first_column = 0;
-    r.first_row = 0;
-    r.last_column = last_column;
-    r.last_row = last_row;
-    return r;
-  }
-
- private:
   static inline std::string store_dir_;
 
  protected:

@@ -46,8 +46,9 @@ std::string program_name(Program p) { return p == Program::Gnumeric ? "gnumeric"
 // How a case is named in the test list (not as its bytes).
 void PrintTo(const Case& c, std::ostream* os) { *os << program_name(c.program) << " " << c.format; }
 
-bool have(Program p) {
-  return p == Program::Gnumeric ? interop::have_ssconvert() : interop::have_soffice();
+std::string missing(Program p) {
+  return interop::real_program_missing(p == Program::Gnumeric ? interop::RealProgram::Gnumeric
+                                                              : interop::RealProgram::LibreOffice);
 }
 
 // The cells a table's date texts get from gnumeric's CSV import: serials.
@@ -124,10 +125,8 @@ Comparison programs_read(Program p, const std::string& format, const std::string
 class DifSylk : public ::testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    if (!have(GetParam().program)) {
-      GTEST_SKIP() << program_name(GetParam().program)
-                   << " is not installed (tools/setup.sh --tests installs it)";
-    }
+    const std::string why = missing(GetParam().program);
+    if (!why.empty()) GTEST_SKIP() << why;
   }
 
   // Runs Trawlex in the scratch directory with `args` and `keys`; no alert
@@ -154,13 +153,13 @@ class DifSylk : public ::testing::TestWithParam<Case> {
   // given), or of a DIF.
   Table csv_cells(const std::string& name, interop::TextCells* texts = nullptr) {
     std::string error;
-    const Table t = interop::table_of_csv(interop::read_file(dir_.file(name)), &error, texts);
+    const Table t = interop::table_of_csv(read_file(dir_.file(name)), &error, texts);
     EXPECT_EQ(error, "") << name;
     return t;
   }
   Table dif_cells(const std::string& name) {
     std::string error;
-    const Table t = interop::table_of_dif(interop::read_file(dir_.file(name)), &error);
+    const Table t = interop::table_of_dif(read_file(dir_.file(name)), &error);
     EXPECT_EQ(error, "") << name;
     return t;
   }

@@ -95,6 +95,15 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   run([] { output_region(app().paste, ReportFormat::Fixed); });
   type(flat + "\r");
   run([] { output_region(app().paste, ReportFormat::Flat); });
+  const std::string wks = path("o.wk1");
+  const std::string dbf = path("o.dbf");
+  type(wks + "\r");
+  run([] { output_region(app().paste, ReportFormat::Wks); });
+  // dBASE: the version, then (the file existing) the mode.
+  type(dbf + "\r3");
+  run([] { output_region(app().paste, ReportFormat::Dbf); });
+  type(dbf + "\r3a");
+  run([] { output_region(app().paste, ReportFormat::Dbf); });
   const std::string dif = path("o.dif");
   const std::string sylk = path("o.slk");
   type(dif + "\r");
@@ -106,6 +115,9 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
                            "Csv\t-1 -1 -1 1 " + csv + " ;",
                            "Fxl\t-1 -1 -1 1 " + fxl + " " + std::to_string(width),
                            "Flt\t-1 -1 -1 1 " + flat,
+                           "Wks\t-1 -1 -1 1 " + wks,
+                           "Dbf\t-1 -1 -1 1 " + dbf + " 3 C",
+                           "Dbf\t-1 -1 -1 1 " + dbf + " 3 A",
                            "Dif\t-1 -1 -1 1 " + dif,
                            "Slk\t-1 -1 -1 1 " + sylk,
                        }));

@@ -14,6 +14,8 @@
 
 #include "formats/format_table.hpp"
 #include "report_fixture.hpp"
+#include "screen/input_hooks.hpp"
+#include "screen/keyboard.hpp"
 
 namespace {
 
@@ -53,6 +55,70 @@ Bytes well_formed(Gen& g) {
     if (g.chance(5)) b += "\f";
   }
   return b;
+}
+
+std::string le16(int w) {
+  return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)};
+}
+
+// A worksheet: widths, then rows of numbers and labels of every kind.
+Bytes worksheet(Gen& g) {
+  auto record = [](int opcode, const Bytes& body) {
+    return le16(opcode) + le16(static_cast<int>(body.size())) + body;
+  };
+  Bytes b = record(0, le16(0x0406)) + record(6, Bytes(8, '\0'));
+  for (int c = 0; c < 20; ++c)
+    b += record(8, le16(c) + Bytes(1, static_cast<char>(g.range(0, 255))));
+  const int rows = g.range(10, 300);
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < g.range(1, 12); ++c) {
+      const Bytes where = Bytes(1, static_cast<char>(g.byte())) + le16(c) + le16(r);
+      Bytes value(8, '\0');
+      for (char& v : value) v = g.byte();
+      switch (g.range(0, 3)) {
+        case 0:
+          b += record(14, where + value);
+          break;
+        case 1:
+          b += record(13, where + value.substr(0, 2));
+          break;
+        case 2:
+          b += record(16, where + value + "formula");
+          break;
+        default:
+          b += record(15, where + Bytes(1, "'\"^\\"[g.range(0, 3)]) +
+                              Bytes(static_cast<size_t>(g.range(0, 300)), 'L') + Bytes(1, '\0'));
+      }
+    }
+  }
+  return b + record(1, "");
+}
+
+// A dBASE III table of fields of every type.
+Bytes table(Gen& g) {
+  const int fields = g.range(1, 40);
+  Bytes descriptors;
+  int length = 1;
+  for (int f = 0; f < fields; ++f) {
+    Bytes d(32, '\0');
+    d.replace(0, 5, "FIELD");
+    d[11] = "CNLDM"[g.range(0, 4)];
+    d[16] = static_cast<char>(g.range(0, 255));
+    length += static_cast<uint8_t>(d[16]);
+    descriptors += d;
+  }
+  const int records = g.range(0, 400);
+  Bytes b(32, '\0');
+  b[0] = 3;
+  b.replace(4, 2, le16(records));
+  b.replace(8, 2, le16(32 * fields + 33));
+  b.replace(10, 2, le16(length));
+  b += descriptors + "\r";
+  for (int r = 0; r < records; ++r) {
+    b += g.chance(10) ? '*' : ' ';
+    for (int k = 1; k < length; ++k) b += g.chance(50) ? static_cast<char>('0' + k % 10) : g.byte();
+  }
+  return b + "\x1a";
 }
 
 // A DIF file and a SYLK file to damage: numbers and strings with quotes,
@@ -206,6 +272,8 @@ const std::vector<FileCase>& file_cases() {
          return b;
        }},
       {"damaged report", [](Gen& g) { return mutated(g, well_formed(g)); }},
+      {"damaged worksheet", [](Gen& g) { return mutated(g, worksheet(g)); }},
+      {"damaged table", [](Gen& g) { return mutated(g, table(g)); }},
       {"damaged DIF", [](Gen& g) { return g.chance(20) ? dif_like(g) : mutated(g, dif_like(g)); }},
       {"damaged SYLK",
        [](Gen& g) { return g.chance(20) ? sylk_like(g) : mutated(g, sylk_like(g)); }},
@@ -229,7 +297,10 @@ const FormatCase kFormats[] = {
     {"CSV -pl0", ReportFormat::Csv, 0, 0},       {"DIF", ReportFormat::Dif, 0, 0},
     {"DIF -pl7", ReportFormat::Dif, 7, 0},       {"DIF default", ReportFormat::Dif, -1, 0},
     {"SYLK", ReportFormat::Sylk, 0, 0},          {"SYLK -pl7", ReportFormat::Sylk, 7, 0},
-    {"SYLK default", ReportFormat::Sylk, -1, 0},
+    {"SYLK default", ReportFormat::Sylk, -1, 0}, {"WKS", ReportFormat::Wks, -1, 0},
+    {"WKS -pl0", ReportFormat::Wks, 0, 0},       {"WKS -pl7", ReportFormat::Wks, 7, 0},
+    {"DBF", ReportFormat::Dbf, -1, 0},           {"DBF -pl0", ReportFormat::Dbf, 0, 0},
+    {"DBF -pl3", ReportFormat::Dbf, 3, 0},
 };
 
 const uint32_t kSeeds[] = {11, 12, 13};
@@ -290,6 +361,17 @@ int page_through(const std::string& what, size_t size) {
 
 TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
   const FileCase& file = file_cases()[GetParam()];
+  // A key for each message about a damaged worksheet or table, typed when
+  // the message waits for one.
+  const auto macro_executing = input_hooks().macro_executing;
+  input_hooks().macro_executing = [] {
+    input_inject("x", 1);
+    return 0;
+  };
+  struct Restore {
+    int (*hook)();
+    ~Restore() { input_hooks().macro_executing = hook; }
+  } restore{macro_executing};
   for (const uint32_t seed : kSeeds) {
     Gen g(seed);
     const Bytes bytes = file.make(g);

@@ -39,7 +39,7 @@ std::string bytes(std::initializer_list<int> list) {
 
 TEST(CodePage, TablesAndTheirInverses) {
   for (int b = 0x80; b < 0x100; ++b) {
-    for (CodePage page : {CodePage::Cp437, CodePage::Cp1252, CodePage::Latin1}) {
+    for (CodePage page : {CodePage::Cp437, CodePage::Cp850, CodePage::Cp1252, CodePage::Latin1}) {
       const char32_t ch = codepage_char(page, static_cast<uint8_t>(b));
       EXPECT_EQ(codepage_byte(page, ch), b) << b;
     }
@@ -55,6 +55,9 @@ TEST(CodePage, TablesAndTheirInverses) {
       {CodePage::Cp437, 0x10, 0x10},    {CodePage::Cp1252, 0x80, U'€'},
       {CodePage::Cp1252, 0x8A, U'Š'},   {CodePage::Cp1252, 0xE9, U'é'},
       {CodePage::Cp1252, 0x81, 0x0081},  // unassigned: its C1 control
+      {CodePage::Cp850, 0x82, U'é'},    {CodePage::Cp850, 0x9D, U'Ø'},
+      {CodePage::Cp850, 0xB0, U'░'},    {CodePage::Cp850, 0xD5, U'ı'},
+      {CodePage::Cp850, 0xE1, U'ß'},    {CodePage::Cp850, 0xFF, 0x00A0},
       {CodePage::Latin1, 0x80, 0x0080}, {CodePage::Latin1, 0xE9, U'é'},
   };
   for (const Case& c : cases) {
