@@ -6,13 +6,17 @@
 #   - the time to page 1 and to the last page (Pag to its number), headless
 #     and through tmux (an 80x25 pane), beside `wc -l` and `less` (G) on
 #     the same file;
-#   - Fnd of a text on the last page, beside `grep -c -F` of it;
+#   - Fnd of a text on the last page, beside `grep -c -F` of it: on the
+#     report freshly opened (cold: Fnd scans the pages it passes) and after
+#     it has been paged to its end once (warm: every page indexed; the time
+#     of eight Fnd, each from page 1, less that of the paging, over eight);
 #   - the peak RSS of the runs;
 # checks what the runs showed (the last page's number in the status text,
 # the cursor on the text found) and compares the figures with the targets:
 #   page 1 of 200 MB within 1.5x the time for 100 KB;
 #   the last page of 200 MB within 15x `wc -l`, and in tmux within 1.5x the
-#   headless time; Fnd within 3x `grep -F`; RSS at 1 GB within 32 MB.
+#   headless time; Fnd within 3x `grep -F` (cold and warm); RSS at 1 GB
+#   within 32 MB.
 # Headless times are the best of a few runs (one for 1 GB), each from the
 # program's start to its end; tmux times are from the key that starts the
 # command to the pane showing its result, polled every few milliseconds.
@@ -172,6 +176,24 @@ run_size() {
     say "FAIL $label: Fnd of the text on the last page shows: $(head -1 "$WORK/dump")"
     FAILS=$((FAILS + 1))
   fi
+  # warm: paged to the end and back to page 1, then Fnd eight times, each
+  # from page 1 again.
+  local hw hb
+  printf '%s%s\r%s1\r' "$F7" "$pages" "$F7" > "$WORK/keys-back"
+  cp "$WORK/keys-back" "$WORK/keys-warm"
+  for _ in 1 2 3 4 5 6 7 8; do
+    printf '%s%s%s%s1\r' "$F5" "$MARK" "$RIGHT" "$F7" >> "$WORK/keys-warm"
+  done
+  printf '%s%s%sx' "$F5" "$MARK" "$RIGHT" >> "$WORK/keys-warm"
+  printf '%s%s%sx' "$F5" "$MARK" "$RIGHT" >> "$WORK/keys-back"
+  hb=$(best $runs "$WORK/keys-back" "${PROGRAM[@]}" "$file")
+  hw=$(best $runs "$WORK/keys-warm" "${PROGRAM[@]}" "$file")
+  if ! head -1 "$WORK/dump" | grep -qF "Page $pages " || ! grep -qF "$MARK" "$WORK/dump"; then
+    say "FAIL $label: Fnd after paging to the end shows: $(head -1 "$WORK/dump")"
+    FAILS=$((FAILS + 1))
+  fi
+  local hfw=$(((hw - hb) / 8))
+  [ "$hfw" -lt 0 ] && hfw=0
   local rss_mb=$(((rss_l > rss_f ? rss_l : rss_f) / 1024))
   local wc gr
   wc=$(best 3 /dev/null wc -l "$file")
@@ -208,10 +230,11 @@ run_size() {
     lg=$(ms "$s" "$e")
     T kill-session -t "less$label"
   fi
-  ROWS+=("$(printf '%-6s %6s %7s | %6s %6s %6s %6s | %6s %6s %6s | %6s %6s | %4s' \
+  ROWS+=("$(printf '%-6s %6s %7s | %6s %6s %6s %6s | %6s %6s %6s | %6s %6s %6s | %4s' \
     "$label" "$((bytes / 1000000))" "$pages" "$h1" "$t1" "$hl" "$tl" "$wc" "$l1" "$lg" \
-    "$hf" "$gr" "$rss_mb")")
+    "$hf" "$hfw" "$gr" "$rss_mb")")
   eval "H1_$label=$h1 HL_$label=$hl TL_$label=$tl WC_$label=$wc HF_$label=$hf GR_$label=$gr"
+  eval "HW_$label=$hfw"
   eval "RSS_$label=$rss_mb"
   rm -f "$file"
 }
@@ -224,10 +247,11 @@ done
 echo
 echo "Times in ms: page 1 and the last page (Pag to its number) from the program's"
 echo "start, headless and in tmux; wc -l; less to its first screen and then G; Fnd"
-echo "from the program's start to the text found on the last page; grep -c -F of it."
+echo "from the program's start to the text found on the last page (cold), and one"
+echo "Fnd from page 1 of a report paged to its end before (warm); grep -c -F of it."
 echo "RSS: the most of the headless runs, MB."
-printf '%-6s %6s %7s | %6s %6s %6s %6s | %6s %6s %6s | %6s %6s | %4s\n' \
-  file MB pages page1 tmux last tmux "wc -l" less less-G Fnd grep RSS
+printf '%-6s %6s %7s | %6s %6s %6s %6s | %6s %6s %6s | %6s %6s %6s | %4s\n' \
+  file MB pages page1 tmux last tmux "wc -l" less less-G Fnd warm grep RSS
 for r in "${ROWS[@]}"; do echo "$r"; done
 
 # The targets.
@@ -244,7 +268,8 @@ if [ -n "${H1_200MB:-}" ]; then
   verdict "last page of 200 MB within 15x wc -l (ms)" "$HL_200MB" "$(awk -v a="$WC_200MB" 'BEGIN { print a * 15 }')"
   [ "$TL_200MB" != "-" ] &&
     verdict "last page of 200 MB in tmux within 1.5x headless (ms)" "$TL_200MB" "$(awk -v a="$HL_200MB" 'BEGIN { print a * 1.5 }')"
-  verdict "Fnd on 200 MB within 3x grep -F (ms)" "$HF_200MB" "$(awk -v a="$GR_200MB" 'BEGIN { print a * 3 }')"
+  verdict "Fnd on 200 MB freshly opened within 3x grep -F (ms)" "$HF_200MB" "$(awk -v a="$GR_200MB" 'BEGIN { print a * 3 }')"
+  verdict "Fnd on 200 MB paged to its end before within 3x grep -F (ms)" "$HW_200MB" "$(awk -v a="$GR_200MB" 'BEGIN { print a * 3 }')"
 fi
 if [ -n "${RSS_1000MB:-}" ]; then
   verdict "RSS at 1 GB within 32 MB" "$RSS_1000MB" 32

@@ -21,21 +21,31 @@ bool needs_expansion(const char* text, int count) {
 // Counts the non-blank positions of one line into the histogram. Counters
 // stop at their greatest value instead of wrapping. Every line of every
 // page a scan passes comes through here, so the line goes in pieces of 16
-// positions copied aside, which the compiler counts all at once.
+// positions, which the compiler counts all at once; a line of 16 or more
+// ends with the piece of its last 16 positions, where those counted already
+// are left out.
 void count_line(uint16_t* histogram, const char* text, int length) {
-  const auto count = [](uint16_t& h, char c) {
-    h = static_cast<uint16_t>(h + ((c != ' ') & (h != 0xFFFF)));
-  };
-  int j = 0;
-  for (; j + 16 <= length; j += 16) {
+  const auto count_piece = [](uint16_t* at, const char* text_at, int from) {
     char piece[16];
     uint16_t counts[16];
-    std::memcpy(piece, text + j, sizeof piece);
-    std::memcpy(counts, histogram + j, sizeof counts);
-    for (int k = 0; k < 16; ++k) count(counts[k], piece[k]);
-    std::memcpy(histogram + j, counts, sizeof counts);
+    std::memcpy(piece, text_at, sizeof piece);
+    std::memcpy(counts, at, sizeof counts);
+    for (int k = 0; k < 16; ++k) {
+      counts[k] = static_cast<uint16_t>(counts[k] +
+                                        ((piece[k] != ' ') & (counts[k] != 0xFFFF) & (k >= from)));
+    }
+    std::memcpy(at, counts, sizeof counts);
+  };
+  if (length < 16) {
+    for (int j = 0; j < length; ++j) {
+      histogram[j] =
+          static_cast<uint16_t>(histogram[j] + ((text[j] != ' ') & (histogram[j] != 0xFFFF)));
+    }
+    return;
   }
-  for (; j < length; ++j) count(histogram[j], text[j]);
+  int j = 0;
+  for (; j + 16 <= length; j += 16) count_piece(histogram + j, text + j, 0);
+  if (j < length) count_piece(histogram + length - 16, text + length - 16, j - (length - 16));
 }
 
 // Counts the first `length` characters of `text` (expanding tabs and NULs

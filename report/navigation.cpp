@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
@@ -13,6 +14,8 @@
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
+#include "storage/buffered_file.hpp"
+#include "storage/keyed_index.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
 #include "ui/journal.hpp"
@@ -199,6 +202,193 @@ bool user_stops(std::string_view pattern, bool forward, int64_t* last_look) {
   return false;
 }
 
+// ---- Looking at the bytes first ----
+//
+// Searching forwards from the page after the current one, Fnd first looks
+// for the text in the file's bytes, where the format's lines are their
+// bytes (ReaderRow::text_in_bytes): pages whose bytes cannot hold it are
+// passed over without reading their lines, and only the page where the
+// bytes hold it is loaded and searched line by line. A place in the bytes
+// that is no match in a line (the text across two lines, past a line's
+// 2000 characters) only costs that page's search. Pages not scanned before
+// are scanned up to that page (to the end when no page holds the text), in
+// long stretches.
+
+// The text as the bytes are searched for it: the place of its anchor, the
+// character looked for first (in both cases for a letter).
+struct ByteSearch {
+  std::string_view text;
+  int anchor = 0;
+  char small = 0;
+  char capital = 0;
+  bool blank = false;  // the text holds a blank: tabs and NULs show as blanks
+};
+
+bool is_letter(char c) { return lower(c) != upper(c); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether Fnd may look at the bytes for `text`, and how. The anchor is the
+// first sign in the text, else its first letter, else its first digit.
+bool byte_search_for(const ReportFile& file, std::string_view text, ByteSearch* bs) {
+  if (file.memory.active || text.empty()) return false;
+  if (!report_reader(file, file.descriptor.format).text_in_bytes) return false;
+  int anchor = -1;
+  int rank = 4;  // a sign before a letter before a digit before a blank
+  bs->blank = false;
+  for (int k = 0; k < static_cast<int>(text.size()); ++k) {
+    const char c = text[k];
+    if (c < 0x20 || c > 0x7E) return false;
+    if (c == ' ') bs->blank = true;
+    const int r = c == ' ' ? 4 : is_digit(c) ? 3 : is_letter(c) ? 2 : 1;
+    if (r < rank) {
+      rank = r;
+      anchor = k;
+    }
+  }
+  if (anchor < 0) return false;  // blanks only
+  bs->text = text;
+  bs->anchor = anchor;
+  bs->small = lower(text[anchor]);
+  bs->capital = upper(text[anchor]);
+  return true;
+}
+
+// The first place in bytes[0, count) where the text may begin: its
+// characters there (letters in either case), or a tab or NUL when the text
+// holds a blank; -1 when there is none.
+int64_t find_in_bytes(const char* bytes, int count, const ByteSearch& bs) {
+  const int length = static_cast<int>(bs.text.size());
+  int found = -1;
+  if (bs.blank) {
+    const void* tab = std::memchr(bytes, '\t', count);
+    const void* nul = std::memchr(bytes, '\0', count);
+    for (const void* at : {tab, nul}) {
+      if (at == nullptr) continue;
+      const int k = static_cast<int>(static_cast<const char*>(at) - bytes);
+      found = found < 0 ? k : std::min(found, k);
+    }
+  }
+  // Anchors lie at anchor .. count - length + anchor (and no later than a
+  // tab or NUL found).
+  const std::string_view all(bytes, static_cast<size_t>(count));
+  const int first = bs.anchor;
+  int last = count - length + bs.anchor;
+  if (found >= 0) last = std::min(last, found + bs.anchor);
+  int at_small = next_of(all, bs.small, first, last, true);
+  int at_capital = bs.capital != bs.small ? next_of(all, bs.capital, first, last, true) : -1;
+  while (at_small >= 0 || at_capital >= 0) {
+    const int at = at_small < 0     ? at_capital
+                   : at_capital < 0 ? at_small
+                                    : std::min(at_small, at_capital);
+    const int start = at - bs.anchor;
+    bool same = true;
+    for (int k = 0; k < length && same; ++k) same = lower(bytes[start + k]) == lower(bs.text[k]);
+    if (same) return found >= 0 ? std::min(found, start) : start;
+    if (at == at_small) at_small = next_of(all, bs.small, at + 1, last, true);
+    if (at == at_capital) at_capital = next_of(all, bs.capital, at + 1, last, true);
+  }
+  return found;
+}
+
+// Bytes searched between two looks at the keyboard; bytes read at once;
+// bytes of the pages scanned at once, well within what the buffered file
+// keeps, so that the search of the pages just scanned finds their bytes in
+// its buffers.
+constexpr uint64_t kStretchBytes = 8 << 20;
+constexpr int kChunkBytes = 64 << 10;
+constexpr uint64_t kScanBytes = 1 << 20;
+
+// Searches the Report File's bytes from *from to `end` (or the end of the
+// file) for at most kStretchBytes: the offset of the first place that may
+// begin the text; -1 when `end` or the end of the file came first, *from
+// then being where a search of the bytes after `end` goes on; -2 when the
+// stretch ended first, *from being where to go on. Raises -10 when the file
+// cannot be read.
+int64_t bytes_find(const ReportFile& file, uint64_t* from, uint64_t end, const ByteSearch& bs) {
+  static std::vector<char> buffer;
+  const int keep_max = static_cast<int>(bs.text.size()) - 1;
+  buffer.resize(static_cast<size_t>(kChunkBytes + keep_max));
+  const int handle = file.descriptor.handle;
+  if (bf_seek(handle, static_cast<int64_t>(*from), 0) < 0) raise_error(kErrWorkFileIo);
+  uint64_t base = *from;  // the offset of buffer[0]
+  int have = 0;
+  uint64_t read = 0;
+  for (;;) {
+    const uint64_t left = end - std::min(end, base + static_cast<uint64_t>(have));
+    const int n = bf_read(handle, buffer.data() + have,
+                          static_cast<int>(std::min<uint64_t>(kChunkBytes, left)));
+    if (n < 0) raise_error(kErrWorkFileIo);
+    have += n;
+    const int64_t at = find_in_bytes(buffer.data(), have, bs);
+    if (at >= 0) return static_cast<int64_t>(base) + at;
+    const int keep = std::min(have, keep_max);
+    std::memmove(buffer.data(), buffer.data() + have - keep, static_cast<size_t>(keep));
+    base += static_cast<uint64_t>(have - keep);
+    have = keep;
+    *from = base;
+    if (n == 0) return -1;
+    read += static_cast<uint64_t>(n);
+    if (read >= kStretchBytes) return -2;
+  }
+}
+
+// The offset where `page` begins, when it is known.
+bool page_start(const ReportFile& file, int page, uint64_t* offset) {
+  const int rc = ix_find(file.line_index, offset, line_key(page, 0));
+  if (rc < 0) raise_error(rc);
+  return rc == 1;
+}
+
+// The last page from `low` on that begins at or before `offset`, of the
+// pages known.
+int page_holding(const ReportFile& file, int low, uint64_t offset) {
+  int lo = low;
+  int hi = std::max(file.descriptor.pages_known - 1, low);
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    uint64_t start = 0;
+    if (page_start(file, mid, &start) && start <= offset) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+// Scans about kScanBytes of pages past those known.
+void scan_on(ReportFile& file, uint64_t known_end) {
+  const int known = file.descriptor.pages_known;
+  const uint64_t average = std::max<uint64_t>(known_end / static_cast<uint64_t>(known), 1);
+  const uint64_t ahead = std::max<uint64_t>(kScanBytes / average, 1);
+  (void)load_page(file, static_cast<int>(
+                            std::min<int64_t>(known + static_cast<int64_t>(ahead), INT32_MAX - 1)));
+}
+
+// The first page from `page` on whose bytes may hold the text: `page` when
+// where it begins is not known; -1 when no page does (all of them scanned);
+// -2 when the user stopped. The bytes of pages known are searched; past
+// them, pages are scanned a stretch at a time and their bytes searched
+// after each.
+int candidate_page(ReportFile& file, const ByteSearch& bs, int page, int64_t* last_look) {
+  uint64_t from = 0;
+  if (!page_start(file, page, &from)) return page;
+  for (;;) {
+    const ReportDescriptor& rd = file.descriptor;
+    const bool all_known = rd.last_page_lines >= 0;
+    uint64_t known_end = UINT64_MAX;
+    if (!all_known && (rd.pages_known <= 0 || !page_start(file, rd.pages_known, &known_end)))
+      return page;
+    const int64_t at = from < known_end ? bytes_find(file, &from, known_end, bs) : -1;
+    if (at >= 0) return page_holding(file, page, static_cast<uint64_t>(at));
+    if (at == -1) {
+      if (all_known) return -1;
+      scan_on(file, known_end);
+    }
+    if (user_stops(bs.text, true, last_look)) return -2;
+  }
+}
+
 // Walks the lines from (page, line), the first candidate at `from`, through
 // the following (or preceding) pages. Each page's lines are read in order
 // through one walk of the LineIndex.
@@ -207,6 +397,8 @@ SearchResult search_pages(ReportArea& area, std::string_view pattern, bool forwa
   ReportFile& file = area.file;
   PageLines lines;
   int64_t last_look = -1;
+  ByteSearch bs;
+  const bool bytes_first = forward && byte_search_for(file, pattern, &bs);
   for (;;) {
     page_lines_load(file, lines);
     while (line >= 0 && line < file.page.lines) {
@@ -223,7 +415,14 @@ SearchResult search_pages(ReportArea& area, std::string_view pattern, bool forwa
       line += forward ? 1 : -1;
       from = forward ? 0 : kLineMax;
     }
-    const int next_page = page + (forward ? 1 : -1);
+    int next_page = page + (forward ? 1 : -1);
+    if (bytes_first) {
+      next_page = candidate_page(file, bs, next_page, &last_look);
+      if (next_page == -2) {
+        if (file.page.page != start_page) (void)load_page(file, start_page);
+        return SearchResult::Stopped;
+      }
+    }
     if (next_page < 0 || !load_page(file, next_page)) {
       (void)load_page(file, start_page);
       return SearchResult::NotFound;

@@ -14,14 +14,23 @@
 
 namespace {
 
-// Indexes (page, line) -> offset; an index failure abandons the command
-// with its own code. Keys arrive in increasing order, each right after the
-// one before it, so the insertion starts at the leaf the last one went to.
-// A key already there (from a scan abandoned half-way) gets the same offset
-// again.
-void index_put(const PageScan& s, int page, int line, uint64_t offset) {
-  const int rc = ix_insert_here(s.file.line_index, offset, line_key(page, line));
+// Puts the keys held into the LineIndex; an index failure abandons the
+// command with its own code. Keys arrive in increasing order, each right
+// after the one before it, so they fill the leaf the last one went to. A key
+// already there (from a scan abandoned half-way) gets the same offset again.
+void index_flush(PageScan& s) {
+  if (s.run_count == 0) return;
+  const int rc = ix_insert_run(s.file.line_index, s.run_offsets, s.run_keys, s.run_count);
+  s.run_count = 0;
   if (rc < 0) raise_error(rc);
+}
+
+// Indexes (page, line) -> offset, held until the run is full.
+void index_put(PageScan& s, int page, int line, uint64_t offset) {
+  if (s.run_count == PageScan::kRunKeys) index_flush(s);
+  s.run_keys[s.run_count] = line_key(page, line);
+  s.run_offsets[s.run_count] = offset;
+  ++s.run_count;
 }
 
 uint64_t file_size_of(const std::string& name) {
@@ -206,6 +215,7 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
 }
 
 bool scan_finish(PageScan& s) {
+  index_flush(s);
   progress_update(s.progress, s.progress.total);
   s.pi.page = s.page;
   s.pi.width = static_cast<int16_t>(s.width);

@@ -20,7 +20,7 @@
 //
 // Nothing global changes before scan_finish, so a scan abandoned by a raised
 // error leaves the Report File state as it was (the index may hold keys of
-// the lines read so far; inserting them again changes nothing).
+// some of the lines read so far; inserting them again changes nothing).
 
 #include <cstdint>
 
@@ -45,6 +45,12 @@ struct PageScan {
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;
   Progress progress;  // the "%i%% read" figure, from the first page to the one asked for
+  // Keys of lines found and not yet in the LineIndex: they go in as one run
+  // when the run is full and when the scan finishes.
+  static constexpr int kRunKeys = 256;
+  int run_count = 0;
+  int64_t run_keys[kRunKeys];
+  uint64_t run_offsets[kRunKeys];
   // The last chunk's bytes are its codes (scan_read_chunk).
   bool chunk_plain = false;
   bool done = false;    // the requested page ended, or the file did
@@ -107,7 +113,8 @@ void scan_end_of_file(PageScan& s, uint64_t eof);
 // 8-bit file, or a UTF-8 line of ASCII bytes only.
 const char* scan_read_chunk(PageScan& s, int* chunk, int* taken);
 
-// Step 7: shows 100%, stores the page (page, width, lines, break_line) and
+// Step 7: puts the keys still held into the LineIndex, shows 100%, stores
+// the page (page, width, lines, break_line) and
 // the descriptor; answers whether the requested page was reached.
 // Requires: s.done.
 [[nodiscard]] bool scan_finish(PageScan& s);

@@ -151,6 +151,11 @@ struct ReaderRow {
   ReportSetting setting = ReportSetting::None;
   PageScanner scan = nullptr;
   LineReader read = nullptr;
+  // A line's characters are its bytes, those that are ASCII one for one,
+  // with tabs and NULs shown as blanks: a text of printable ASCII that a
+  // line shows lies in the file's bytes as they are, unless it holds a
+  // blank (Fnd looks at the bytes before it reads lines).
+  bool text_in_bytes = false;
 };
 
 // What a format's reader keeps about the open file from one page scan to the

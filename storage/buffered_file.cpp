@@ -22,14 +22,18 @@
 //       through write_back (eviction, close, suspend).
 //   B5  In direct mode the list is empty and file numbers are descriptors.
 //
-// Block transfers use pread/pwrite at block * 2048, which is what a seek
-// followed by a read or write of the block does.
+// Block transfers use preadv/pwrite at block * 2048, which is what a seek
+// followed by a read or write of the block does. A miss on the block right
+// after the last one read from the same file reads up to kReadAhead blocks
+// in one transfer (a file read through in order costs one system call per
+// 64 KB, not per block); with fewer than 128 buffers it reads fewer.
 
 #include "storage/buffered_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -58,10 +62,16 @@ struct FileSlot {
   int64_t written_end = 0;
   int64_t disk_end = 0;
   int64_t room_end = 0;
+  int32_t next_miss = -1;   // the block after the last one read from the file
+  int64_t opened_size = 0;  // the file's size when it was opened
+  bool created = false;     // by bf_create: every byte on disk came through here
 };
 
 // Growth a free-space answer covers before the file system is asked again.
 constexpr int64_t kRoomAhead = 1 << 20;
+// Blocks one transfer reads when misses follow each other through a file
+// (at most a quarter of the buffers).
+constexpr int kReadAhead = 32;
 
 FileSlot slots[kBfFiles];
 BlockBuffer* head = nullptr;
@@ -107,6 +117,38 @@ long os_read(int fd, void* buffer, long n, int64_t offset) {
     if (r < 0) return -1;
     if (r == 0) break;
     done += r;
+  }
+  return done;
+}
+
+// Reads up to k whole blocks at offset into the buffers' memory in one
+// transfer (a few when the system delivers less); the bytes read, fewer than
+// k * 2048 only at the end of the file; -1 on failure. Counts as one read.
+long os_read_blocks(int fd, BlockBuffer* const* buffers, int k, int64_t offset) {
+  ++os_reads;
+  if (fault_due(faults.reads_before_fault)) {
+    errno = EIO;
+    return -1;
+  }
+  iovec iov[kReadAhead];
+  for (int i = 0; i < k; ++i) iov[i] = {buffers[i]->memory, static_cast<size_t>(kBfBlockSize)};
+  const long total = static_cast<long>(k) * kBfBlockSize;
+  long done = 0;
+  int first = 0;
+  while (done < total) {
+    ssize_t r = preadv(fd, iov + first, k - first, offset + done);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    if (r == 0) break;
+    done += r;
+    while (first < k && r >= static_cast<ssize_t>(iov[first].iov_len)) {
+      r -= static_cast<ssize_t>(iov[first].iov_len);
+      ++first;
+    }
+    if (first < k) {
+      iov[first].iov_base = static_cast<char*>(iov[first].iov_base) + r;
+      iov[first].iov_len -= static_cast<size_t>(r);
+    }
   }
   return done;
 }
@@ -238,6 +280,7 @@ bool bad_file(int file) { return file < 0 || file >= kBfFiles || slots[file].han
 BlockBuffer* make_resident(int file, int* code) {
   FileSlot& s = slots[file];
   auto block = static_cast<int32_t>(s.position / kBfBlockSize);
+  if (head != nullptr && head->file == file && head->block == block) return head;
   if (BlockBuffer* b = find_buffer(file, block)) {
     if (b != head) {
       unlink_buffer(b);
@@ -245,38 +288,81 @@ BlockBuffer* make_resident(int file, int* code) {
     }
     return b;
   }
-  BlockBuffer* b = tail;
-  if (b == nullptr) {  // after a bf_resume that obtained nothing
+  // A miss right after the block before it reads the blocks after it too,
+  // up to the first one resident, in the same transfer.
+  // Never past the end the file had or has been given: a file that grows
+  // block by block reads nothing ahead.
+  const int64_t end_block = (std::max(s.opened_size, s.disk_end) + kBfBlockSize - 1) / kBfBlockSize;
+  int wanted = 1;
+  if (s.next_miss == block) {
+    wanted = static_cast<int>(std::clamp<int64_t>(end_block - block, 1, buffer_count / 4));
+    wanted = std::min(wanted, kReadAhead);
+  }
+  // The buffers come from the tail; reading ahead passes over dirty ones
+  // (it writes nothing back) and stops at a block already resident.
+  BlockBuffer* taken[kReadAhead];
+  int k = 0;
+  int passed = 0;
+  for (BlockBuffer* next = tail; k < wanted && next != nullptr;) {
+    if (k > 0 && find_buffer(file, block + k) != nullptr) break;
+    BlockBuffer* b = next;
+    next = b->prev;
+    if (k > 0 && b->dirty) {
+      if (++passed > wanted) break;
+      continue;
+    }
+    if (b->dirty && !write_back(b)) {
+      *code = kBfErrWriteBack;
+      return nullptr;
+    }
+    free_buffer_slot(b);
+    unlink_buffer(b);
+    push_head(b);  // out of the way; placed below
+    taken[k++] = b;
+  }
+  if (k == 0) {
     *code = kBfErrBlockRead;
     return nullptr;
   }
-  if (b->dirty && !write_back(b)) {
-    *code = kBfErrWriteBack;
-    return nullptr;
-  }
-  free_buffer_slot(b);
-  long got = os_read(s.handle, b->memory, kBfBlockSize, static_cast<int64_t>(block) * kBfBlockSize);
+  // A file this layer created holds nothing on disk past what it wrote back.
+  const int64_t at = static_cast<int64_t>(block) * kBfBlockSize;
+  const long got = s.created && at >= s.disk_end ? 0 : os_read_blocks(s.handle, taken, k, at);
   if (got < 0) {
-    // The buffer stays free, so the next touch of the block reads it again
+    // The buffers stay free, so the next touch of the block reads it again
     // instead of taking the failed read for the end of the file.
-    std::memset(b->memory, 0, kBfBlockSize);
+    for (int i = 0; i < k; ++i) {
+      std::memset(taken[i]->memory, 0, kBfBlockSize);
+      unlink_buffer(taken[i]);
+      push_tail(taken[i]);
+    }
     *code = kBfErrBlockRead;
     return nullptr;
   }
-  std::memset(b->memory + got, 0, kBfBlockSize - got);
-  b->file = file;
-  b->block = block;
-  b->valid = static_cast<int>(got);
-  chain_insert(b);
-  unlink_buffer(b);
-  push_head(b);
-  return b;
+  // The blocks read ahead go to the head in reverse order, so the block
+  // asked for is the most recent; those past the end of the file stay free.
+  for (int i = k; i-- > 0;) {
+    BlockBuffer* b = taken[i];
+    const long valid = std::clamp<long>(got - static_cast<long>(i) * kBfBlockSize, 0, kBfBlockSize);
+    std::memset(b->memory + valid, 0, kBfBlockSize - valid);
+    unlink_buffer(b);
+    if (i > 0 && valid == 0) {
+      push_tail(b);
+      continue;
+    }
+    b->file = file;
+    b->block = block + i;
+    b->valid = static_cast<int>(valid);
+    chain_insert(b);
+    push_head(b);
+  }
+  s.next_miss = block + k;
+  return head;
 }
 
-int open_slot(int fd) {
+int open_slot(int fd, int64_t size, bool created) {
   for (int i = 0; i < kBfFiles; ++i) {
     if (slots[i].handle < 0) {
-      slots[i] = FileSlot{fd, 0, 0, 0, 0};
+      slots[i] = FileSlot{fd, 0, 0, 0, 0, -1, size, created};
       return i;
     }
   }
@@ -343,14 +429,14 @@ int bf_open(const char* name, int access_mode) {
     ::close(fd);
     return -1;
   }
-  return direct ? fd : open_slot(fd);
+  return direct ? fd : open_slot(fd, static_cast<int64_t>(st.st_size), false);
 }
 
 int bf_create(const char* name) {
   if (!direct && first_free_slot() < 0) return -1;
   int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return -1;
-  return direct ? fd : open_slot(fd);
+  return direct ? fd : open_slot(fd, 0, true);
 }
 
 int bf_close(int file) {

@@ -7,7 +7,8 @@
 // Block numbers are 32-bit, so files up to 4 GB (and beyond) are handled.
 // All buffers form one list in recency order: a hit moves the buffer to the
 // head, a miss takes the tail buffer, writing it back first when dirty. A
-// block is read whole on first touch and written back only when evicted,
+// block is read whole on first touch (with the blocks after it when the
+// file is being read in order) and written back only when evicted,
 // when its file is closed or discarded, or when the layer is suspended.
 //
 // With fewer than four buffers the layer runs in direct mode: every call

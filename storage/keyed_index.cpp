@@ -877,37 +877,98 @@ int insert_in(IndexDescriptor& d, uint64_t data, int64_t key) {
   });
 }
 
-int insert_here_in(IndexDescriptor& d, uint64_t data, int64_t key) {
-  if (key == d.widths.sentinel) return 0;
-  return trapped(d, [&]() -> int {
-    if (d.depth > 0) {
-      // The remembered leaf takes the key only when it lies within the
-      // leaf's own keys; otherwise it may belong to another leaf.
-      const VmPtr leaf = d.path[d.depth - 1];
-      const uint8_t* n = look(leaf);
-      const Hit hit = node_search(n, key);
-      if (is_leaf(n) && key >= key_at(n, 1) && key <= key_at(n, count(n))) {
-        if (hit.equal) {
-          set_value(change_alone(leaf), hit.entry, data);
-          d.cursor_node = leaf;
-          d.cursor_entry = hit.entry;
-          d.cursor_used = 1;
-          return 1;
-        }
-        insert_absent(d, key, data, hit);
-        inserted(d, key);
+// The body of ix_insert_here, run under the caller's trap.
+int insert_here_body(IndexDescriptor& d, uint64_t data, int64_t key) {
+  if (d.depth > 0) {
+    // The remembered leaf takes the key only when it lies within the
+    // leaf's own keys; otherwise it may belong to another leaf.
+    const VmPtr leaf = d.path[d.depth - 1];
+    const uint8_t* n = look(leaf);
+    const Hit hit = node_search(n, key);
+    if (is_leaf(n) && key >= key_at(n, 1) && key <= key_at(n, count(n))) {
+      if (hit.equal) {
+        set_value(change_alone(leaf), hit.entry, data);
+        d.cursor_node = leaf;
+        d.cursor_entry = hit.entry;
+        d.cursor_used = 1;
         return 1;
       }
-    }
-    uint64_t old = 0;
-    if (descend(d, key, &old)) {
-      set_value(change_alone(d.cursor_node), d.cursor_entry, data);
+      insert_absent(d, key, data, hit);
+      inserted(d, key);
       return 1;
     }
-    insert_absent(d, key, data);
-    inserted(d, key);
+  }
+  uint64_t old = 0;
+  if (descend(d, key, &old)) {
+    set_value(change_alone(d.cursor_node), d.cursor_entry, data);
     return 1;
-  });
+  }
+  insert_absent(d, key, data);
+  inserted(d, key);
+  return 1;
+}
+
+int insert_here_in(IndexDescriptor& d, uint64_t data, int64_t key) {
+  if (key == d.widths.sentinel) return 0;
+  return trapped(d, [&]() -> int { return insert_here_body(d, data, key); });
+}
+
+// Fills the gap before entry `at` of the remembered leaf with the longest
+// run of keys[0..count) that belongs there: keys increasing, each absent and
+// below the entry's key, as many as the leaf has room for. One move of the
+// entries after the gap, one change of one node. Answers the keys placed,
+// 0 when none can be (the first key is not inside the leaf, is present, or
+// the leaf is full).
+int fill_leaf_gap(IndexDescriptor& d, const uint64_t* data, const int64_t* keys, int count_in) {
+  if (d.depth == 0) return 0;
+  const VmPtr leaf = d.path[d.depth - 1];
+  const uint8_t* n = look(leaf);
+  const int c = count(n);
+  const int64_t first = keys[0];
+  if (!is_leaf(n) || first <= key_at(n, 1) || first > key_at(n, c)) return 0;
+  const Hit hit = node_search(n, first);
+  if (hit.equal) return 0;
+  const int room = cap(n) - c;
+  const int64_t bound = key_at(n, hit.entry);
+  int r = 0;
+  while (r < room && r < count_in && keys[r] < bound && (r == 0 || keys[r] > keys[r - 1])) ++r;
+  if (r == 0) return 0;
+  uint8_t* w = change_alone(leaf);
+  move_entries(w, hit.entry + r, w, hit.entry, c - hit.entry + 1);
+  for (int k = 0; k < r; ++k) {
+    set_key(w, hit.entry + k, keys[k]);
+    set_value(w, hit.entry + k, data[k]);
+  }
+  set_count(w, c + r);
+  d.cursor_node = leaf;
+  d.cursor_entry = hit.entry + r - 1;
+  d.cursor_used = 1;
+  d.entries += r;
+  d.has_last = true;
+  d.last_key = keys[r - 1];
+  return r;
+}
+
+// ix_insert_run: each step is one trapped operation, a gap filled or one
+// key inserted as ix_insert_here does it.
+int insert_run_in(IndexDescriptor& d, const uint64_t* data, const int64_t* keys, int count_in) {
+  int j = 0;
+  while (j < count_in) {
+    if (keys[j] == d.widths.sentinel) {
+      ++j;
+      continue;
+    }
+    int taken = 0;
+    const int rc = trapped(d, [&]() -> int {
+      taken = fill_leaf_gap(d, data + j, keys + j, count_in - j);
+      if (taken > 0) return 1;
+      taken = 1;
+      return insert_here_body(d, data[j], keys[j]);
+    });
+    if (rc < 0) return rc;
+    j += taken;
+  }
+  return 1;
 }
 
 int replace_in(IndexDescriptor& d, uint64_t data, int64_t key) {
@@ -1134,6 +1195,10 @@ int ix_insert_here(int handle, uint32_t data, int32_t key) {
 }
 int ix_insert_here(int handle, uint64_t data, int64_t key) {
   return insert_here_in(descriptor(handle, true), data, key);
+}
+
+int ix_insert_run(int handle, const uint64_t* data, const int64_t* keys, int count) {
+  return insert_run_in(descriptor(handle, true), data, keys, count);
 }
 
 int ix_replace(int handle, uint32_t data, int32_t key) {

@@ -7,9 +7,9 @@
 // Paste Area's CellIndex (key = column and row, value = VmPtr of the cell
 // text, type 3). Both use node size kIxNodeSize.
 //
-// Every operation on keys and values comes in two forms, for 32-bit and for
-// 64-bit keys and values; an index is reached through the form of its width
-// only (the other raises -127). In an index created with kIxFillRuns, keys
+// Every operation on keys and values but ix_insert_run comes in two forms,
+// for 32-bit and for 64-bit keys and values; an index is reached through the
+// form of its width only (the other raises -127). In an index created with kIxFillRuns, keys
 // arriving in increasing order (appended, or runs growing in front of other
 // keys) fill the nodes they go to; otherwise a full node splits in half
 // (see "Splits" in keyed_index.cpp).
@@ -125,6 +125,16 @@ void ix_clear(int handle);
 // value. 1, or a negative code.
 [[nodiscard]] int ix_insert_here(int handle, std::uint32_t data, std::int32_t key);
 [[nodiscard]] int ix_insert_here(int handle, std::uint64_t data, std::int64_t key);
+
+// Trapped, for a wide index only. Inserts keys[0..count) with their values
+// as ix_insert_here would one after another, but a run of increasing keys
+// that falls into one gap of the remembered leaf goes in at once, as many as
+// the leaf has room for, with one move of the entries after the gap. Each
+// key's insertion is whole: a failure leaves the keys before the one that
+// failed inserted and returns its code. The sentinel key is passed over.
+// 1, or a negative code.
+[[nodiscard]] int ix_insert_run(int handle, const std::uint64_t* data, const std::int64_t* keys,
+                                int count);
 
 // Trapped. The result of ix_find; when 1, the entry's value becomes `data`.
 [[nodiscard]] int ix_replace(int handle, std::uint32_t data, std::int32_t key);

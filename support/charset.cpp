@@ -134,9 +134,18 @@ std::string char_text(char32_t ch) { return "U+" + hex(ch, ch > 0xFFFF ? 6 : 4);
 // ---- UTF-8 helpers ----
 
 bool ascii_only(const char* bytes, int length) {
-  // Eight bytes at a time, without a branch until the end.
+  // 32 bytes at a time in four words, then eight, without a branch until
+  // the end.
   uint64_t any = 0;
   int k = 0;
+  for (; k + 32 <= length; k += 32) {
+    uint64_t a, b, c, d;
+    std::memcpy(&a, bytes + k, 8);
+    std::memcpy(&b, bytes + k + 8, 8);
+    std::memcpy(&c, bytes + k + 16, 8);
+    std::memcpy(&d, bytes + k + 24, 8);
+    any |= (a | b) | (c | d);
+  }
   for (; k + 8 <= length; k += 8) {
     uint64_t word;
     std::memcpy(&word, bytes + k, 8);

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/harness/harness.hpp"
@@ -16,6 +18,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using namespace std::string_literals;
 
 // `count` pages of `lines` lines, "p<page> l<line> <word>", form feeds
 // between them.
@@ -197,6 +200,90 @@ TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
   r = run_in(dir, {"r.prn"}, "<F5>delta<Right>x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't find delta"));
   EXPECT_THAT(r.line(2), HasSubstr("alpha beta"));
+}
+
+// Fnd past the first page looks at the file's bytes before it reads lines:
+// what it finds and where must be what the lines show, on pages scanned
+// before (warm) or not (cold). Pages of 66 lines; `plant` replaces lines
+// (page, line) with its texts.
+TEST(ReportProgram, FndOnLaterPagesFindsWhatTheLinesShow) {
+  struct Case {
+    const char* what;
+    std::vector<std::tuple<int, int, std::string>> plant;
+    const char* text;
+    const char* shown;  // "Page P Col:C Line:L", or empty for "Can't find"
+    int pages = 5;
+    int line_width = 0;  // lines made this wide with blanks and dots
+  };
+  const std::string long_line = std::string(2000, 'y') + "needle";
+  const std::vector<Case> cases = {
+      {"other case, mid-page", {{4, 10, "zz Needle here"}}, "nEEDLE", "Page 4 Col:4 Line:10"},
+      {"a page's first line", {{3, 1, "needle"}}, "needle", "Page 3 Col:1 Line:1"},
+      {"a page's last line", {{2, 66, "  needle"}}, "needle", "Page 2 Col:3 Line:66"},
+      {"a blank that is a tab", {{4, 5, "key\tvalue"}}, "key     value", "Page 4 Col:1 Line:5"},
+      {"a blank that is a NUL (past the bytes looked at for a binary file)",
+       {{4, 6, "key"s + '\0' + "value"}},
+       "key value",
+       "Page 4 Col:1 Line:6",
+       5,
+       100},
+      {"characters before it",
+       {{3, 2, "\xc3\xa9\xc3\xa9 needle"}},
+       "needle",
+       "Page 3 Col:4 Line:2"},
+      {"past a line's 2000 characters only", {{2, 3, long_line}}, "needle", ""},
+      {"past 2000 on one page, shown on a later one",
+       {{2, 3, long_line}, {4, 7, "needle"}},
+       "needle",
+       "Page 4 Col:1 Line:7"},
+      {"across two lines only", {{3, 8, "nee"}, {3, 9, "dle"}}, "needle", ""},
+      // Pages of 53 KB: the scan goes a megabyte at a time, the search
+      // after each.
+      {"the last line of a page megabytes on",
+       {{25, 66, "needle"}},
+       "needle",
+       "Page 25 Col:1 Line:66",
+       60,
+       800},
+      {"the first line of a page megabytes on",
+       {{41, 1, "needle"}},
+       "needle",
+       "Page 41 Col:1 Line:1",
+       60,
+       800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int p = 1; p <= c.pages; ++p) {
+      for (int l = 1; l <= 66; ++l) {
+        std::string line = "p" + std::to_string(p) + " l" + std::to_string(l);
+        while (static_cast<int>(line.size()) < c.line_width) line += " .";
+        for (const auto& [pp, ll, planted] : c.plant)
+          if (pp == p && ll == l) line = planted;
+        text += line + "\r\n";
+      }
+      text += "\f";
+    }
+    ScratchDir dir;
+    dir.write("r.prn", text);
+    const std::string to_end = "<F7>" + std::to_string(c.pages) + "<Enter><F7>1<Enter>";
+    for (const std::string& before : {std::string(), to_end}) {
+      SCOPED_TRACE(before.empty() ? "cold" : "warm");
+      const TrawlexResult r = run_in(dir, {"r.prn"}, before + "<F5>" + c.text + "<Right>x");
+      if (*c.shown == 0) {
+        EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't find"));
+        EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+        continue;
+      }
+      int page = 0, col = 0, line = 0;
+      ASSERT_EQ(std::sscanf(c.shown, "Page %d Col:%d Line:%d", &page, &col, &line), 3);
+      EXPECT_THAT(r.line(0), HasSubstr("), Page " + std::to_string(page) + " "));
+      std::string at = "Col:" + std::to_string(col);
+      at.resize(9, ' ');
+      EXPECT_THAT(r.line(0), HasSubstr(at + "Line:" + std::to_string(line)));
+    }
+  }
 }
 
 // The store's backing file meets a full disk while Fnd reads later pages:

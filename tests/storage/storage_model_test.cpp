@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/storage/storage_fixture.hpp"
@@ -64,6 +65,15 @@ class IndexModel {
     map_[key] = value;
     place(map_.find(key), true);
     return old;
+  }
+
+  // ix_insert_run of the keys in their order (a wide index only).
+  void insert_run(const std::vector<Key>& keys, const std::vector<Value>& values) {
+    const int rc =
+        ix_insert_run(handle_, values.data(), keys.data(), static_cast<int>(keys.size()));
+    expect(rc == 1, "insert_run result", keys.empty() ? 0 : keys.front(), rc);
+    for (std::size_t i = 0; i < keys.size(); ++i) map_[keys[i]] = values[i];
+    if (!keys.empty()) place(map_.find(keys.back()), true);
   }
 
   std::optional<Value> replace(Key key, Value value) {
@@ -273,6 +283,12 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
     uint32_t offset = static_cast<uint32_t>(page) * 5000;
     // The first line's key is looked up, or inserted; the rest follow it.
     if (!ix.find(line_key(ix, page, 0))) ix.insert(line_key(ix, page, 0), line_offset(ix, offset));
+    if constexpr (std::is_same_v<Model, WideModel>) {
+      if (rng_() % 3 != 0) {
+        scan_page_in_runs(ix, page, lines, offset);
+        return;
+      }
+    }
     for (int l = 1; l <= lines; ++l) {
       offset += 1 + rng_() % 120;
       if (rng_() % 8 == 0) {
@@ -282,6 +298,46 @@ class StorageModelTest : public StoreTest, public ::testing::WithParamInterface<
       }
     }
     pages_ = std::max(pages_, page + 1);
+    if (ix.size() > 12000) {
+      ix.clear();
+      pages_ = 0;
+    }
+  }
+
+  // The page's lines through ix_insert_run, as the page scan puts them: in
+  // runs of any length, now and then with the next page's first line, a key
+  // given twice or two keys out of order.
+  void scan_page_in_runs(WideModel& ix, int page, int lines, uint32_t offset) {
+    std::vector<int64_t> keys;
+    std::vector<uint64_t> values;
+    const auto flush = [&] {
+      ix.insert_run(keys, values);
+      keys.clear();
+      values.clear();
+    };
+    for (int l = 1; l <= lines + 1; ++l) {
+      offset += 1 + rng_() % 120;
+      const int64_t key = l <= lines ? line_key(ix, page, l) : line_key(ix, page + 1, 0);
+      keys.push_back(key);
+      values.push_back(line_offset(ix, offset));
+      switch (rng_() % 40) {
+        case 0:
+          keys.push_back(key);
+          values.push_back(line_offset(ix, offset + 7));
+          break;
+        case 1:
+          if (keys.size() >= 2) std::swap(keys[keys.size() - 1], keys[keys.size() - 2]);
+          break;
+        case 2:
+        case 3:
+          flush();
+          break;
+        default:
+          break;
+      }
+    }
+    flush();
+    pages_ = std::max(pages_, page + 2);
     if (ix.size() > 12000) {
       ix.clear();
       pages_ = 0;
