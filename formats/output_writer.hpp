@@ -9,7 +9,8 @@
 // buffer and hands each full buffer, and each finished row, to one write();
 // when a write transfers fewer bytes than asked the writer stops at once with
 // kWriteDiskFull. The file keeps what was written; write_output then alerts
-// "Disk file %p full". Every file ends with one byte 0x1A.
+// "Disk file %p full". A file ends where its last record ends: no DOS
+// end-of-file byte (0x1A) follows, since Linux tools would take it as data.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,6 @@ enum : int {
 
 inline constexpr int kOutputLineSize = 2011;
 inline constexpr int kOutputConversionSize = 4021;
-inline constexpr char kEndOfFile = 0x1A;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
@@ -90,7 +90,8 @@ std::string_view unquote(std::string_view text);
 bool is_quoted(std::string_view text);
 
 // A format writer: writes the whole region to the sink, returns kWriteDone or
-// kWriteDiskFull. The trailing 0x1A is the writer's.
+// kWriteDiskFull. The writer leaves the last bytes in the sink; the caller
+// flushes them.
 using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
 // Shows "Writing %p...", allocates the two buffers, runs the format's writer

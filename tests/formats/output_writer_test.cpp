@@ -1,7 +1,10 @@
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "formats/csv.hpp"
 #include "formats/flat.hpp"
+#include "formats/format_table.hpp"
 #include "tests/formats/output_fixture.hpp"
 
 namespace {
@@ -32,7 +35,7 @@ TEST_F(Writers, FlatPadsEveryColumnButTheLast) {
   put_row(2, {"toolong", "z"}, {5, 3});
   std::string bytes;
   ASSERT_EQ(write(flat_write, region(1, 2), &bytes), kWriteDone);
-  EXPECT_EQ(bytes, "ab   xyz\r\nq    \r\ntoolongz\r\n\x1a");
+  EXPECT_EQ(bytes, "ab   xyz\r\nq    \r\ntoolongz\r\n");
 }
 
 TEST_F(Writers, FixedLengthCutsAndFillsRecords) {
@@ -42,20 +45,19 @@ TEST_F(Writers, FixedLengthCutsAndFillsRecords) {
   OutputRequest r = region(1, 1);
   r.record_length = 6;
   ASSERT_EQ(write(fixed_write, r, &bytes), kWriteDone);
-  EXPECT_EQ(bytes, "ab   x      \x1a") << "no line ends; fields cut at the record end";
+  EXPECT_EQ(bytes, "ab   x      ") << "no line ends; fields cut at the record end";
   r.record_length = 11;
   ASSERT_EQ(write(fixed_write, r, &bytes), kWriteDone);
   EXPECT_EQ(bytes,
             "ab   xyz   "
-            "      p    "
-            "\x1a");
+            "      p    ");
 }
 
 TEST_F(Writers, CsvQuotesEverythingButPlainNumbers) {
   put_row(0, {"12.5", "abc", "", "He said \"hi\"", "1,234", "  -7  ", "\"12.5\""}, {});
   std::string bytes;
   ASSERT_EQ(write(csv_write, region(6, 0), &bytes), kWriteDone);
-  EXPECT_EQ(bytes, "12.5,\"abc\",\"\",\"He said \"\"hi\"\"\",\"1,234\",-7,\"12.5\"\r\n\x1a");
+  EXPECT_EQ(bytes, "12.5,\"abc\",\"\",\"He said \"\"hi\"\"\",\"1,234\",-7,\"12.5\"\r\n");
 }
 
 TEST_F(Writers, CsvQuotesANumberHoldingTheDelimiter) {
@@ -64,7 +66,37 @@ TEST_F(Writers, CsvQuotesANumberHoldingTheDelimiter) {
   OutputRequest r = region(1, 0);
   r.delimiter = '.';
   ASSERT_EQ(write(csv_write, r, &bytes), kWriteDone);
-  EXPECT_EQ(bytes, "\"12.5\".3\r\n\x1a");
+  EXPECT_EQ(bytes, "\"12.5\".3\r\n");
+}
+
+// A file ends where its last record ends: nothing follows it (no DOS 0x1A,
+// which Linux tools read as data). Every format with a writer has its row
+// here; one that gains a writer without a row fails.
+TEST_F(Writers, EveryWriterEndsWithItsLastRecord) {
+  put_row(0, {"first", "1"}, {6, 3});
+  put_row(1, {"last", "2.5"}, {6, 3});
+  struct Ending {
+    ReportFormat format;
+    std::string last_record;
+  } const endings[] = {
+      {ReportFormat::Flat, "last  2.5\r\n"},
+      {ReportFormat::Fixed, "last  2.5"},
+      {ReportFormat::Csv, "\"last\",2.5\r\n"},
+  };
+  OutputRequest r = region(1, 1);
+  r.record_length = 9;
+  for (const FormatRow& row : kFormatTable) {
+    if (row.writer == nullptr) continue;
+    SCOPED_TRACE(row.name);
+    const auto e = std::find_if(std::begin(endings), std::end(endings),
+                                [&](const Ending& x) { return x.format == row.code; });
+    ASSERT_NE(e, std::end(endings)) << "a writer without its row in this table";
+    r.format = row.code;
+    std::string bytes;
+    ASSERT_EQ(write(row.writer, r, &bytes), kWriteDone);
+    ASSERT_GE(bytes.size(), e->last_record.size());
+    EXPECT_EQ(bytes.substr(bytes.size() - e->last_record.size()), e->last_record);
+  }
 }
 
 // A write that comes up short stops the writer at once with "disk full",
@@ -82,7 +114,6 @@ TEST_F(Writers, ShortWriteAnywhereStopsWithDiskFull) {
     r.record_length = 20;
     std::string full;
     ASSERT_EQ(write(w.writer, r, &full), kWriteDone) << w.name;
-    ASSERT_EQ(full.back(), '\x1a') << w.name;
     for (long limit = 0; limit < static_cast<long>(full.size()); limit += 97) {
       output_test_fail_after(limit);
       std::string partial;

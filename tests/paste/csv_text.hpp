@@ -64,11 +64,7 @@ inline bool csv_parse_rows(const std::string& text, const std::string& row_end, 
   return true;
 }
 
-// A file written by Trawlex: rows ended by CR LF, then the final 0x1A.
+// A file written by Trawlex: rows ended by CR LF, nothing after the last.
 inline bool csv_parse_file(const std::string& bytes, CsvRows& rows, std::string& error) {
-  if (bytes.empty() || bytes.back() != '\x1a') {
-    error = "no final 0x1A";
-    return false;
-  }
-  return csv_parse_rows(bytes.substr(0, bytes.size() - 1), "\r\n", rows, error);
+  return csv_parse_rows(bytes, "\r\n", rows, error);
 }

@@ -275,8 +275,7 @@ bool parse_csv(const std::string& bytes, Rows& rows, std::string& error) {
 
 std::vector<std::string> flat_rows(const std::string& bytes) {
   std::vector<std::string> rows;
-  if (bytes.empty() || bytes.back() != '\x1a') return {"<no final 0x1A>"};
-  const std::string text = bytes.substr(0, bytes.size() - 1);
+  const std::string& text = bytes;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t end = text.find("\r\n", pos);
