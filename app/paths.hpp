@@ -1,6 +1,6 @@
 #pragma once
 // Where Trawlex's files live: the program's directory, the help file and the
-// two scratch files.
+// two scratch files. Paths are kept whole, however long.
 
 #include <string>
 
@@ -13,7 +13,8 @@
 // creating the scratch file fails later with its usual message.
 void build_paths(const char* help_option, const char* scratch_prefix);
 
-// Removes the scratch files and the private scratch directory, if any.
-// Uses only unlink and rmdir on paths prepared by build_paths, so it may be
-// called from a signal handler.
-void remove_scratch_files();
+// Removes the private scratch directory build_paths made, if any (the
+// scratch files in it go with bf_delete, storage/buffered_file.hpp; a
+// directory that still holds anything stays). Uses only rmdir on a path
+// prepared by build_paths, so it may be called from a signal handler.
+void remove_scratch_dir();
