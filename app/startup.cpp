@@ -20,6 +20,7 @@
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
+#include "storage/output_file.hpp"
 #include "storage/vmem.hpp"
 #include "support/format.hpp"
 #include "support/options.hpp"
@@ -69,13 +70,15 @@ void read_options(int& argc, char**& argv, Options& o) {
 bool cleaned_up = false;
 
 // The terminating signals end the program through what of the exit handler
-// is async-signal-safe: the terminal is put back and the scratch files this
-// run made go; then the signal is raised again with its default action, so
-// that the parent sees how the program ended.
+// is async-signal-safe: the terminal is put back, the scratch files this run
+// made go, and so does an output file not yet complete; then the signal is
+// raised again with its default action, so that the parent sees how the
+// program ended.
 void on_terminating_signal(int sig) {
   screen_dump_at_exit();
   terminal_restore();
   bf_unlink_created();
+  output_file_remove_pending();
   remove_scratch_dir();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
@@ -146,6 +149,7 @@ void exit_cleanup() {
   screen_restore();
   terminal_restore();
   app_release_files();
+  output_file_remove_pending();
   remove_scratch_dir();
 }
 

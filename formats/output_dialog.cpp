@@ -1,6 +1,5 @@
 #include "formats/output_dialog.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -145,11 +144,12 @@ void journal_output(const FormatRow& row, const JournalReference& ref, const Out
 
 }  // namespace
 
-std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format) {
+std::optional<OpenOutput> output_dialog(PasteArea& area, ReportFormat format) {
   const PastePick& pick = area.pick;
   const FormatRow& row = format_row(format);
   const OutputQuestions questions = row.output_questions;
-  OutputRequest r;
+  OpenOutput out;
+  OutputRequest& r = out.request;
   r.format = format;
   r.first_column = pick.first_column;
   r.first_row = pick.first_row;
@@ -183,23 +183,20 @@ std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format)
     return std::nullopt;
   }
 
-  // Appending to or replacing the records of a file keeps it; any other
-  // output creates the file anew.
-  if (r.dbase_mode == 'a' || r.dbase_mode == 'r') {
-    r.fd = ::open(r.name.c_str(), O_RDWR);
-    if (r.fd < 0) {
-      alert("Can't open file %p", r.name);
-      return std::nullopt;
-    }
-  } else {
-    r.fd = ::open(r.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (r.fd < 0) {
-      alert("Can't create file %p", r.name);
-      return std::nullopt;
-    }
+  // Appending to or replacing the records of a file starts from a copy of
+  // it; any other output from an empty file.
+  const bool keep = r.dbase_mode == 'a' || r.dbase_mode == 'r';
+  if (!out.file.open(r.name, keep ? OutputStart::CopyOfTarget : OutputStart::Empty)) {
+    const OutputFailure failure = out.file.failure();
+    alert(failure == OutputFailure::Full           ? "Disk file %p full"
+          : keep || failure == OutputFailure::Read ? "Can't open file %p"
+                                                   : "Can't create file %p",
+          r.name);
+    return std::nullopt;
   }
+  r.fd = out.file.fd();
   journal_output(row, area.reference, r);
-  return r;
+  return out;
 }
 
 void output_region(PasteArea& area, ReportFormat format) {
@@ -207,10 +204,13 @@ void output_region(PasteArea& area, ReportFormat format) {
     message_alert("OUTPUT needs a picked region");
     return;
   }
-  if (const std::optional<OutputRequest> request = output_dialog(area, format)) {
-    const int result = write_output(area.grid, *request);
-    if (::close(request->fd) != 0 && result == kWriteDone) {
-      alert("Disk file %p full", request->name);
+  if (std::optional<OpenOutput> out = output_dialog(area, format)) {
+    // Anything short of a commit (a short write, a raised error) leaves the
+    // target as it was: the new file goes with `out`.
+    if (write_output(area.grid, out->request) == kWriteDone && !out->file.commit()) {
+      alert(
+          out->file.failure() == OutputFailure::Full ? "Disk file %p full" : "Can't create file %p",
+          out->request.name);
     }
   }
   message_clear();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <csignal>
 #include <memory>
 
 #include "core/error_trap.hpp"
@@ -15,11 +16,21 @@
 
 namespace {
 
-// Test hook: bytes that may still be written; negative = no limit.
+// Test hooks: bytes that may still be written before the writes fail, and
+// before the process is killed; negative = no limit.
 long fail_after = -1;
+long kill_after = -1;
+int kill_signal = SIGKILL;
 
 // One write() of the whole block; true when every byte went out.
 bool write_block(int fd, const char* bytes, int count) {
+  if (kill_after >= 0 && count > kill_after) {
+    // As a crash in the middle of a write: part of the block reaches the
+    // file, then the process is gone.
+    if (kill_after > 0) (void)!::write(fd, bytes, static_cast<size_t>(kill_after));
+    ::raise(kill_signal);
+  }
+  if (kill_after >= 0) kill_after -= count;
   int allowed = count;
   if (fail_after >= 0) {
     allowed = static_cast<int>(std::min<long>(count, fail_after));
@@ -103,6 +114,11 @@ std::string_view writer_cell_text(Grid& grid, int column, int row, CellClean cle
 }
 
 void output_test_fail_after(long bytes) { fail_after = bytes; }
+
+void output_test_kill_after(long bytes, int signal) {
+  kill_after = bytes;
+  kill_signal = signal;
+}
 
 int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];

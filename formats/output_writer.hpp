@@ -8,8 +8,9 @@
 // puts bytes into an OutputSink. The sink gathers bytes in the 2011-byte line
 // buffer and hands each full buffer, and each finished row, to one write();
 // when a write transfers fewer bytes than asked the writer stops at once with
-// kWriteDiskFull. The file keeps what was written; write_output then alerts
-// "Disk file %p full". A file ends where its last record ends: no DOS
+// kWriteDiskFull; write_output then alerts "Disk file %p full" and the
+// caller drops the new file (formats/output_dialog.hpp: the target is
+// replaced only by a complete file). A file ends where its last record ends: no DOS
 // end-of-file byte (0x1A) follows, since Linux tools would take it as data.
 
 #include <cstdint>
@@ -32,7 +33,7 @@ inline constexpr int kOutputConversionSize = 4021;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;       // open for writing
+  int fd = -1;       // open for reading and writing (the new file of an OutputFile)
   std::string name;  // as typed
   ReportFormat format = ReportFormat::Flat;
   int first_column = 0;  // the region, grid indices
@@ -98,7 +99,7 @@ using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSin
 // (its row's, formats/format_table.hpp) over the grid and frees the
 // buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
 // when the buffers cannot be had. Returns the writer's result
-// (kErrMemoryFull when no buffer). The caller closes the file.
+// (kErrMemoryFull when no buffer). The caller commits or drops the file.
 int write_output(Grid& grid, const OutputRequest& request);
 
 // The common loop of the writers: for each row of the region, for each
@@ -113,6 +114,10 @@ int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, Cell
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a
 // full disk. A negative value switches the hook off.
 void output_test_fail_after(long bytes);
+// Test hook: once `bytes` more bytes are written the process sends itself
+// `signal` in the middle of the next write (SIGKILL: as a crash would). A
+// negative value switches the hook off.
+void output_test_kill_after(long bytes, int signal);
 
 // ---- implementation of the template ----
 int writer_column_width(const Grid& grid, int column);
