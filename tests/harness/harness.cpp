@@ -107,14 +107,14 @@ std::string temp_base() {
   return t && *t ? t : "/tmp";
 }
 
+}  // namespace
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
 }
-
-}  // namespace
 
 std::string keys_to_bytes(std::string_view script) {
   std::string out;

@@ -84,6 +84,9 @@ struct TrawlexResult {
 // Runs the program as described above and waits for it (or the time-out).
 TrawlexResult run_trawlex(const TrawlexRun& run);
 
+// The bytes of the file at `path` ("" when it cannot be read).
+std::string read_file(const std::string& path);
+
 // The names in directory `dir`, sorted ("." and ".." left out); none when
 // it cannot be read.
 std::vector<std::string> dir_entries(const std::string& dir);

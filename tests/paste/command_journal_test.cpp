@@ -24,10 +24,6 @@
 
 namespace {
 
-std::vector<std::string>& journal() {
-  static std::vector<std::string> lines;
-  return lines;
-}
 std::deque<int>& script() {
   static std::deque<int> keys;
   return keys;
@@ -46,7 +42,7 @@ class CommandJournal : public PasteTest {
     link_mode() = kMacroRecording;
     MacroLink link;
     link.mode = [] { return link_mode(); };
-    link.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); };
+    link.record = record_journal;
     macro_link_install(link);
     input_hooks().macro_executing = [] { return 1; };
     input_hooks().macro_next_key = [](int* code) {

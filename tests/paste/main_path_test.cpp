@@ -56,22 +56,6 @@ bool is_invoice_line(const std::string& line) {
   return line.size() > 9 && line.compare(0, 4, "    ") == 0 && isdigit(line[4]) && isdigit(line[8]);
 }
 
-bool plain_number(const std::string& s) {
-  if (s.empty()) return false;
-  size_t i = s[0] == '-' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; i < s.size(); ++i) {
-    if (isdigit(static_cast<unsigned char>(s[i]))) {
-      digit = true;
-    } else if (s[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 // The rows of a file written by Trawlex.
 CsvRows parse_csv(const std::string& bytes) {
   CsvRows rows;

@@ -13,18 +13,12 @@
 
 namespace {
 
-std::vector<std::string>& journal() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-
 class PasteJournal : public PasteTest {
  protected:
   void SetUp() override {
     PasteTest::SetUp();
     journal().clear();
-    macro_link_install(MacroLink{
-        .record = [](JournalKind, std::string_view text) { journal().emplace_back(text); }});
+    macro_link_install(MacroLink{.record = record_journal});
     app().journal.set_report(0, 0);
   }
   void TearDown() override {

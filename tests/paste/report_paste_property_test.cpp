@@ -286,29 +286,6 @@ std::vector<std::string> flat_rows(const std::string& bytes) {
   return rows;
 }
 
-bool plain_number(const std::string& s) {
-  size_t i = s[0] == '-' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; i < s.size(); ++i) {
-    if (isdigit(static_cast<unsigned char>(s[i]))) {
-      digit = true;
-    } else if (s[i] == '.' && !point) {
-      point = true;
-    } else if ((s[i] == 'e' || s[i] == 'E') && digit) {
-      size_t k = i + 1;
-      if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-      if (k == s.size()) return false;
-      for (; k < s.size(); ++k) {
-        if (!isdigit(static_cast<unsigned char>(s[k]))) return false;
-      }
-      return true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 // A cell as the grid stores it: trailing bytes <= 32 and >= 127 dropped.
 std::string rtrim(std::string s) {
   while (!s.empty() && (static_cast<unsigned char>(s.back()) <= 32 ||

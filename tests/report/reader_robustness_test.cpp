@@ -14,6 +14,7 @@
 
 #include "formats/format_table.hpp"
 #include "report_fixture.hpp"
+#include "tests/harness/harness.hpp"
 
 namespace {
 
@@ -186,11 +187,6 @@ const FormatCase kFormats[] = {
 
 const uint32_t kSeeds[] = {11, 12, 13};
 
-std::string file_bytes(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {};
 
 // Pages through the whole Report File; answers the number of pages.
@@ -249,7 +245,7 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.
       EXPECT_TRUE(load(0)) << what;
-      EXPECT_EQ(file_bytes(path("report.prn")), bytes) << what << ": the file is never written";
+      EXPECT_EQ(read_file(path("report.prn")), bytes) << what << ": the file is never written";
       if (HasFatalFailure()) return;
     }
   }
@@ -292,7 +288,7 @@ TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
   for (const Sample& sample : samples) {
     const std::string what = sample.file;
     const Bytes bytes =
-        file_bytes(std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/" + sample.file);
+        read_file(std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/" + sample.file);
     ASSERT_FALSE(bytes.empty()) << what << ": the fixture is missing";
     const int page_length = format_row(sample.format).default_page_length;
     ASSERT_EQ(open_bytes(bytes, sample.format, page_length), 0) << what;
