@@ -7,8 +7,9 @@
 #   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
 #                            Benchmark, tmux, gnumeric (a real spreadsheet
 #                            program reads back the CSV files Trawlex writes),
-#                            clang and clang-format (the clang build and the
-#                            format check), man and groff (the install test
+#                            clang, its sanitizer and libFuzzer runtimes
+#                            and clang-format (the sanitizer build, the fuzz
+#                            targets and the format check), man and groff (the install test
 #                            reads the man page)
 set -euo pipefail
 
@@ -26,6 +27,8 @@ if [ "${1:-}" = --tests ]; then
   have_cmd tmux || need+=(tmux)
   have_cmd ssconvert || need+=(gnumeric)
   have_cmd clang++ || need+=(clang)
+  # Only recommended by clang, so not there after a lean install.
+  have_pkg libclang-rt-dev || need+=(libclang-rt-dev)
   have_cmd clang-format || need+=(clang-format)
   have_cmd man || need+=(man-db)
   have_cmd groff || need+=(groff-base)
