@@ -19,6 +19,7 @@
 #include "ui/area_link.hpp"
 #include "ui/journal.hpp"
 #include "ui/menus.hpp"
+#include "ui/message_line.hpp"
 #include "ui/ui_install.hpp"
 #include "ui/window.hpp"
 
@@ -112,6 +113,11 @@ AppStart app_init(const AppConfig& config) {
 
   report_view_reset(a.report);
   return AppStart::Ok;
+}
+
+void app_tell_notices() {
+  report_tell_not_utf8(app().report_file);
+  message_char_notices();
 }
 
 void app_release_files() {

@@ -12,6 +12,7 @@
 //   ReportArea  report        (report_file, areas, journal): view, pick, markers
 //   PasteArea   paste         (grid, report, areas, journal): view, pick, outline
 //   DirPicker   picker        (report): the directory listing
+//   HelpState   help          (report): the help file, its history, the page
 //
 // The lower layers never reach for App: their code gets the objects passed.
 // Only this layer's handlers (the menu table, the window and key
@@ -26,6 +27,7 @@
 #include "formats/dir_picker.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_area.hpp"
+#include "report/help_viewer.hpp"
 #include "report/report_area.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
@@ -42,6 +44,7 @@ struct App {
   ReportArea report{report_file, areas, journal};
   PasteArea paste{grid, report, areas, journal};
   DirPicker picker{report};
+  HelpState help{report};
 };
 
 // The running program. Requires: app_init succeeded and no app_reset since.
@@ -76,6 +79,13 @@ AppStart app_init(const AppConfig& config);
 // store, the scratch file and the file layer, forgets every registration
 // and the state. Safe after a failed app_init and when nothing was built.
 void app_reset();
+
+// Alerts what waits to be told about the text just read or typed: the
+// reasons characters show as the mark (message_char_notices) and bytes of a
+// UTF-8 Report File that are not UTF-8 (report_tell_not_utf8). The main
+// loop calls it after every command, start-up after opening the Report
+// File.
+void app_tell_notices();
 
 // The part of app_reset that the exit handler runs: deletes the scratch file
 // and the store's backing file (bf_delete: only files this run made) and

@@ -1,5 +1,6 @@
 #include "app/main_loop.hpp"
 
+#include "app/app.hpp"
 #include "core/error_trap.hpp"
 #include "ui/error_report.hpp"
 #include "ui/window.hpp"
@@ -11,6 +12,7 @@ int main_loop_body() {
   for (;;) {
     dispatch(&select, &window, &item);
     item->handler(select, window, item);
+    app_tell_notices();
   }
 }
 

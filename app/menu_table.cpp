@@ -8,6 +8,7 @@
 #include "formats/output_dialog.hpp"
 #include "ops/convert_commands.hpp"
 #include "paste/paste_transfer.hpp"
+#include "report/help_viewer.hpp"
 #include "report/report_area.hpp"
 #include "ui/shell.hpp"
 
@@ -27,6 +28,9 @@ void run_input(Window* window, WindowItem* item) { input_key_action(app().picker
 void run_output(Window*, WindowItem* item) {
   output_region(app().paste, format_of_key(item->key).code);
 }
+// Hlp in every menu; the Help menu's F1 to F9 (links) and F10 (Prv).
+void run_hlp(Window* window, WindowItem* item) { (void)help_enter(app().help, window, item); }
+void run_help_key(Window* window, WindowItem* item) { help_follow(app().help, window, item); }
 
 // ---- keys shared by several menus ----
 
@@ -46,7 +50,8 @@ constexpr KeyRow help_key(ItemId id) {
           .label = "Hlp:10 ",
           .help = "Help: Display Help information",
           .key = kKeyF10,
-          .kind = KeyKind::Help};
+          .kind = KeyKind::Help,
+          .run = run_hlp};
 }
 
 // The In and Out menus come from the format table: a format's key where its
@@ -242,21 +247,26 @@ constexpr MenuKeys kFixMenu = {{
 
 // The Help menu: F1..F9 take their labels and texts from the help page
 // shown (help_menu_set_key), F10 is Prv.
+constexpr KeyRow help_link_key(ItemId id, int16_t key) {
+  return {.id = id, .label = "", .help = "", .key = key, .kind = KeyKind::Raw, .run = run_help_key};
+}
+
 constexpr MenuKeys kHelpMenu = {{
-    {.id = ItemId::Help1, .label = "", .help = "", .key = kKeyF1, .kind = KeyKind::Raw},
-    {.id = ItemId::Help2, .label = "", .help = "", .key = kKeyF2, .kind = KeyKind::Raw},
-    {.id = ItemId::Help3, .label = "", .help = "", .key = kKeyF3, .kind = KeyKind::Raw},
-    {.id = ItemId::Help4, .label = "", .help = "", .key = kKeyF4, .kind = KeyKind::Raw},
-    {.id = ItemId::Help5, .label = "", .help = "", .key = kKeyF5, .kind = KeyKind::Raw},
-    {.id = ItemId::Help6, .label = "", .help = "", .key = kKeyF6, .kind = KeyKind::Raw},
-    {.id = ItemId::Help7, .label = "", .help = "", .key = kKeyF7, .kind = KeyKind::Raw},
-    {.id = ItemId::Help8, .label = "", .help = "", .key = kKeyF8, .kind = KeyKind::Raw},
-    {.id = ItemId::Help9, .label = "", .help = "", .key = kKeyF9, .kind = KeyKind::Raw},
+    help_link_key(ItemId::Help1, kKeyF1),
+    help_link_key(ItemId::Help2, kKeyF2),
+    help_link_key(ItemId::Help3, kKeyF3),
+    help_link_key(ItemId::Help4, kKeyF4),
+    help_link_key(ItemId::Help5, kKeyF5),
+    help_link_key(ItemId::Help6, kKeyF6),
+    help_link_key(ItemId::Help7, kKeyF7),
+    help_link_key(ItemId::Help8, kKeyF8),
+    help_link_key(ItemId::Help9, kKeyF9),
     {.id = ItemId::HelpPrv,
      .label = "Prv:10 ",
      .help = "Prv: Go to previous Help Page",
      .key = kKeyF10,
-     .kind = KeyKind::Raw},
+     .kind = KeyKind::Raw,
+     .run = run_help_key},
 }};
 
 }  // namespace

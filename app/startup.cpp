@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "app/paths.hpp"
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
+#include "core/version.hpp"
 #include "formats/format_table.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -22,6 +24,7 @@
 #include "storage/buffered_file.hpp"
 #include "storage/output_file.hpp"
 #include "storage/vmem.hpp"
+#include "support/charset.hpp"
 #include "support/format.hpp"
 #include "support/options.hpp"
 #include "ui/message_line.hpp"
@@ -29,10 +32,12 @@
 
 namespace {
 
-constexpr const char* kProgramName = "Trawlex";
 // The options of the program; each format's option follows, in the order of
 // the format table.
-constexpr const char* kOptionSpec = "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#";
+// No name of the encoding options begins with the name of an earlier entry
+// or is the beginning of a later one, so none takes another's place.
+constexpr const char* kOptionSpec =
+    "tasmania,mono,bw,color,dos,bios,hdwr,h*,t*,nm,pl#,utf8,8bit,cp1252,latin1";
 
 // A format option with an optional character ("csv?") stores the character,
 // 0 when none; the others store 1 or their number. So an optional character
@@ -48,6 +53,7 @@ struct Options {
   const char* help = nullptr;
   const char* scratch = nullptr;
   int16_t nm = 0, pl = -1;
+  int16_t utf8 = 0, eight_bit = 0, cp1252 = 0, latin1 = 0;
   int16_t format[kFormatCount] = {};
 };
 
@@ -55,8 +61,9 @@ struct Options {
 // not consumed.
 void read_options(int& argc, char**& argv, Options& o) {
   std::string spec = kOptionSpec;
-  std::vector<OptionTarget> targets = {&o.tasmania, &o.mono, &o.bw,      &o.color, &o.dos, &o.bios,
-                                       &o.hdwr,     &o.help, &o.scratch, &o.nm,    &o.pl};
+  std::vector<OptionTarget> targets = {&o.tasmania, &o.mono, &o.bw,        &o.color,   &o.dos,
+                                       &o.bios,     &o.hdwr, &o.help,      &o.scratch, &o.nm,
+                                       &o.pl,       &o.utf8, &o.eight_bit, &o.cp1252,  &o.latin1};
   for (const FormatRow& row : kFormatTable) {
     int16_t& value = o.format[static_cast<int>(row.code)];
     value = takes_character(row) ? -1 : 0;
@@ -65,6 +72,50 @@ void read_options(int& argc, char**& argv, Options& o) {
     targets.emplace_back(&value);
   }
   parse_options(argc, argv, spec, std::span<const OptionTarget>(targets));
+}
+
+// What `trawlex --help` prints.
+constexpr const char* kUsage =
+    "Usage: trawlex [options] [report-file]\n"
+    "       trawlex [options] @macro [parameter ...]\n"
+    "Takes clean tables of data out of printed reports: a full-screen program\n"
+    "for a terminal of at least 80 columns by 25 lines.\n"
+    "\n"
+    "Options (numbers and characters glued: -pl60, -csv;, -fxl80):\n"
+    "  -flt -wks -dif -slk -dbf  the Report File's format (flat print-out by default)\n"
+    "  -csv[C]                   delimited by C (a comma by default)\n"
+    "  -fxlN                     fixed-length records of N bytes\n"
+    "  -plN                      N lines a page; 0 makes the whole file one page\n"
+    "  -utf8 -8bit               read the Report File as UTF-8, or in the 8-bit\n"
+    "                            code page (by default found from the file)\n"
+    "  -cp1252 -latin1           the 8-bit code page is Windows-1252, not 437\n"
+    "  -mono -bw -color          monochrome, black-and-white or colour\n"
+    "  -dos                      write the screen as plain ANSI sequences\n"
+    "  -hdwr -bios               send only the cells that changed (the default)\n"
+    "  -nm                       no mouse\n"
+    "  -h FILE                   the help file\n"
+    "  -t PREFIX                 the start of the scratch files' names\n"
+    "  --                        ends the options\n"
+    "  --help, --version         this text, the version\n"
+    "\n"
+    "In the program F10 shows help in every menu; Esc takes back a step, F9 in\n"
+    "a main menu leaves. See also: man trawlex.\n";
+
+// A first argument that is exactly "--help" or "--version" answers on
+// standard output and ends the program. No option of the specification
+// begins with "-", so the option parser would take either as the Report
+// File's name: no option is read otherwise than before.
+void answer_info_request(int argc, char** argv) {
+  if (argc < 2) return;
+  const std::string_view arg = argv[1];
+  if (arg == "--help") {
+    std::fputs(kUsage, stdout);
+  } else if (arg == "--version") {
+    std::printf("%s %s\n", kProgramName, kVersionText);
+  } else {
+    return;
+  }
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 bool cleaned_up = false;
@@ -106,6 +157,15 @@ void apply_settings(const Options& o) {
   display_mode = o.color ? 1 : o.bw ? 2 : o.mono ? 0 : -1;
   output_method = o.hdwr ? 1 : o.dos ? 2 : 0;
   no_mouse = o.nm;
+}
+
+// Applies the encoding options: -8bit over -utf8; -cp1252 and -latin1 name
+// the same 8-bit page.
+void apply_encoding(const Options& o, EncodingChoice& choice) {
+  choice.force = o.eight_bit ? EncodingChoice::Force::EightBit
+                 : o.utf8    ? EncodingChoice::Force::Utf8
+                             : EncodingChoice::Force::Detect;
+  choice.page = o.cp1252 || o.latin1 ? CodePage::Cp1252 : CodePage::Cp437;
 }
 
 // Applies the format options to the Report File's descriptor.
@@ -154,6 +214,7 @@ void exit_cleanup() {
 }
 
 void startup(int argc, char** argv) {
+  answer_info_request(argc, argv);
   fmt_print_stderr("\r\n");
 
   Options o;
@@ -184,6 +245,7 @@ void startup(int argc, char** argv) {
   }
   App& a = app();
   apply_format(o, a.report_file.descriptor);
+  apply_encoding(o, a.report_file.encoding_choice);
 
   draw_all();
   area_set_cursor(a.areas, 0, 0);
@@ -193,13 +255,14 @@ void startup(int argc, char** argv) {
     // A macro command line needs the macro interpreter, which this build
     // does not have: say so rather than open a file named "@...".
     char text[80];
-    message_alert(
-        std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", argv[0] + 1)));
+    const std::string name = utf8_to_text(argv[0] + 1, a.report_file.encoding_choice.page);
+    message_alert(std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", name)));
   } else if (argc > 0) {
     report_open_command_line(a.report, argv[0]);
   }
 
   draw_report_view(a.report);
   message_clear();
+  app_tell_notices();
   report_make_current();
 }

@@ -6,11 +6,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "core/error_trap.hpp"
@@ -56,11 +58,22 @@ class Session {
   std::string dir_;
 };
 
+// Characters of a UTF-8 text.
+inline size_t utf8_length(const std::string& text) {
+  size_t n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return n;
+}
+
 // Writes a print-out of about `bytes` bytes: pages of 65 lines (a heading,
 // two empty lines and rows of figures `width` characters wide) separated by
-// form feeds, lines ended by CR LF. Answers the number of lines written.
-inline long write_report(const std::string& path, long bytes, int width) {
+// form feeds, lines ended by CR LF. Each row names its customer: "CUSTOMER"
+// and a number, or the next of `names` (UTF-8) padded to 16 characters.
+// Answers the number of lines written.
+inline long write_report(const std::string& path, long bytes, int width,
+                         const std::vector<std::string>& names = {}) {
   std::ofstream out(path, std::ios::binary);
+  const auto w = static_cast<size_t>(width);
   long written = 0;
   long lines = 0;
   long row = 0;
@@ -77,12 +90,17 @@ inline long write_report(const std::string& path, long bytes, int width) {
         text = "";
       } else {
         ++row;
+        std::string customer = "CUSTOMER " + std::to_string(row % 977);
+        if (!names.empty()) {
+          customer = names[static_cast<size_t>(row) % names.size()];
+          customer += std::string(16 - std::min<size_t>(utf8_length(customer), 16), ' ');
+        }
         text = "    " + std::to_string(40000 + row) + "  11/0" + std::to_string(row % 9 + 1) +
-               "/26  CUSTOMER " + std::to_string(row % 977);
-        for (long k = 1; static_cast<int>(text.size()) < width; ++k) {
+               "/26  " + customer;
+        for (long k = 1; utf8_length(text) < w; ++k) {
           text += "    " + std::to_string((row * 7 + k * 13) % 100000) + ".25";
         }
-        text.resize(static_cast<size_t>(width));
+        while (utf8_length(text) > w) text.pop_back();
       }
       text += "\r\n";
       out << text;

@@ -21,7 +21,7 @@ bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
         number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
     if (r.length > 0 &&
         std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
-      return sink.put(text);
+      return sink.put_text(text);
     }
   }
   // A text: enclosed in double quotes. A text that already is (marked by
@@ -32,10 +32,10 @@ bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
   size_t from = 0;
   for (size_t k = 0; k < inner.size(); ++k) {
     if (inner[k] != '"') continue;
-    if (!sink.put(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
+    if (!sink.put_text(inner.substr(from, k + 1 - from)) || !sink.put_char('"')) return false;
     from = k + 1;
   }
-  return sink.put(inner.substr(from)) && sink.put_char('"');
+  return sink.put_text(inner.substr(from)) && sink.put_char('"');
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ int csv_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   return writer_loop(
       grid, request, sink, CellClean::TrimBlanks,
       [&](int k, int, std::string_view text) {
-        if (k > 0 && !sink.put_char(request.delimiter)) return false;
+        if (k > 0 && !sink.put_text_char(request.delimiter)) return false;
         return put_cell(sink, text, request.delimiter);
       },
       [&] { return sink.put("\r\n") && sink.flush(); });
@@ -86,23 +86,25 @@ bool csv_page_scan(ReportFile& report, int page) {
   PageScan s(report);
   if (!scan_begin(s, page, true)) return s.exists;
   uint16_t* column_map_words = report.column_map;
-  char* buffer = report.line_buffer;
+  char* codes = report.line_buffer;
   char* spare = report.second_buffer;
   const int file = s.rd.handle;
   const char delimiter = s.rd.delimiter;
   uint32_t offset = s.offset;
   while (!s.done) {
-    int n = bf_read_line(file, buffer, kCsvLineMax);
+    int n = 0;
+    int taken = 0;
+    const char* bytes = scan_read_chunk(s, &n, &taken);
     if (n <= 0) {
       scan_end_of_file(s, offset);
       break;
     }
     const uint32_t line_start = offset;
-    offset += static_cast<uint32_t>(n);
-    if (buffer[n - 1] != '\n') {
-      // The last line of the file, or the first kCsvLineMax bytes of a
-      // longer line whose rest is skipped.
-      bool last_piece = true;
+    offset += static_cast<uint32_t>(taken);
+    if (bytes[taken - 1] != '\n') {
+      // The last line of the file, or the first kCsvLineMax characters of
+      // a longer line whose rest is skipped.
+      bool last_piece = taken == n;
       for (;;) {
         const int m = bf_read_line(file, spare, kCsvLineMax);
         if (m <= 0) break;
@@ -110,7 +112,7 @@ bool csv_page_scan(ReportFile& report, int page) {
         offset += static_cast<uint32_t>(m);
         if (spare[m - 1] == '\n') break;
       }
-      if (last_piece && buffer[n - 1] == kCtrlZ) {
+      if (last_piece && bytes[n - 1] == kCtrlZ) {
         --n;
         if (n == 0) {
           scan_end_of_file(s, line_start);
@@ -118,7 +120,9 @@ bool csv_page_scan(ReportFile& report, int page) {
         }
       }
     }
-    csv_count_widths(std::string_view(buffer, static_cast<size_t>(n)), delimiter, column_map_words);
+    // Fields are split in codes: the delimiter is a character.
+    n = report_decode(report, bytes, n, codes, kCsvLineMax, true).codes;
+    csv_count_widths(std::string_view(codes, static_cast<size_t>(n)), delimiter, column_map_words);
     scan_line(s, offset, 0);
     if (scan_page_full(s)) scan_page_end(s, offset);
   }
@@ -133,14 +137,18 @@ bool csv_page_scan(ReportFile& report, int page) {
 int csv_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
   const int file = report.descriptor.handle;
-  // The record is read into the spare buffer and laid out into the line
-  // buffer.
+  // The record's bytes are read (into the raw buffer for UTF-8), its codes
+  // go to the spare buffer and are laid out into the line buffer.
+  const bool utf8 = report.descriptor.encoding == TextEncoding::Utf8;
   char* line_input = report.second_buffer;
-  const int count = static_cast<int>(std::min<uint32_t>(next - start, kCsvLineMax));
+  char* bytes = utf8 ? report.raw_buffer : line_input;
+  const int count = static_cast<int>(
+      std::min<uint32_t>(next - start, utf8 ? kRawLineSize : static_cast<uint32_t>(kCsvLineMax)));
   if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);
-  int n = bf_read_line(file, line_input, count);
+  int n = bf_read_line(file, bytes, count);
   if (n <= 0) return 0;
-  if (line_input[n - 1] == kCtrlZ) --n;
+  if (bytes[n - 1] == kCtrlZ) --n;
+  n = report_decode(report, bytes, n, line_input, kCsvLineMax, true).codes;
   return csv_layout_line(std::string_view(line_input, static_cast<size_t>(n)),
                          report.descriptor.delimiter, report.column_map, kCsvMaxFields,
                          report.line_buffer, std::min(last_col + 1, kCsvLineMax));

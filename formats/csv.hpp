@@ -14,6 +14,7 @@
 // keeps just that pair), with embedded double quotes doubled, which is how
 // spreadsheets read them back; "\r\n" after each row. The file ends with the last
 // row's "\r\n" (no 0x1A: Linux tools would read it as one more row).
+// Text is written in UTF-8 (ASCII byte for byte).
 
 #include <cstddef>
 #include <cstdint>

@@ -41,7 +41,7 @@ int name_at_cursor(const DirPicker& picker) {
   const int k = c * picker.rows + r;
   if (k >= static_cast<int>(picker.names.size())) return -1;
   const int offset = cursor.x - c * picker.cell;
-  return offset < static_cast<int>(picker.names[k].size()) ? k : -1;
+  return offset < static_cast<int>(picker.shown[k].size()) ? k : -1;
 }
 
 // Keeps the name under the cursor picked; line 0, the heading, never is.
@@ -52,7 +52,7 @@ void track_word(DirPicker& picker) {
   const int k = name_at_cursor(picker);
   if (k >= 0) {
     const int start = cursor.x - cursor.x % picker.cell;
-    const int length = static_cast<int>(picker.names[k].size());
+    const int length = static_cast<int>(picker.shown[k].size());
     fresh.left = static_cast<int16_t>(start);
     fresh.right = static_cast<int16_t>(std::min(start + length, kLineMax) - 1);
     fresh.top = fresh.bottom = static_cast<int16_t>(cursor.y);
@@ -74,7 +74,7 @@ void choose(DirPicker& picker) {
   const std::string path = picker.prefix + picker.names[k];
   const int file = report_file_open(path);
   if (file < 0) {
-    alert_with("File %b not found", path);
+    alert_with("File %b not found", utf8_to_text(path, picker.report.file.encoding_choice.page));
     return;
   }
   const std::optional<InputSettings> settings = ask_input_settings(picker.format);
@@ -169,6 +169,7 @@ void dir_sort(std::vector<std::string>* names) {
 int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format) {
   ReportArea& area = picker.report;
   ReportFile& file = area.file;
+  const CodePage page = file.encoding_choice.page;
   message_show("Retrieving directory...");
   std::string prefix;
   std::string pattern;
@@ -176,11 +177,14 @@ int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format) {
   std::vector<std::string> names;
   const int count = dir_list(pattern, &names);
   if (count < 0) {
-    alert_with("Out of memory for directory of %b", pattern);
+    alert_with("Out of memory for directory of %b", utf8_to_text(pattern, page));
     return -2;
   }
   if (count == 0) return 0;
   dir_sort(&names);
+  std::vector<std::string> shown;
+  shown.reserve(names.size());
+  for (const std::string& name : names) shown.push_back(utf8_to_text(name, page));
   dir_mode_on(picker, format);
   picker.prefix = prefix;
 
@@ -188,13 +192,14 @@ int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format) {
   const int64_t free_bytes = disk_free(prefix.empty() ? std::string(".") : prefix);
   const std::string free_text = std::to_string(free_bytes);
   char heading[400];
-  memory_page_put(file, 0,
-                  std::string_view(heading, fmt_print(heading, sizeof heading,
-                                                      "Directory of %b   %i files   %p bytes free",
-                                                      pattern, count, free_text)));
+  memory_page_put(
+      file, 0,
+      std::string_view(
+          heading, fmt_print(heading, sizeof heading, "Directory of %b   %i files   %p bytes free",
+                             utf8_to_text(pattern, page), count, free_text)));
 
   size_t longest = 0;
-  for (const std::string& name : names) longest = std::max(longest, name.size());
+  for (const std::string& name : shown) longest = std::max(longest, name.size());
   const int cell = std::max<int>(kDirCellWidth, static_cast<int>(longest) + 1);
   const int rows = std::min(count, kDirMaxRows);
   const int columns = (count + rows - 1) / rows;
@@ -202,14 +207,14 @@ int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format) {
     std::string line(static_cast<size_t>(columns) * cell, ' ');
     for (int c = 0; c < columns; ++c) {
       const int k = c * rows + r;
-      if (k < count) line.replace(static_cast<size_t>(c) * cell, names[k].size(), names[k]);
+      if (k < count) line.replace(static_cast<size_t>(c) * cell, shown[k].size(), shown[k]);
     }
     memory_page_put(file, r + 2, line);
   }
   picker.names = std::move(names);
+  picker.shown = std::move(shown);
   picker.rows = rows;
   picker.cell = cell;
-
   memory_page_layout(file, std::min(columns * cell, kLineMax), rows + 2);
   for (int c = 0; c < columns && c * cell < kLineMax; ++c) {
     file.column_map[c * cell] |= kMarkerBit;
@@ -239,6 +244,7 @@ void dir_mode_off(DirPicker& picker) {
   area_flags_set(area_flags() & static_cast<uint16_t>(~kAreaPicker));
   report_state_restore(picker.report, ReportStateSlot::Picker);
   picker.names.clear();
+  picker.shown.clear();
   picker.report.areas.cursor = picker.cursor;
   area_cursor_place(picker.report.areas);
   WindowItem* key = menu_item(input_item_of(picker.format));

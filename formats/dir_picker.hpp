@@ -20,6 +20,10 @@
 // 1 empty, lines 2 .. rows + 1 the names, column by column, rows = min(count,
 // 20), each name left-justified in a cell of 14 characters (or of the longest
 // name + 1 when a name is longer than 13). A column marker starts every cell.
+//
+// Names are the system's bytes throughout (patterns, the sort, opening);
+// the listing shows them as characters (UTF-8, a byte that is none as its
+// character of the 8-bit page), and a width counts characters.
 
 #include <string>
 #include <string_view>
@@ -47,8 +51,10 @@ struct DirPicker {
   AreaCursor cursor;                         // the Report Area cursor before the listing
   // The listed names and their layout: names[c * rows + r] starts at
   // position c * cell of line r + 2. A name is picked whole, so that one
-  // holding blanks opens as listed.
+  // holding blanks opens as listed. names holds the bytes the system gave
+  // (they open the file), shown the same names in codes (as listed).
   std::vector<std::string> names;
+  std::vector<std::string> shown;
   int rows = 0;
   int cell = kDirCellWidth;
 };
@@ -68,7 +74,7 @@ int dir_list(const std::string& pattern, std::vector<std::string>* names);
 // agree over it compare equal.
 void dir_sort(std::vector<std::string>* names);
 
-// Lists the files matching `text` for an input of `format`. 1 when the
+// Lists the files matching `text` (bytes) for an input of `format`. 1 when the
 // listing is shown (the picker takes over), 0 when no file matches, -2 after
 // an error it has alerted.
 int dir_pick(DirPicker& picker, std::string_view text, ReportFormat format);

@@ -38,28 +38,42 @@ int count_expanded(uint16_t* histogram, const char* text, int length, char* spar
   return length;
 }
 
-// Line mode. Each chunk is one physical line, or its first kLineMax bytes;
-// form feeds inside it split it into further lines.
-void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* spare) {
+// The codes of a line's `length` bytes for counting: the bytes themselves
+// for an 8-bit file (the histogram only tells blanks, tabs and NULs, which
+// are ASCII in every page), decoded into `codes` for a UTF-8 one. Answers
+// the text and its length in *length.
+const char* line_codes(ReportFile& report, const char* bytes, int* length, char* codes) {
+  if (report.descriptor.encoding == TextEncoding::EightBit) return bytes;
+  *length = report_decode(report, bytes, *length, codes, kLineMax, true).codes;
+  return codes;
+}
+
+// Line mode. Each chunk is one physical line, or its first kLineMax
+// characters; form feeds inside it split it into further lines. Offsets
+// are the file's bytes, lengths and positions characters.
+void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spare) {
+  const int file = s.rd.handle;
   uint32_t offset = s.offset;
   while (!s.done) {
-    const int n = bf_read_line(file, buffer, kLineMax);
+    int n = 0;
+    int taken = 0;
+    const char* buffer = scan_read_chunk(s, &n, &taken);
     if (n <= 0) {
       scan_end_of_file(s, offset);
       return;
     }
     const uint32_t chunk_start = offset;
-    offset += static_cast<uint32_t>(n);
+    offset += static_cast<uint32_t>(taken);
 
     // A chunk without a line feed is the last line of the file or the start
     // of an over-long line, whose rest is skipped.
     bool file_ends_after_chunk = false;
-    if (buffer[n - 1] != '\n') {
+    if (buffer[taken - 1] != '\n') {
       bool first_piece = true;
       for (;;) {
         const int m = bf_read_line(file, spare, kLineMax);
         if (m <= 0) {
-          file_ends_after_chunk = first_piece;
+          file_ends_after_chunk = first_piece && taken == n;
           break;
         }
         first_piece = false;
@@ -98,7 +112,8 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
 
       // A form feed that ends the line begins the next one.
       const uint32_t next = last == kFormFeed ? chunk_start + end : offset;
-      length = count_expanded(histogram, buffer + begin, length, spare);
+      const char* text = line_codes(report, buffer + begin, &length, report.line_buffer);
+      length = count_expanded(histogram, text, length, spare);
       scan_line(s, next, length);
       if (scan_page_full(s)) scan_page_end(s, next);
       begin = last == kFormFeed ? end : n;
@@ -106,9 +121,13 @@ void scan_lines(PageScan& s, int file, uint16_t* histogram, char* buffer, char* 
   }
 }
 
-// Record mode: every record is one line of the page.
-void scan_records(PageScan& s, int file, uint16_t* histogram, char* buffer, char* spare,
+// Record mode: every record is one line of the page; a record is its
+// bytes, the characters they hold.
+void scan_records(PageScan& s, ReportFile& report, uint16_t* histogram, char* spare,
                   int record_length) {
+  const int file = s.rd.handle;
+  const bool utf8 = s.rd.encoding == TextEncoding::Utf8;
+  char* buffer = utf8 ? report.raw_buffer : report.line_buffer;
   const int chunk = std::min(record_length, kLineMax);
   uint32_t offset = s.offset;
   while (!s.done) {
@@ -126,7 +145,9 @@ void scan_records(PageScan& s, int file, uint16_t* histogram, char* buffer, char
     }
     int length = n - 1;
     if (n >= 2 && buffer[n - 2] == '\r') --length;
-    length = count_expanded(histogram, buffer, std::max(length, 0), spare);
+    length = std::max(length, 0);
+    const char* text = line_codes(report, buffer, &length, report.line_buffer);
+    length = count_expanded(histogram, text, length, spare);
     scan_line(s, next, length);
     if (scan_page_full(s)) scan_page_end(s, next);
     offset = next;
@@ -138,14 +159,13 @@ void scan_records(PageScan& s, int file, uint16_t* histogram, char* buffer, char
 bool flat_page_scan(ReportFile& report, int page) {
   PageScan s(report);
   if (!scan_begin(s, page, true)) return s.exists;
-  const int file = s.rd.handle;
   const int record_length = report.descriptor.record_length;
   uint16_t* histogram = report.column_map;
   if (record_length > 0) {
-    scan_records(s, file, histogram, report.line_buffer, report.second_buffer, record_length);
+    scan_records(s, report, histogram, report.second_buffer, record_length);
     if (s.lines > 0) s.width = std::min(record_length, kLineMax);
   } else {
-    scan_lines(s, file, histogram, report.line_buffer, report.second_buffer);
+    scan_lines(s, report, histogram, report.second_buffer);
   }
   detect_columns(histogram);
   return scan_finish(s);
@@ -153,20 +173,26 @@ bool flat_page_scan(ReportFile& report, int page) {
 
 int flat_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
   const int file = report.descriptor.handle;
-  char* buffer = report.line_buffer;
   if (next <= start || last_col < 0) return 0;
-  const int count = static_cast<int>(std::min<uint32_t>(
-      {next - start, static_cast<uint32_t>(kLineMax), static_cast<uint32_t>(last_col) + 1}));
+  const int wanted = std::min(last_col + 1, kLineMax);
+  const bool utf8 = report.descriptor.encoding == TextEncoding::Utf8;
+  // The bytes of `wanted` characters: as many for an 8-bit file, up to four
+  // times as many in UTF-8 (and a byte order mark).
+  char* bytes = utf8 ? report.raw_buffer : report.line_buffer;
+  const int count = static_cast<int>(
+      std::min<uint32_t>(next - start, static_cast<uint32_t>(utf8 ? 4 * wanted + 3 : wanted)));
   if (bf_seek(file, start, 0) < 0) return 0;
-  int n = bf_read(file, buffer, count);
+  int n = bf_read(file, bytes, count);
   if (n <= 0) return 0;
   if (report.descriptor.record_length == 0) {
     const auto line_end = [](char c) { return c == '\n' || c == '\r'; };
-    if (line_end(buffer[n - 1])) {
+    if (line_end(bytes[n - 1])) {
       --n;
-      if (n > 0 && line_end(buffer[n - 1])) --n;
+      if (n > 0 && line_end(bytes[n - 1])) --n;
     }
   }
+  char* buffer = report.line_buffer;
+  n = report_decode(report, bytes, n, buffer, wanted, true).codes;
   if (needs_expansion(buffer, n)) n = expand_tabs(buffer, n, kLineMax);
   return std::min(n, last_col + 1);
 }
@@ -238,8 +264,8 @@ int flat_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   return writer_loop(
       grid, request, sink, CellClean::Unquote,
       [&](int k, int width, std::string_view text) {
-        if (k == last) return sink.put(text);
-        return sink.put(text) && sink.put_blanks(width - static_cast<int>(text.size()));
+        if (k == last) return sink.put_text(text);
+        return sink.put_text(text) && sink.put_blanks(width - static_cast<int>(text.size()));
       },
       [&] { return sink.put("\r\n") && sink.flush(); });
 }
@@ -253,7 +279,7 @@ int fixed_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
         const int field = std::min(std::max(width, static_cast<int>(text.size())), left);
         const int shown = std::min(static_cast<int>(text.size()), field);
         left -= field;
-        return sink.put(text.substr(0, static_cast<size_t>(shown))) &&
+        return sink.put_text(text.substr(0, static_cast<size_t>(shown))) &&
                sink.put_blanks(field - shown);
       },
       [&] {

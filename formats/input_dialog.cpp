@@ -78,7 +78,7 @@ void open_report(ReportArea& area, std::string_view name, int handle, ReportForm
       setting = delimiter;
       break;
   }
-  journal_write_as(row.journal, row.input_journal, std::string(name), rd.page_length, setting);
+  journal_write_as(row.journal, row.input_journal, rd.shown_name, rd.page_length, setting);
 }
 
 int input_dialog(DirPicker& picker, ReportFormat format) {
@@ -93,8 +93,8 @@ int input_dialog(DirPicker& picker, ReportFormat format) {
       message_clear();
       return 1;
     }
-    const std::string name(answer);
-    const int file = report_file_open(name);
+    std::string name;  // the bytes of the typed name
+    const int file = report_file_open_typed(picker.report.file, answer, &name);
     if (file < 0) {
       const int listed = dir_pick(picker, name, format);
       if (listed != 0) {

@@ -5,7 +5,10 @@
 // hands a name that cannot be opened to the directory picker, asks the page
 // length and the format's own setting (record length for Fixed-length, the
 // field delimiter for Delimited) and opens the file as the Report File,
-// which writes the journal line that replays the same input. While the
+// which writes the journal line that replays the same input. The name typed
+// is text (codes); it opens by its UTF-8 bytes, or by its bytes in the
+// 8-bit page (report_file_open_typed); the journal line holds it as text.
+// While the
 // directory picker is shown every format key is refused with "Press [Esc] to
 // undo directory first".
 
@@ -34,6 +37,7 @@ std::optional<InputSettings> ask_input_settings(ReportFormat format);
 
 // Makes the opened file `handle` the Report File and shows it
 // (report_show_file), then writes the input journal line of the format.
+// `name` is the bytes the file was opened by.
 void open_report(ReportArea& area, std::string_view name, int handle, ReportFormat format,
                  int page_length, int record_length, char delimiter);
 

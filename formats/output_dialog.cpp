@@ -10,6 +10,7 @@
 #include "report/report_file.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
 #include "ui/journal.hpp"
@@ -93,13 +94,15 @@ bool ask_dbase_version(int* version) {
   }
 }
 
-// The question about an existing file. False when the output is cancelled.
-// A file this user may not read still exists: it is asked about too.
-bool ask_existing(const std::string& name, OutputQuestions questions, char* mode) {
+// The question about an existing file (`name` its bytes, `shown` as typed).
+// False when the output is cancelled. A file this user may not read still
+// exists: it is asked about too.
+bool ask_existing(const std::string& name, const std::string& shown, OutputQuestions questions,
+                  char* mode) {
   if (::access(name.c_str(), F_OK) != 0) return true;
   char text[kMessageWidth + 1];
   if (questions == OutputQuestions::Dbase) {
-    show(text, fmt_print(text, sizeof text, "%p exists: (A)ppend,(R)eplace,(C)reate: ", name));
+    show(text, fmt_print(text, sizeof text, "%p exists: (A)ppend,(R)eplace,(C)reate: ", shown));
     if (!executing_macro()) beep(1);
     for (;;) {
       const int key = lower_key(wait_key());
@@ -111,7 +114,7 @@ bool ask_existing(const std::string& name, OutputQuestions questions, char* mode
     }
   }
   if (executing_macro()) return true;
-  show(text, fmt_print(text, sizeof text, "%p exists: replace (Y/N)? ", name));
+  show(text, fmt_print(text, sizeof text, "%p exists: replace (Y/N)? ", shown));
   beep(1);
   return prompt_yes_no() != 0;
 }
@@ -139,7 +142,7 @@ void journal_output(const FormatRow& row, const JournalReference& ref, const Out
   }
   journal_write_as(row.journal, row.output_journal, r.first_column - ref.paste_column,
                    r.first_row - ref.paste_row, r.last_column - ref.paste_column,
-                   r.last_row - ref.paste_row, r.name, answer, mode);
+                   r.last_row - ref.paste_row, r.shown_name, answer, mode);
 }
 
 }  // namespace
@@ -167,12 +170,13 @@ std::optional<OpenOutput> output_dialog(PasteArea& area, ReportFormat format) {
   if (!read_answer(kNameMax, &answer)) return std::nullopt;
   const size_t b = answer.find_first_not_of(' ');
   if (b == std::string::npos) return std::nullopt;
-  r.name = answer.substr(b, answer.find_last_not_of(' ') + 1 - b);
+  r.shown_name = answer.substr(b, answer.find_last_not_of(' ') + 1 - b);
+  r.name = text_to_utf8(r.shown_name);
 
   if (questions == OutputQuestions::Dbase && !ask_dbase_version(&r.dbase_version)) {
     return std::nullopt;
   }
-  if (!ask_existing(r.name, questions, &r.dbase_mode)) return std::nullopt;
+  if (!ask_existing(r.name, r.shown_name, questions, &r.dbase_mode)) return std::nullopt;
   if (questions == OutputQuestions::RecordLength) {
     r.record_length = 0;
     for (int k = r.first_column; k <= r.last_column; ++k)
@@ -191,7 +195,7 @@ std::optional<OpenOutput> output_dialog(PasteArea& area, ReportFormat format) {
     alert(failure == OutputFailure::Full           ? "Disk file %p full"
           : keep || failure == OutputFailure::Read ? "Can't open file %p"
                                                    : "Can't create file %p",
-          r.name);
+          r.shown_name);
     return std::nullopt;
   }
   r.fd = out.file.fd();
@@ -210,7 +214,7 @@ void output_region(PasteArea& area, ReportFormat format) {
     if (write_output(area.grid, out->request) == kWriteDone && !out->file.commit()) {
       alert(
           out->file.failure() == OutputFailure::Full ? "Disk file %p full" : "Can't create file %p",
-          out->request.name);
+          out->request.shown_name);
     }
   }
   message_clear();

@@ -11,6 +11,7 @@
 #include "core/error_trap.hpp"
 #include "formats/format_table.hpp"
 #include "paste/grid.hpp"
+#include "support/charset.hpp"
 #include "support/format.hpp"
 #include "ui/message_line.hpp"
 
@@ -63,6 +64,21 @@ bool OutputSink::put(std::string_view bytes) {
     std::copy_n(bytes.data(), n, line_ + used_);
     used_ += n;
     bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return !failed_;
+}
+
+bool OutputSink::put_text(std::string_view codes) {
+  const CharTable& table = char_table();
+  while (!codes.empty()) {
+    size_t ascii = 0;
+    while (ascii < codes.size() && static_cast<uint8_t>(codes[ascii]) < 0x80) ++ascii;
+    if (!put(codes.substr(0, ascii))) return false;
+    if (ascii == codes.size()) break;
+    char bytes[4];
+    const int n = utf8_encode(table.char_of(static_cast<uint8_t>(codes[ascii])), bytes);
+    if (!put(std::string_view(bytes, static_cast<size_t>(n)))) return false;
+    codes.remove_prefix(ascii + 1);
   }
   return !failed_;
 }
@@ -122,7 +138,7 @@ void output_test_kill_after(long bytes, int signal) {
 
 int write_output(Grid& grid, const OutputRequest& request) {
   char text[kMessageWidth + 1];
-  int n = fmt_print(text, sizeof text, "Writing %p...", request.name);
+  int n = fmt_print(text, sizeof text, "Writing %p...", request.shown_name);
   message_show(std::string_view(text, static_cast<size_t>(n)));
 
   const OutputWriter writer = format_row(request.format).writer;
@@ -139,7 +155,7 @@ int write_output(Grid& grid, const OutputRequest& request) {
   int result = writer(grid, request, sink);
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
   if (result == kWriteDiskFull) {
-    n = fmt_print(text, sizeof text, "Disk file %p full", request.name);
+    n = fmt_print(text, sizeof text, "Disk file %p full", request.shown_name);
     message_alert(std::string_view(text, static_cast<size_t>(n)));
   }
   return result;

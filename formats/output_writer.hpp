@@ -5,7 +5,9 @@
 // OutputRequest. A writer visits the region's cells row by row and, within a
 // row, column by column (writer_loop), takes each column's width and each
 // cell's text from the grid, cleans the text (unquote or trim_blanks), and
-// puts bytes into an OutputSink. The sink gathers bytes in the 2011-byte line
+// puts them into an OutputSink: text (cell texts, a delimiter: codes of the
+// run's character table, support/charset.hpp) through put_text, which writes
+// it in UTF-8, and the bytes of a layout through put. The sink gathers bytes in the 2011-byte line
 // buffer and hands each full buffer, and each finished row, to one write();
 // when a write transfers fewer bytes than asked the writer stops at once with
 // kWriteDiskFull; write_output then alerts "Disk file %p full" and the
@@ -33,8 +35,9 @@ inline constexpr int kOutputConversionSize = 4021;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;       // open for reading and writing (the new file of an OutputFile)
-  std::string name;  // as typed
+  int fd = -1;             // open for reading and writing (the new file of an OutputFile)
+  std::string name;        // the bytes of the file's name (UTF-8 of what was typed)
+  std::string shown_name;  // the name as typed, in codes: messages, the journal line
   ReportFormat format = ReportFormat::Flat;
   int first_column = 0;  // the region, grid indices
   int first_row = 0;
@@ -58,6 +61,10 @@ class OutputSink {
   // Appends bytes; false once a write came up short (nothing more is written).
   [[nodiscard]] bool put(std::string_view bytes);
   [[nodiscard]] bool put_char(char c) { return put(std::string_view(&c, 1)); }
+  // Appends text in UTF-8: ASCII codes as themselves, every other code as
+  // the UTF-8 of its character. As put otherwise.
+  [[nodiscard]] bool put_text(std::string_view codes);
+  [[nodiscard]] bool put_text_char(char code) { return put_text(std::string_view(&code, 1)); }
   // `count` blanks.
   [[nodiscard]] bool put_blanks(int count);
   // Writes what is gathered; false on a short write.
@@ -95,7 +102,7 @@ bool is_quoted(std::string_view text);
 // flushes them.
 using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
-// Shows "Writing %p...", allocates the two buffers, runs the format's writer
+// Shows "Writing %p..." (the shown name), allocates the two buffers, runs the format's writer
 // (its row's, formats/format_table.hpp) over the grid and frees the
 // buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
 // when the buffers cannot be had. Returns the writer's result
@@ -104,7 +111,8 @@ int write_output(Grid& grid, const OutputRequest& request);
 
 // The common loop of the writers: for each row of the region, for each
 // column, calls cell(k, width, text) with k counted from 0 in the region, the
-// column's width and the cleaned text (empty for an empty cell), then
+// column's width in characters and the cleaned text in codes (empty for an
+// empty cell), then
 // sink.cell_done(); after each row calls row_end(). Both answer false to stop
 // (a short write). Returns kWriteDone or kWriteDiskFull.
 template <class CellFn, class RowEndFn>

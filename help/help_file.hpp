@@ -1,7 +1,9 @@
 #pragma once
-// The binary help file "trawlx.hlp": its layout, and the one encoder and
-// decoder of it. The help compiler writes files with hlp_encode; tests and
-// tools read them back with hlp_decode.
+// The binary help file "trawlx.hlp": its layout, the one encoder and
+// decoder of it, and the reader the help viewer uses. The help compiler
+// writes files with hlp_encode; tests and tools read them back whole with
+// hlp_decode; the viewer keeps the file open with a HelpReader and reads
+// its index once and one page at a time.
 //
 // Layout (all numbers little-endian):
 //
@@ -87,3 +89,57 @@ struct HelpBook {
 
 // The lines of a page text (at least one).
 std::vector<std::string> hlp_page_lines(std::string_view text);
+
+// ---- the viewer's reader ----
+//
+// A HelpReader holds the open file and, once hlp_read_index succeeded, its
+// index. It checks what it reads as hlp_decode does: a count of 1 to 300,
+// index records wholly in the file, each title ended by its zero byte
+// within its 80 bytes, each page wholly in the file with at most 66 lines.
+// Titles and texts come back as the file's bytes (the PC character set).
+// Allocations may throw std::bad_alloc.
+
+// One index record; the tag keeps its 3 bytes as stored.
+struct HelpIndexEntry {
+  uint16_t id = 0;
+  std::string tag;
+  std::string title;
+  uint32_t offset = 0;
+};
+
+struct HelpPage {
+  std::array<uint16_t, kHelpLinks> links{};
+  std::string text;
+};
+
+struct HelpReader {
+  HelpReader() = default;
+  HelpReader(const HelpReader&) = delete;
+  HelpReader& operator=(const HelpReader&) = delete;
+  ~HelpReader();  // closes the file
+
+  int fd = -1;  // the open file, or -1
+  std::vector<HelpIndexEntry> index;
+};
+
+// Closes what `reader` had open and opens `path` for reading. False when it
+// cannot be opened or is not a regular file (a pipe or a device could make
+// a read wait for ever).
+[[nodiscard]] bool hlp_open(HelpReader& reader, const std::string& path);
+
+// Reads the header (skipped), the count and the index. False for a file
+// that is not open, an index already read, or damage; the index is then
+// empty.
+[[nodiscard]] bool hlp_read_index(HelpReader& reader);
+
+// The entry with that id, or null.
+const HelpIndexEntry* hlp_find(const HelpReader& reader, uint16_t id);
+
+// Reads the page of `entry` into `page`. False on damage (the page lies
+// beyond the end of the file, is cut short or has more than 66 lines);
+// `page` is then unchanged.
+[[nodiscard]] bool hlp_read_page(const HelpReader& reader, const HelpIndexEntry& entry,
+                                 HelpPage& page);
+
+// Forgets the index and closes the file.
+void hlp_close(HelpReader& reader);

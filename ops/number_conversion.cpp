@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
+#include "support/charset.hpp"
+
 namespace {
 
-// Bytes of code 32 or less, or 127 and above, count as blanks here.
-bool blank_like(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u <= 32 || u >= 127;
-}
+// Blanks and control characters count as blanks here; every other
+// character (letters and signs of any script included) is printable.
+bool blank_like(char c) { return char_blank_like(static_cast<uint8_t>(c)); }
 
 bool printable(char c) { return !blank_like(c); }
 

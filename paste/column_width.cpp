@@ -14,7 +14,6 @@
 namespace {
 
 constexpr int kAnswerMax = 72;
-constexpr char kRightCode = static_cast<char>(kKeyRight);  // 200: ends the answer
 
 WindowItem* ruler_item() { return window_item(WindowId::TopLine); }
 
@@ -61,18 +60,14 @@ int ask_width(PasteArea& area, int first, int last) {
                       first_name[1], last_name[0], last_name[1]);
   message_show(std::string_view(text, static_cast<size_t>(shown)));
   char buf[kAnswerMax + 1];
-  const int count = prompt_line(buf, kAnswerMax + 1);
-  if (count <= 1) {
+  int end_key = 0;
+  const int count = prompt_line(buf, kAnswerMax + 1, &end_key);
+  const int direction = end_key == kKeyRight ? 1 : end_key == kKeyLeft ? -1 : 0;
+  if (count == 0 || (count == 1 && direction == 0)) {
     message_clear();
     return 0;
   }
   std::string_view answer(buf, static_cast<size_t>(count - 1));
-  int direction = 0;
-  const size_t arrow = answer.find_first_of(std::string_view("\xc6\xc8", 2));
-  if (arrow != std::string_view::npos) {
-    direction = answer[arrow] == kRightCode ? 1 : -1;
-    answer = answer.substr(0, arrow);
-  }
   int n = 1;
   const size_t b = answer.find_first_not_of(' ');
   if (b != std::string_view::npos) {

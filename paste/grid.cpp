@@ -8,6 +8,7 @@
 #include "storage/keyed_index.hpp"
 #include "storage/near_heap.hpp"
 #include "storage/vmem.hpp"
+#include "support/charset.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -68,12 +69,9 @@ void show_percent(Progress& progress, int64_t done, bool quiet) {
 }  // namespace
 
 int cell_stripped_length(std::string_view text) {
+  const CharTable& table = char_table();
   size_t n = text.size();
-  while (n > 0) {
-    const auto c = static_cast<unsigned char>(text[n - 1]);
-    if (c > 32 && c < 127) break;
-    --n;
-  }
+  while (n > 0 && table.class_of(static_cast<uint8_t>(text[n - 1])) != CharClass::Text) --n;
   return static_cast<int>(std::min<size_t>(n, kCellTextMax));
 }
 

@@ -5,9 +5,10 @@
 // column index (high 16 bits) and row index (low 16 bits), value = VmPtr of
 // a record holding the cell's bytes (no terminator, no length prefix). Keys
 // order column by column and, within a column, by row. An absent key is an
-// empty cell. Cell texts are 1..2012 bytes; every write strips trailing
-// bytes of code <= 32 or >= 127 and cuts the text at 2012 bytes, and a text
-// that becomes empty is not stored.
+// empty cell. Cell texts are 1..2012 codes (support/charset.hpp); every
+// write strips trailing blanks, control characters and box drawing
+// (cell_stripped_length) and cuts the text at 2012, and a text that
+// becomes empty is not stored.
 //
 // The column table (702 GridColumn entries) and the GridExtent are ordinary
 // memory; Grid holds them with the CellIndex's handle. The program owns one
@@ -83,8 +84,10 @@ struct Grid {
   GridReadPosition read_pos;
 };
 
-// The length a text has once stored: trailing bytes <= 32 or >= 127 dropped,
-// then cut to kCellTextMax.
+// The length a text has once stored: trailing blanks, control characters
+// and box drawing dropped (the characters that are no text to a cell: a
+// column rule of a print-out, a no-break space), then cut to kCellTextMax.
+// Letters and signs of any script stay ("José", "€ 12,50").
 int cell_stripped_length(std::string_view text);
 
 // The cell's text in place; empty (length 0, null) when the cell is empty.

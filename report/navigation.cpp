@@ -21,15 +21,16 @@
 namespace {
 
 constexpr int kAnswerSize = 81;  // 80 characters and the closing carriage return
-constexpr char kLeftCode = static_cast<char>(kKeyLeft);
-constexpr char kRightCode = static_cast<char>(kKeyRight);
 
-// Shows `prompt` and reads an answer of up to 80 characters. Answers false
-// for Esc; `answer` then is empty.
-bool ask(const char* prompt, char* buffer, std::string_view* answer) {
+// Shows `prompt` and reads an answer of up to 80 characters; *direction is
+// +1 when the Right arrow ended it, -1 for the Left arrow, else 0. Answers
+// false for Esc; `answer` then is empty.
+bool ask(const char* prompt, char* buffer, std::string_view* answer, int* direction) {
   message_show(prompt);
-  const int count = prompt_line(buffer, kAnswerSize);
+  int end_key = 0;
+  const int count = prompt_line(buffer, kAnswerSize, &end_key);
   *answer = count > 1 ? std::string_view(buffer, count - 1) : std::string_view();
+  *direction = end_key == kKeyRight ? 1 : end_key == kKeyLeft ? -1 : 0;
   return count > 0;
 }
 
@@ -37,23 +38,6 @@ void alert(std::string_view format_text, std::string_view text) {
   char line[120];
   const int n = fmt_print(line, sizeof line, format_text, text);
   message_alert(std::string_view(line, n));
-}
-
-// The direction an arrow in the answer gives (+1 Right, -1 Left, 0 none) and
-// the text before it.
-int split_arrow(std::string_view answer, std::string_view* text) {
-  size_t at = answer.find(kRightCode);
-  int direction = 1;
-  if (at == std::string_view::npos) {
-    at = answer.find(kLeftCode);
-    direction = -1;
-  }
-  if (at == std::string_view::npos) {
-    *text = answer;
-    return 0;
-  }
-  *text = answer.substr(0, at);
-  return direction;
 }
 
 // Numbers are scanned as 32-bit longs, so that a number too big for a page
@@ -75,13 +59,13 @@ void back_to_area_cursor(const ReportArea& area) {
 void page_command(ReportArea& area) {
   ReportFile& file = area.file;
   char buffer[kAnswerSize + 1];
-  std::string_view answer;
-  if (!ask("Page (number/\x1b/\x1a): ", buffer, &answer) || answer.empty()) {
+  std::string_view number_text;
+  int direction = 0;
+  if (!ask("Page (number/\x1b/\x1a): ", buffer, &number_text, &direction) ||
+      (number_text.empty() && direction == 0)) {
     message_clear();
     return;
   }
-  std::string_view number_text;
-  const int direction = split_arrow(answer, &number_text);
   int32_t count = 1;
   const bool bad_number = !number_text.empty() && !scan_one(number_text, &count);
   const int current = file.page.page + 1;
@@ -258,13 +242,12 @@ void find_command(ReportArea& area) {
   const AreaCursor& cursor = area.areas.cursor;
   std::string& remembered_search = area.remembered_search;
   char buffer[kAnswerSize + 1];
-  std::string_view answer;
-  if (!ask("Find (string/\x1b/\x1a): ", buffer, &answer)) {
+  std::string_view typed;
+  int direction = 0;
+  if (!ask("Find (string/\x1b/\x1a): ", buffer, &typed, &direction)) {
     message_clear();
     return;
   }
-  std::string_view typed;
-  int direction = split_arrow(answer, &typed);
   while (direction == 0) {
     message_show("Search direction (\x1b/\x1a)? ");
     const int key = wait_key();

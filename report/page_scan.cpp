@@ -31,7 +31,8 @@ uint32_t file_size_of(const std::string& name) {
 // of the page when pages have a length, bytes of the file otherwise.
 void show_reading(PageScan& s) {
   char text[kMessageWidth + 1];
-  const int n = fmt_print(text, kMessageWidth, "Reading %p page %i...", s.rd.name, s.page + 1);
+  const int n =
+      fmt_print(text, kMessageWidth, "Reading %p page %i...", s.rd.shown_name, s.page + 1);
   message_show(std::string_view(text, n));
   const int length = s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
   s.progress = progress_start("%i%% read", s.rd.page_length != 0 ? length : s.file_size);
@@ -131,6 +132,41 @@ void scan_end_of_file(PageScan& s, uint32_t eof) {
   s.rd.pages_known = static_cast<int16_t>(reached + 1);
   s.pi.break_line = -1;
   s.done = true;
+}
+
+const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
+  ReportFile& file = s.file;
+  const int handle = s.rd.handle;
+  if (s.rd.encoding == TextEncoding::EightBit) {
+    const int n = std::max(bf_read_line(handle, file.line_buffer, kLineMax), 0);
+    *chunk = *taken = n;
+    return file.line_buffer;
+  }
+  // Reading k more bytes adds at most k characters, so the line is read on
+  // until it ends or holds kLineMax characters; decoding into the second
+  // buffer counts them.
+  char* raw = file.raw_buffer;
+  int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
+  int decoded = 0;  // bytes counted so far
+  int codes = 0;    // their characters
+  int cut = -1;     // the chunk's end when the line goes on past kLineMax characters
+  while (n > 0) {
+    const Utf8Decoded d = report_decode(file, raw + decoded, n - decoded, file.second_buffer,
+                                        kLineMax - codes, raw[n - 1] == '\n');
+    decoded += d.bytes;
+    codes += d.codes;
+    if (codes >= kLineMax) {
+      cut = decoded;
+      break;
+    }
+    if (raw[n - 1] == '\n') break;
+    const int more = bf_read_line(handle, raw + n, std::min(kLineMax - codes, kRawLineSize - n));
+    if (more <= 0) break;
+    n += more;
+  }
+  *taken = n;
+  *chunk = cut >= 0 ? cut : n;
+  return raw;
 }
 
 bool scan_finish(PageScan& s) {

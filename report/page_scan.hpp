@@ -70,6 +70,17 @@ void scan_page_end(PageScan& s, uint32_t next);
 // counts one empty line. Records the end of the file and ends the scan.
 void scan_end_of_file(PageScan& s, uint32_t eof);
 
+// The first chunk of the next physical line: the line's bytes up to and
+// including its line feed, or, of a longer line, the bytes of its first
+// kLineMax characters (so a position counts characters whatever the
+// encoding, and the characters of an over-long line shown are the same in
+// every encoding). The bytes are in the line buffer for an 8-bit file, in
+// the raw buffer for a UTF-8 one (the second buffer is used meanwhile); the
+// answer points at them, with their count in *chunk (0 at the end of the
+// file) and the bytes taken from the file in *taken: a UTF-8 chunk may have
+// taken bytes past its end, where the rest of an over-long line begins.
+const char* scan_read_chunk(PageScan& s, int* chunk, int* taken);
+
 // Step 7: shows 100%, stores the page (page, width, lines, break_line) and
 // the descriptor; answers whether the requested page was reached.
 // Requires: s.done.

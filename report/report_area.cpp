@@ -51,18 +51,23 @@ int ReportArea::status_text(char* buf, int size) const {
   const std::string page_text(page, page_n);
   const int length = rd.page_length == -1 ? kDefaultPageLines : rd.page_length;
   const ReaderRow& format = report_reader(file, rd.format);
+  // The encoding follows the format's settings, for files that are not
+  // plain ASCII.
+  const char* encoding = report_encoding_name(rd);
+  const std::string tail = encoding != nullptr ? std::string(":") + encoding : std::string();
   switch (format.setting) {
     case ReportSetting::RecordLength:
-      return fmt_print(buf, size, "%p (%p:%i:%i), Page %p", rd.name, format.status_name, length,
-                       rd.record_length, page_text);
+      return fmt_print(buf, size, "%p (%p:%i:%i%p), Page %p", rd.shown_name, format.status_name,
+                       length, rd.record_length, tail, page_text);
     case ReportSetting::Delimiter:
-      return fmt_print(buf, size, "%p (%p:%i:%ac), Page %p", rd.name, format.status_name, length,
-                       static_cast<int>(static_cast<unsigned char>(rd.delimiter)), page_text);
+      return fmt_print(buf, size, "%p (%p:%i:%ac%p), Page %p", rd.shown_name, format.status_name,
+                       length, static_cast<int>(static_cast<unsigned char>(rd.delimiter)), tail,
+                       page_text);
     case ReportSetting::None:
       break;
   }
-  return fmt_print(buf, size, "%p (%p:%i), Page %p", rd.name, format.status_name, length,
-                   page_text);
+  return fmt_print(buf, size, "%p (%p:%i%p), Page %p", rd.shown_name, format.status_name, length,
+                   tail, page_text);
 }
 
 // ---- the shared cursor, pick, ruler and Goto code's view ----
@@ -211,13 +216,21 @@ void report_show_new_page(ReportArea& area) {
 
 void report_state_save(ReportArea& area, ReportStateSlot slot) {
   const ReportDescriptor& rd = area.file.descriptor;
-  area.saved[static_cast<int>(slot)] =
-      SavedReportState{rd.pages_known, rd.last_page_lines, rd.format, rd.page_length,
-                       area.file.page, area.view,          area.pick};
+  SavedReportState& kept =
+      area.saved[static_cast<int>(slot)].emplace(SavedReportState{rd.pages_known,
+                                                                  rd.last_page_lines,
+                                                                  rd.format,
+                                                                  rd.page_length,
+                                                                  area.file.page,
+                                                                  area.view,
+                                                                  area.pick,
+                                                                  {}});
+  std::copy(std::begin(area.file.column_map), std::end(area.file.column_map),
+            kept.column_map.begin());
   area.pick.left = -1;
 }
 
-void report_state_restore(ReportArea& area, ReportStateSlot slot) {
+void report_state_put_back(ReportArea& area, ReportStateSlot slot) {
   std::optional<SavedReportState>& kept = area.saved[static_cast<int>(slot)];
   ReportFile& file = area.file;
   memory_page_clear(file);
@@ -227,12 +240,17 @@ void report_state_restore(ReportArea& area, ReportStateSlot slot) {
     file.descriptor.format = kept->format;
     file.descriptor.page_length = kept->page_length;
     file.page = kept->page;
+    std::copy(kept->column_map.begin(), kept->column_map.end(), std::begin(file.column_map));
     area.pick = kept->pick;
     set_view(area, kept->view.first_column, kept->view.first_line, kept->view.last_column,
              kept->view.last_line);
     kept.reset();
   }
   if (slot == ReportStateSlot::Picker) reset_markers(file);
+}
+
+void report_state_restore(ReportArea& area, ReportStateSlot slot) {
+  report_state_put_back(area, slot);
   message_clear();
   draw_report_view(area);
 }
@@ -246,7 +264,8 @@ void report_open_command_line(ReportArea& area, std::string_view name) {
   const int file = report_file_open(path);
   if (file < 0) {
     char line[200];
-    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p", path)));
+    const std::string shown = utf8_to_text(path, area.file.encoding_choice.page);
+    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p", shown)));
     return;
   }
   report_open_initial(area.file, name, file);

@@ -14,6 +14,7 @@
 // (area_install) and its view reset; with a Report File named on the
 // command line report_open_command_line, then the first drawing.
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct SavedReportState {
   PageInfo page;
   ReportView view;
   ReportPick pick;
+  // The column widths and markers: the page shown in their place lays out
+  // its own.
+  std::array<uint16_t, kLineMax> column_map;
 };
 
 class ReportArea final : public AreaSide {
@@ -105,11 +109,14 @@ void report_show_file(ReportArea& area, std::string_view name, int handle, Repor
 void report_show_new_page(ReportArea& area);
 
 // Keeps pages_known, last_page_lines, format, page_length, the page, the
-// view and the pick aside, then clears the pick. Requires: the slot is
-// empty.
+// view, the pick and the column map aside, then clears the pick. Requires:
+// the slot is empty.
 void report_state_save(ReportArea& area, ReportStateSlot slot);
 // Clears the memory page and puts every kept field back; the picker's slot
-// also resets the markers. Both clear the message line and redraw the
+// also resets the markers. Draws nothing: for help left into the Paste
+// Area, where the Report Area is not shown.
+void report_state_put_back(ReportArea& area, ReportStateSlot slot);
+// report_state_put_back, then clears the message line and redraws the
 // Report Area. Requires: the slot holds a state.
 void report_state_restore(ReportArea& area, ReportStateSlot slot);
 bool report_state_saved(const ReportArea& area, ReportStateSlot slot);

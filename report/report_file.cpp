@@ -10,6 +10,7 @@
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
 #include "storage/near_heap.hpp"
+#include "support/format.hpp"
 #include "ui/message_line.hpp"
 
 namespace {
@@ -40,11 +41,62 @@ class ColumnMapGuard {
   bool committed_ = false;
 };
 
+// Frees every slot of a memory page and makes it inactive.
+void free_page(MemoryPage& memory) {
+  for (int line = 0; line < kMemoryPageLines; ++line) {
+    mem_free(memory.text[line]);
+    memory.text[line] = nullptr;
+    memory.length[line] = 0;
+  }
+  memory.active = false;
+}
+
 void index_create(ReportFile& file) {
   const VmPtr header = ix_create(kIxNodeSize, 0, kIxKeyType);
   if (header == 0) return;
   file.line_index = ix_open(header);
   file.column_map[0] |= kMarkerBit;
+}
+
+// Sets the open file's encoding from its first kEncodingSniffBytes and the
+// choice of the command line.
+void find_encoding(ReportFile& file) {
+  ReportDescriptor& rd = file.descriptor;
+  const EncodingChoice& choice = file.encoding_choice;
+  Utf8Sniffer sniffer;
+  bool whole = false;
+  if (bf_seek(rd.handle, 0, 0) >= 0) {
+    char* piece = file.raw_buffer;
+    for (int seen = 0; seen < kEncodingSniffBytes;) {
+      const int n = bf_read(rd.handle, piece, std::min(kRawLineSize, kEncodingSniffBytes - seen));
+      if (n <= 0) {
+        whole = true;
+        break;
+      }
+      sniffer.feed(piece, n);
+      if (sniffer.verdict() == Utf8Sniffer::Verdict::EightBit) break;
+      seen += n;
+    }
+  }
+  // A sequence cut off by the end of the part looked at goes on after it.
+  const Utf8Sniffer::Verdict verdict = whole ? sniffer.finish() : sniffer.verdict();
+  rd.ascii = verdict == Utf8Sniffer::Verdict::Ascii;
+  rd.page = choice.page;
+  switch (choice.force) {
+    case EncodingChoice::Force::Detect:
+      rd.encoding =
+          verdict == Utf8Sniffer::Verdict::EightBit ? TextEncoding::EightBit : TextEncoding::Utf8;
+      break;
+    case EncodingChoice::Force::Utf8:
+      rd.encoding = TextEncoding::Utf8;
+      break;
+    case EncodingChoice::Force::EightBit:
+      rd.encoding = TextEncoding::EightBit;
+      break;
+  }
+  file.byte_map = ByteMap(rd.page);
+  file.not_utf8_pending = false;
+  file.not_utf8_told = false;
 }
 
 }  // namespace
@@ -86,6 +138,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   ReportDescriptor rd;
   rd.handle = static_cast<int16_t>(handle);
   rd.name = std::string(name);
+  rd.shown_name = utf8_to_text(name, file.encoding_choice.page);
   rd.format = format;
   rd.page_length = static_cast<int16_t>(page_length < 0 ? -1 : page_length);
   rd.record_length = static_cast<uint16_t>(rd.format == ReportFormat::Fixed ? record_length : 0);
@@ -93,6 +146,7 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
   file.descriptor = rd;
   file.page.page = -1;
   file.header_length = 0;
+  find_encoding(file);
 
   // An empty or unreadable file still becomes the Report File.
   (void)load_page(file, 0);
@@ -104,18 +158,64 @@ int report_file_open(const std::string& name) {
   return bf_open(name.c_str(), 0);
 }
 
+int report_file_open_typed(const ReportFile& file, std::string_view typed, std::string* name) {
+  *name = text_to_utf8(typed);
+  int handle = report_file_open(*name);
+  if (handle >= 0) return handle;
+  std::string eight_bit(typed.size(), '\0');
+  if (char_table().encode_8bit(file.encoding_choice.page, typed, eight_bit.data()) == 0 &&
+      eight_bit != *name) {
+    handle = report_file_open(eight_bit);
+    if (handle >= 0) *name = eight_bit;
+  }
+  return handle;
+}
+
 void report_open_initial(ReportFile& file, std::string_view name, int handle) {
   ReportDescriptor& rd = file.descriptor;
   rd.handle = static_cast<int16_t>(handle);
   rd.name = std::string(name);
+  rd.shown_name = utf8_to_text(name, file.encoding_choice.page);
   rd.pages_known = -1;
   rd.last_page_lines = -1;
   if (rd.format != ReportFormat::Fixed) rd.record_length = 0;
+  find_encoding(file);
   if (load_page(file, 0)) {
     memory_page_clear(file);
   } else {
     rd.name.clear();
+    rd.shown_name.clear();
   }
+}
+
+const char* report_encoding_name(const ReportDescriptor& rd) {
+  if (rd.ascii) return nullptr;
+  if (rd.encoding == TextEncoding::Utf8) return "utf8";
+  return rd.page == CodePage::Cp1252 ? "cp1252" : "cp437";
+}
+
+Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* out, int max_codes,
+                          bool at_end) {
+  const ReportDescriptor& rd = file.descriptor;
+  if (rd.encoding == TextEncoding::EightBit) {
+    const int n = std::clamp(std::min(length, max_codes), 0, max_codes);
+    file.byte_map.translate(char_table(), in, n, out);
+    return Utf8Decoded{n, n, 0};
+  }
+  const Utf8Decoded d = char_table().decode_utf8(in, length, out, max_codes, at_end, rd.page);
+  if (d.invalid > 0 && !file.not_utf8_told) file.not_utf8_pending = true;
+  return d;
+}
+
+void report_tell_not_utf8(ReportFile& file) {
+  if (!file.not_utf8_pending) return;
+  file.not_utf8_pending = false;
+  file.not_utf8_told = true;
+  char line[200];
+  const int n = fmt_print(line, sizeof line, "Bytes of %p that are not UTF-8 show as %p",
+                          file.descriptor.shown_name,
+                          file.descriptor.page == CodePage::Cp1252 ? "cp1252" : "cp437");
+  message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 
 bool load_page(ReportFile& file, int page) {
@@ -226,14 +326,22 @@ void memory_page_put(ReportFile& file, int line, std::string_view text) {
   std::memcpy(slot, text.data(), length);
 }
 
-void memory_page_clear(ReportFile& file) {
-  MemoryPage& memory = file.memory;
-  for (int line = 0; line < kMemoryPageLines; ++line) {
-    mem_free(memory.text[line]);
-    memory.text[line] = nullptr;
-    memory.length[line] = 0;
+void memory_page_clear(ReportFile& file) { free_page(file.memory); }
+
+void memory_page_fill(ReportFile& file, const std::vector<std::string>& lines) {
+  MemoryPage kept = file.memory;
+  file.memory = MemoryPage{};
+  const int rc = run_protected([&] {
+    for (size_t j = 0; j < lines.size() && j < kMemoryPageLines; ++j)
+      memory_page_put(file, static_cast<int>(j), lines[j]);
+    file.memory.active = true;
+  });
+  if (rc != 0) {
+    free_page(file.memory);
+    file.memory = kept;
+    raise_error(rc);
   }
-  memory.active = false;
+  free_page(kept);
 }
 
 void memory_page_layout(ReportFile& file, int width, int lines) {

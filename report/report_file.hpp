@@ -31,6 +31,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "support/charset.hpp"
 
 // The seven file formats, shared by input and output (formats/format_table.hpp
 // holds a row for each).
@@ -54,6 +57,11 @@ enum class ReportSetting : uint8_t {
 
 inline constexpr int kLineMax = 2000;         // characters of a line, columns of a page
 inline constexpr int kLineBufferSize = 2002;  // both line buffers
+// The bytes of a line's first kLineMax characters in UTF-8 (four bytes at
+// most each), with room for a sequence left incomplete.
+inline constexpr int kRawLineSize = 4 * kLineMax + 4;
+// How much of a Report File is looked at to find its encoding.
+inline constexpr int kEncodingSniffBytes = 1 << 20;
 inline constexpr int kDefaultPageLines = 66;  // page_length -1
 inline constexpr int kMaxPageLines = 32767;   // a page ends here whatever page_length says
 inline constexpr int kMaxPages = 32767;       // page numbers are 0 .. kMaxPages-1
@@ -61,11 +69,33 @@ inline constexpr int kMemoryPageLines = 66;
 inline constexpr uint16_t kMarkerBit = 0x8000;
 inline constexpr uint16_t kWidthMask = 0x7FFF;
 
+// How the readers take a Report File's bytes to characters.
+enum class TextEncoding : uint8_t {
+  Utf8,      // UTF-8; a byte that is no part of it is its character in the 8-bit page
+  EightBit,  // every byte is one character of the 8-bit page
+};
+
+// What the command line says about the encoding of Report Files; opening a
+// file sets its descriptor's encoding, 8-bit page and ascii flag from it
+// and gives the file a fresh ByteMap. Detect:
+// a file is UTF-8 unless its first kEncodingSniffBytes hold a byte that is
+// no part of valid UTF-8; then it is 8-bit. Utf8 and EightBit force the one
+// or the other. `page` is the 8-bit page either way.
+struct EncodingChoice {
+  enum class Force : uint8_t { Detect, Utf8, EightBit };
+  Force force = Force::Detect;
+  CodePage page = CodePage::Cp437;
+};
+
 struct ReportDescriptor {
-  int16_t handle = -1;           // buffered-file number of the open file; -1 none
-  std::string name;              // as typed (case kept); empty when none
-  int16_t pages_known = -1;      // see invariant 1
-  int16_t last_page_lines = -1;  // -1 until the end is met; then lines of the last page
+  int16_t handle = -1;     // buffered-file number of the open file; -1 none
+  std::string name;        // the bytes the system gave or the user typed (case kept)
+  std::string shown_name;  // the name in codes (support/charset.hpp), as shown
+  TextEncoding encoding = TextEncoding::Utf8;
+  CodePage page = CodePage::Cp437;  // the 8-bit page
+  bool ascii = true;                // no byte above 0x7F where the encoding was looked for
+  int16_t pages_known = -1;         // see invariant 1
+  int16_t last_page_lines = -1;     // -1 until the end is met; then lines of the last page
   ReportFormat format = ReportFormat::Flat;
   int16_t page_length = -1;    // -1 default (66, and form feeds in Flat); 0 one page; N lines
   uint16_t record_length = 0;  // Fixed-length only
@@ -123,10 +153,20 @@ struct ReportFile {
   // counters.
   uint16_t column_map[kLineMax] = {};
   MemoryPage memory;
-  // Every line is produced into line_buffer; second_buffer is the readers'
-  // spill buffer (rest of over-long lines, the dBASE header line).
+  // Every line is produced into line_buffer, in codes; second_buffer is the
+  // readers' spill buffer (rest of over-long lines, the dBASE header line);
+  // raw_buffer holds the bytes of a UTF-8 line before they are decoded.
   char line_buffer[kLineBufferSize] = {};
   char second_buffer[kLineBufferSize] = {};
+  char raw_buffer[kRawLineSize] = {};
+  // The encoding choice of the command line (start-up sets it).
+  EncodingChoice encoding_choice;
+  // The codes of the open 8-bit file's bytes (report_decode).
+  ByteMap byte_map{CodePage::Cp437};
+  // A UTF-8 Report File held bytes that are not UTF-8 and this has not been
+  // told yet (report_tell_not_utf8).
+  bool not_utf8_pending = false;
+  bool not_utf8_told = false;
   // Handle of the LineIndex (ix_open), -1 before report_store_init.
   int line_index = -1;
   // Length of the dBASE header line kept in second_buffer (shown as line 0
@@ -162,8 +202,9 @@ void report_store_close(ReportFile& file);
 
 // Makes the already opened buffered file `handle` the Report File: clears
 // the memory page, empties the LineIndex ("Initializing new file..."),
-// closes the previous Report File, stores the settings and loads page 0.
-// The open stands whatever the file holds.
+// closes the previous Report File, stores the settings, finds the file's
+// encoding (below) and loads page 0. `name` is the bytes it
+// was opened by. The open stands whatever the file holds.
 void report_file_attach(ReportFile& file, std::string_view name, int handle, ReportFormat format,
                         int page_length, int record_length, char delimiter);
 
@@ -172,10 +213,37 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
 // device or a pipe, whose reads could block or fail).
 [[nodiscard]] int report_file_open(const std::string& name);
 
+// Opens a name the user typed (codes) for reading as a Report File: by its
+// UTF-8 bytes, else, when that finds nothing, by its bytes in the 8-bit page
+// (a name written on an 8-bit system). The buffered-file number or -1; the
+// bytes that opened it (or the UTF-8 bytes, when none did) in *name.
+[[nodiscard]] int report_file_open_typed(const ReportFile& file, std::string_view typed,
+                                         std::string* name);
+
 // Start-up with a file named on the command line: stores the handle, the
-// name and the settings already in the descriptor and loads page 0 (no
-// journal line, no redraw). When page 0 does not exist the name is cleared.
+// name and the settings already in the descriptor, finds the encoding and
+// loads page 0 (no journal line, no redraw). When page 0 does not exist the
+// name is cleared.
 void report_open_initial(ReportFile& file, std::string_view name, int handle);
+
+// The name of the open file's encoding for the status text: "utf8",
+// "cp437" or "cp1252"; null for a file that showed no byte above 0x7F.
+const char* report_encoding_name(const ReportDescriptor& rd);
+
+// The readers' way from bytes to codes: decodes `length` bytes of the
+// Report File into at most `max_codes` codes in `out` (UTF-8, or through the
+// file's ByteMap). A sequence cut off by the end of the bytes is left unread
+// unless `at_end`. Bytes that are not UTF-8 in a UTF-8 file mark the notice
+// pending. Answers the bytes read and the codes made.
+// Requires: out holds max_codes bytes and does not overlap `in` for UTF-8.
+Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* out, int max_codes,
+                          bool at_end);
+
+// Once per file, when a UTF-8 Report File has shown bytes that are not
+// UTF-8 (each as its character of the 8-bit page, in its own place), alerts
+// "Bytes of %p that are not UTF-8 show as %p" with the name and the page.
+// The main loop calls it after every command.
+void report_tell_not_utf8(ReportFile& file);
 
 // Scans page `page` through the format's page scanner, sets the column
 // markers from the widths. Answers whether the page exists; a request beyond
@@ -207,6 +275,11 @@ void reset_markers(ReportFile& file);
 // is exhausted. Lines 66 and beyond are ignored.
 void memory_page_put(ReportFile& file, int line, std::string_view text);
 void memory_page_clear(ReportFile& file);
+// Replaces the whole memory page with `lines` (line j of the page, trailing
+// blanks dropped; lines 66 and beyond ignored) and makes it active, all or
+// nothing: when the heap is exhausted the memory page stays as it was and
+// -4 is raised.
+void memory_page_fill(ReportFile& file, const std::vector<std::string>& lines);
 // Makes the memory page the page shown: page 0 of `lines` lines, `width`
 // characters wide, known to be the only page, no column markers. The caller
 // sets the markers it wants, then resets the view and draws it.

@@ -395,6 +395,22 @@ CharTable& char_table() {
   return table;
 }
 
+std::string utf8_to_text(std::string_view bytes, CodePage fallback) {
+  std::string codes(bytes.size(), '\0');
+  const Utf8Decoded d =
+      char_table().decode_utf8(bytes.data(), static_cast<int>(bytes.size()), codes.data(),
+                               static_cast<int>(codes.size()), true, fallback);
+  codes.resize(static_cast<size_t>(d.codes));
+  return codes;
+}
+
+std::string text_to_utf8(std::string_view codes) {
+  std::string bytes;
+  bytes.reserve(codes.size());
+  char_table().append_utf8(codes, &bytes);
+  return bytes;
+}
+
 // ---- ByteMap ----
 
 ByteMap::ByteMap(CodePage page) : page_(page) { std::fill(std::begin(code_), std::end(code_), -1); }

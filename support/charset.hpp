@@ -169,6 +169,22 @@ class CharTable {
 // The table of the run.
 CharTable& char_table();
 
+// Names and other texts that cross to the system as bytes (file names,
+// macro files) through the run's table: the codes of UTF-8 bytes (a byte
+// that begins no valid sequence is the character of that byte in
+// `fallback`, as decode_utf8 says), and the UTF-8 bytes of codes.
+std::string utf8_to_text(std::string_view bytes, CodePage fallback);
+std::string text_to_utf8(std::string_view codes);
+
+// A code that separates words where the rules look for blanks (number
+// recognition, macro lines and their words): a Blank or Control character
+// of the run's table, so ASCII blanks and controls, 127 and the no-break
+// spaces, but no letter, sign or box drawing.
+inline bool char_blank_like(uint8_t code) {
+  const CharClass c = char_table().class_of(code);
+  return c == CharClass::Blank || c == CharClass::Control;
+}
+
 // The codes of one 8-bit file's bytes. Each byte value 0x80-0xFF is given
 // its code the first time it is met (through code_for, so the code is
 // pinned) and keeps it for the life of the map; bytes 0-127 are their own

@@ -326,9 +326,6 @@ void menus_show_area(AreaKind area) {
   for (int m = 0; m < kMenuCount; ++m) window_get(static_cast<WindowId>(m))->visible = 0;
   window_get(WindowId::ReportMenu)->visible = report ? 1 : 0;
   window_get(WindowId::PasteMenu)->visible = report ? 0 : 1;
-  window_get(WindowId::ReportArea)->visible = report ? 1 : 0;
-  window_get(WindowId::PasteArea)->visible = report ? 0 : 1;
-  window_get(WindowId::TopLine)->visible = 1;
   area_flags_set(report ? kAreaReport : kAreaPaste);
   const WindowId left_menu = report ? WindowId::PasteMenu : WindowId::ReportMenu;
   for (WindowItem* it = ui_internal::menu_keys(left_menu); it != nullptr; it = it->next) {
@@ -339,7 +336,16 @@ void menus_show_area(AreaKind area) {
   }
   escape_clear();
   hooks_clear();
+  // After the reset of the geometry: the top line's height.
   ui_internal::menu_stack_reset(report ? WindowId::ReportMenu : WindowId::PasteMenu);
+  area_windows_show(area);
+}
+
+void area_windows_show(AreaKind area) {
+  const bool report = area == AreaKind::Report;
+  window_get(WindowId::ReportArea)->visible = report ? 1 : 0;
+  window_get(WindowId::PasteArea)->visible = report ? 0 : 1;
+  window_get(WindowId::TopLine)->visible = 1;
   // The top line covers the Paste Area's column ruler on row 2.
   Window* top_line = window_get(WindowId::TopLine);
   top_line->bottom = static_cast<int16_t>(report ? 1 : 2);

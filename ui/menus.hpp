@@ -183,6 +183,11 @@ void submenu_enter(Window* menu, WindowItem* item, EscapeRoutine leave);
 // draw_all.
 void menus_show_area(AreaKind area);
 
+// Shows the window of `area` and hides the other area's, with the top line
+// at that area's height. Changes nothing else: help entered from the Paste
+// Area lends the Report Area's window its place while its page is shown.
+void area_windows_show(AreaKind area);
+
 // The pick keys, in menu order: Col, Row, Cel and All are F2, F4, F6 and F8
 // of the two main menus, Cut and Fix.
 enum class PickKind : int { Col = 0, Row = 1, Cel = 2, All = 3 };

@@ -6,6 +6,7 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 #include "support/format.hpp"
 #include "ui/journal.hpp"
 #include "ui/status_line.hpp"
@@ -163,9 +164,23 @@ int message_alert(std::string_view text) {
   return key;
 }
 
-int read_line(char* buffer, int size, int width, int column, int row, int attr) {
+void message_char_notices() {
+  CharTable& table = char_table();
+  for (CharNotice notice = table.take_notice(); notice != CharNotice::None;
+       notice = table.take_notice()) {
+    const char* format = notice == CharNotice::TableFull
+                             ? "Too many different characters: the rest show as %ac"
+                             : "Characters wider or narrower than a cell show as %ac";
+    char text[80];
+    message_alert(std::string_view(
+        text, fmt_print(text, sizeof text, format, static_cast<int>(table.mark()))));
+  }
+}
+
+int read_line(char* buffer, int size, int width, int column, int row, int attr, int* end_key) {
   size = std::max(size, 0);
   width = std::max(width, 0);
+  if (end_key != nullptr) *end_key = 0;
   if (size < 1) return 0;  // not even room for the carriage return
   CursorCell cursor;
   int n = 0;  // characters in the buffer; at most size - 1
@@ -180,14 +195,14 @@ int read_line(char* buffer, int size, int width, int column, int row, int attr) 
     cursor.confine(position(), row);
     const Input in = wait_input();
     if (in.buttons != 0) break;
-    const int code = in.key;
-    if (code >= 182 && code <= 191) break;  // F1..F10 accept like Enter
-    if (code == 27) {
+    const int key = in.key;
+    if (key >= kKeyF1 && key <= kKeyF10) break;  // accept like Enter
+    if (key == kKeyEsc) {
       accepted = false;
       break;
     }
-    if (code == 13) break;
-    if (code == 8) {
+    if (key == kKeyEnter) break;
+    if (key == kKeyBackspace) {
       if (n == 0) continue;
       --n;
       if (n >= width) {
@@ -197,23 +212,25 @@ int read_line(char* buffer, int size, int width, int column, int row, int attr) 
       }
       continue;
     }
-    if (code == 21) {
+    if (key == kKeyCtrlU) {
       blank(column, position() - column, row, attr);
       n = 0;
       continue;
     }
-    // A full buffer: the new character takes the last one's place.
-    if (n == size - 1) {
-      if (n == 0) {
-        if (code > 126) break;
-        continue;
-      }
-      --n;
+    // The code of what the key types: a character, or an ASCII control
+    // code, which is kept as typed. A key that types nothing (an arrow, Home
+    // ...) ends the line and goes to the caller, never into the text.
+    const int code = key_char(key) >= 0 ? key_char(key) : key < 32 ? key : -1;
+    if (code < 0) {
+      if (end_key != nullptr) *end_key = key;
+      break;
     }
-    buffer[n++] = static_cast<char>(code & 0xFF);
-    // Codes above 126 are keys without a character (arrows and the like):
-    // they end the line and stay in it as its last character.
-    if (code > 126) break;
+    // A full buffer takes nothing more: what is typed is what is kept.
+    if (n == size - 1) {
+      beep(1);
+      continue;
+    }
+    buffer[n++] = static_cast<char>(code);
     if (n > width) {
       redraw_tail();
     } else {
@@ -229,8 +246,9 @@ int read_line(char* buffer, int size, int width, int column, int row, int attr) 
   return n + 1;
 }
 
-int prompt_line(char* buffer, int size) {
-  return read_line(buffer, size, kMessageRight - end_column, end_column, kMessageRow, line_attr());
+int prompt_line(char* buffer, int size, int* end_key) {
+  return read_line(buffer, size, kMessageRight - end_column, end_column, kMessageRow, line_attr(),
+                   end_key);
 }
 
 int ask_yes_no(int column, int row) {
@@ -241,9 +259,7 @@ int ask_yes_no(int column, int row) {
   if (in.buttons != 0) {
     yes = in.buttons == 2;
   } else {
-    int c = in.key & 0x7F;
-    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
-    yes = c == 'y';
+    yes = in.key == 'y' || in.key == 'Y';
   }
   if (!macro_executing()) input_drain();
   return yes ? 1 : 0;

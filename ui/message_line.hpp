@@ -34,26 +34,37 @@ void message_clear();
 // headless mode. Answers the key that acknowledged the alert.
 int message_alert(std::string_view text);
 
+// Alerts each reason the run's character table has given for showing a
+// character as its mark, once per run (support/charset.hpp):
+// "Too many different characters: the rest show as %ac" and "Characters
+// wider or narrower than a cell show as %ac". The main loop calls it after
+// every command.
+void message_char_notices();
+
 // Waits at message_end for one key or mouse button; answers the key code,
 // 121 ("y") for the right button alone, 110 ("n") for any other button.
 int wait_key();
 
 // The line editor. Reads into buffer (size counts the closing carriage
 // return) in a field of `width` cells at (column, row) in attribute `attr`.
-// Esc cancels: the buffer holds just a carriage return and the answer is 0.
-// Enter, a mouse button or F1-F10 accept; any other key without a character
-// (codes above 126) ends the line and is stored as its last character (the
-// arrows give 198 and 200), while "{", "|", "}" and "~" are typed as
-// themselves. Backspace removes, Ctrl+U empties the field; a text longer
-// than the field scrolls it. A full buffer's last character is replaced by
-// the next one. Answers min(size, characters + 1) with a carriage return
-// stored after the text.
-int read_line(char* buffer, int size, int width, int column, int row, int attr);
+// What a key types goes into the buffer as its code (support/charset.hpp):
+// the printable ASCII characters ("{", "|", "}" and "~" included), every
+// other character (key_char), and the ASCII control codes other than the
+// editing keys. Esc cancels: the buffer holds just a carriage return and the
+// answer is 0. Enter, a mouse button or F1-F10 accept. Any other key that
+// types nothing (an arrow, Home, PgDn ...) ends the line and is given in
+// *end_key (when end_key is not null), never stored; *end_key is 0 for the
+// other endings. Backspace removes, Ctrl+U empties the field; a text longer
+// than the field scrolls it. A full buffer refuses a further character with
+// a beep. Answers characters + 1, with a carriage return stored after the
+// text.
+int read_line(char* buffer, int size, int width, int column, int row, int attr,
+              int* end_key = nullptr);
 // read_line in the field from message_end to column 59 of row 0.
-int prompt_line(char* buffer, int size);
+int prompt_line(char* buffer, int size, int* end_key = nullptr);
 
-// Yes when the key (7 bits, lower case) is "y" or the right button alone is
-// pressed; anything else (Esc and Enter included) is no.
+// Yes when the key is "y" or "Y" or the right button alone is pressed;
+// anything else (Esc and Enter included) is no.
 int ask_yes_no(int column, int row);
 // ask_yes_no at (message_end, 0). Callers show the question first.
 int prompt_yes_no();

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/version.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
@@ -64,7 +65,7 @@ void dos_shell() {
   message_show("Starting new system...");
   leave_screen();
   fmt_print_stderr("%p %p.  Spawning a new copy of DOS...\r\n To return to %p, type \"exit\".",
-                   "Trawlex", "v1.5b", "Trawlex");
+                   kProgramName, kVersionText, kProgramName);
   const ChildResult result = run_child(nullptr);
   return_to_screen(true);
   switch (result.start) {

@@ -46,11 +46,9 @@ WindowItem single_items[kSingleCount];
 
 bool built = false;
 
-struct Hook {
-  HookRoutine routine = nullptr;
-  void* context = nullptr;
-};
+using Hook = HookEntry;
 constexpr int kHookSlots = 10;
+static_assert(kHookSlots == sizeof(HookSet::hooks) / sizeof(HookEntry));
 Hook hooks[kHookSlots];
 int hook_count = 0;
 
@@ -351,6 +349,26 @@ int hooks_call(int select, Window* window, WindowItem* item) {
     }
   }
   return answered;
+}
+
+HookSet hooks_set_aside() {
+  HookSet set;
+  int kept = 0;
+  for (int i = 0; i < hook_count; ++i) {
+    const Hook h = hooks[i];
+    if (h.routine == unhighlight_others || h.routine == unhighlight_areas) {
+      hooks[kept++] = h;
+    } else {
+      set.hooks[set.count++] = h;
+    }
+  }
+  for (int i = kept; i < hook_count; ++i) hooks[i] = Hook{};
+  hook_count = kept;
+  return set;
+}
+
+void hooks_put_back(const HookSet& set) {
+  for (int i = 0; i < set.count; ++i) hook_add(set.hooks[i].routine, set.hooks[i].context);
 }
 
 int unhighlight_others(void* /*context*/, int /*select*/, Window* /*window*/, WindowItem* target) {

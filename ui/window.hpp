@@ -145,6 +145,23 @@ bool hook_present(HookRoutine routine);
 // Calls every hook once, in slot order; 1 if any answered non-zero.
 int hooks_call(int select, Window* window, WindowItem* item);
 
+// The hooks taken out while help shows its page in the Report Area, so
+// that a pending pick, move or edit does not act on the help page.
+struct HookEntry {
+  HookRoutine routine = nullptr;
+  void* context = nullptr;
+};
+struct HookSet {
+  HookEntry hooks[10];
+  int count = 0;
+};
+// Removes every hook but unhighlight_others and unhighlight_areas and
+// answers them in slot order.
+HookSet hooks_set_aside();
+// Adds the hooks of `set` back (hook_add, so one present already stays
+// once).
+void hooks_put_back(const HookSet& set);
+
 // Clears the current bit of every menu, map and Esc-box item other than
 // `target` (redrawing it); if anything was cleared, removes itself and clears
 // the message line. Answers 0.

@@ -135,6 +135,47 @@ TEST(Startup, FormatOptionsChooseFormatAndPageLength) {
   }
 }
 
+// The encoding options: none of them takes another option's place, and each
+// reaches the status text of a file that is not plain ASCII.
+TEST(Startup, EncodingOptionsChooseHowTheReportIsRead) {
+  ScratchDir dir;
+  dir.write("latin.prn", "Caf\xe9\n");
+  dir.write("utf.prn", "Caf\xc3\xa9\n");
+  // Forced UTF-8, the Latin-1 byte is told first: the key answers the alert.
+  constexpr const char* kTold = "<Enter>";
+  struct Case {
+    std::vector<std::string> options;
+    const char* file;
+    const char* keys;
+    const char* status;
+  } cases[] = {
+      {{}, "latin.prn", "", "(flat:66:cp437), Page 1"},
+      {{"-latin1"}, "latin.prn", "", "(flat:66:cp1252), Page 1"},
+      {{"-cp1252"}, "latin.prn", "", "(flat:66:cp1252), Page 1"},
+      {{"-utf8"}, "latin.prn", kTold, "(flat:66:utf8), Page 1"},
+      {{}, "utf.prn", "", "(flat:66:utf8), Page 1"},
+      {{"-8bit"}, "utf.prn", "", "(flat:66:cp437), Page 1"},
+      {{"-8bit", "-latin1"}, "utf.prn", "", "(flat:66:cp1252), Page 1"},
+      {{"-utf8", "-8bit"}, "utf.prn", "", "(flat:66:cp437), Page 1"},
+      {{"-nmutf8"}, "latin.prn", kTold, "(flat:66:utf8), Page 1"},
+      {{"-csv;", "-latin1"}, "latin.prn", "", "(csv:0:;:cp1252), Page 1"},
+      {{"-fxl8", "-8bit"}, "utf.prn", "", "(fixed:0:8:cp437), Page 1"},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& o : c.options) label += o + " ";
+    SCOPED_TRACE(label + c.file);
+    TrawlexRun run;
+    run.cwd = dir.path();
+    run.args = c.options;
+    run.args.push_back(c.file);
+    run.keys = c.keys;
+    TrawlexResult r = run_trawlex(run);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_THAT(r.line(0), HasSubstr(std::string(c.file) + " " + c.status));
+  }
+}
+
 // An unknown option ends the options and is taken as the Report File's name.
 TEST(Startup, UnknownOptionIsTheReportFileName) {
   ScratchDir dir;
@@ -145,6 +186,56 @@ TEST(Startup, UnknownOptionIsTheReportFileName) {
   TrawlexResult r = run_trawlex(run);
   EXPECT_EQ(r.status, 3);
   EXPECT_THAT(r.line(0), HasSubstr("-zz (flat:66), Page 1"));
+}
+
+// "--help" and "--version" as the whole first argument answer on standard
+// output and end at once: no terminal, no scratch files.
+TEST(Startup, HelpAndVersionAnswerOnStandardOutput) {
+  ScratchDir tmp;
+  TrawlexRun run;
+  run.env = {{"TMPDIR", tmp.path()}};
+  run.args = {"--help", "ignored.prn"};
+  TrawlexResult r = run_trawlex(run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.stdout_text.rfind("Usage: trawlex [options] [report-file]\n", 0), 0u);
+  EXPECT_THAT(r.stdout_text, HasSubstr("  -h FILE "));
+  EXPECT_EQ(r.stderr_text, "");
+  EXPECT_TRUE(r.screen.empty());
+  EXPECT_THAT(dir_entries(tmp.path()), ::testing::IsEmpty());
+
+  run.args = {"--version"};
+  r = run_trawlex(run);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.stdout_text, "Trawlex v1.5b\n");
+}
+
+// Anywhere else, or not exactly, they are read as they always were: an
+// option's value, or the name of the Report File.
+TEST(Startup, HelpAndVersionChangeNoOption) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* keys;
+    const char* alert;
+  } cases[] = {
+      {{"-h", "--help"}, "<F10> ", "trawlex: Sorry, Help is not available"},
+      {{"-h--version"}, "<F10> ", "trawlex: Sorry, Help is not available"},
+      {{"-nm", "--help"}, " ", "trawlex: Can't get file --help"},
+      {{"--", "--help"}, " ", "trawlex: Can't get file --help"},
+      {{"--helpme"}, " ", "trawlex: Can't get file --helpme"},
+      {{"-help"}, "<F10> ", "trawlex: Sorry, Help is not available"},  // h with "elp"
+      {{"---version"}, " ", "trawlex: Can't get file ---version"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    TrawlexRun run;
+    run.cwd = dir.path();
+    run.args = c.args;
+    run.keys = c.keys;
+    const TrawlexResult r = run_trawlex(run);
+    EXPECT_EQ(r.status, 3) << c.args.back();
+    EXPECT_THAT(r.stderr_text, HasSubstr(c.alert)) << c.args.back();
+    EXPECT_EQ(r.stdout_text, "") << c.args.back();
+  }
 }
 
 TEST(Startup, MissingReportFileIsAlertedAndTheAreaStaysEmpty) {

@@ -5,6 +5,7 @@
 #include "formats/csv.hpp"
 #include "formats/flat.hpp"
 #include "formats/format_table.hpp"
+#include "support/charset.hpp"
 #include "tests/formats/output_fixture.hpp"
 
 namespace {
@@ -97,6 +98,33 @@ TEST_F(Writers, EveryWriterEndsWithItsLastRecord) {
     ASSERT_GE(bytes.size(), e->last_record.size());
     EXPECT_EQ(bytes.substr(bytes.size() - e->last_record.size()), e->last_record);
   }
+}
+
+// Cells hold codes of the run's table; the text writers write them in
+// UTF-8 and count widths, padding and the record length in characters.
+TEST_F(Writers, TextWritersWriteUtf8AndPadByCharacters) {
+  const auto t = [](const char* utf8) { return utf8_to_text(utf8, CodePage::Cp437); };
+  put_row(0, {t("Jos\xc3\xa9"), t("\xe2\x82\xac 12,50")}, {6, 8});
+  put_row(1, {t("\xc5\xa0t\xc4\x9bp\xc3\xa1n"), t("\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd")}, {6, 8});
+  std::string bytes;
+  ASSERT_EQ(write(flat_write, region(1, 1), &bytes), kWriteDone);
+  EXPECT_EQ(bytes,
+            "Jos\xc3\xa9  \xe2\x82\xac 12,50\r\n"
+            "\xc5\xa0t\xc4\x9bp\xc3\xa1n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\r\n");
+
+  OutputRequest r = region(1, 1);
+  r.record_length = 10;
+  ASSERT_EQ(write(fixed_write, r, &bytes), kWriteDone);
+  EXPECT_EQ(bytes,
+            "Jos\xc3\xa9  \xe2\x82\xac 12"
+            "\xc5\xa0t\xc4\x9bp\xc3\xa1n\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd")
+      << "ten characters a record";
+
+  r.delimiter = static_cast<char>(char_table().code_for(U'\u00a7'));  // a delimiter of codes too
+  ASSERT_EQ(write(csv_write, r, &bytes), kWriteDone);
+  EXPECT_EQ(bytes,
+            "\"Jos\xc3\xa9\"\xc2\xa7\"\xe2\x82\xac 12,50\"\r\n"
+            "\"\xc5\xa0t\xc4\x9bp\xc3\xa1n\"\xc2\xa7\"\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd\"\r\n");
 }
 
 // A write that comes up short stops the writer at once with "disk full",

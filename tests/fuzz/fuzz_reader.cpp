@@ -1,14 +1,17 @@
 // Fuzz target: one format's reader (page scanner and line reader) on any
 // bytes, through the program's own page store as the Report File.
 //
-// Built once per format (tests/fuzz/CMakeLists.txt, trawlex_fuzz_reader),
-// with FUZZ_FORMAT naming the ReportFormat. The first two bytes of an input
-// choose the settings, the rest is the file:
+// Built once per format (tests/fuzz/CMakeLists.txt, tw_fuzz_reader),
+// with FUZZ_FORMAT naming the ReportFormat. The first three bytes of an
+// input choose the settings, the rest is the file:
 //   byte 0, bits 0-1   page length: -1 (66 lines), 0 (one page), else
 //                      1 + byte 1 % 70
 //   the format's setting (its row's, formats/format_table.hpp):
 //     delimiter        byte 1
 //     record length    1 + (byte 0 >> 2 | byte 1 << 6) % 4200
+//   byte 2             the encoding: byte 2 % 3 found, UTF-8 or 8-bit (as
+//                      -utf8 and -8bit force it), and bit 2 the 8-bit page,
+//                      437 or Windows-1252
 // Every page is loaded and every line of it fetched, whole and at its right
 // end. A finding is a sanitizer report, a raised code other than "virtual
 // memory full" (a file of more lines than the store indexes), a line longer
@@ -82,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   const uint8_t b0 = size > 0 ? data[0] : 0;
   const uint8_t b1 = size > 1 ? data[1] : 0;
-  const size_t skip = size < 2 ? size : 2;
+  const uint8_t b2 = size > 2 ? data[2] : 0;
+  const size_t skip = size < 3 ? size : 3;
   write_file(data + skip, size - skip);
 
   const int kind = b0 & 3;
@@ -92,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ReaderRow& reader = format_row(FUZZ_FORMAT).reader;
 
   App& a = app();
+  a.report_file.encoding_choice.force = static_cast<EncodingChoice::Force>(b2 % 3);
+  a.report_file.encoding_choice.page = (b2 & 4) ? CodePage::Cp1252 : CodePage::Cp437;
   const int file = bf_open(path.c_str(), 0);
   if (file < 0) finding("cannot open the report", errno);
   check(run_protected([&] {

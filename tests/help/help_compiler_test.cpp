@@ -210,6 +210,27 @@ TEST(HelpCompiler, RefusesFaultsNamingFileAndLine) {
   }
 }
 
+// Whether the help viewer's reader takes the file: its index and every
+// page, each page as hlp_decode reads it.
+bool reads_whole(const std::string& bytes) {
+  ScratchDir dir;
+  dir.write("t.hlp", bytes);
+  HelpReader reader;
+  if (!hlp_open(reader, dir.file("t.hlp")) || !hlp_read_index(reader)) return false;
+  std::string error;
+  const std::optional<HelpBook> book = hlp_decode(bytes, error);
+  for (size_t i = 0; i < reader.index.size(); ++i) {
+    HelpPage page;
+    if (!hlp_read_page(reader, reader.index[i], page)) return false;
+    if (book) {
+      EXPECT_TRUE(page.text == book->topics[i].text && page.links == book->topics[i].links)
+          << "page " << i << " reads otherwise than hlp_decode has it";
+    }
+  }
+  return true;
+}
+
+// The decoder and the viewer's reader refuse the same damage.
 TEST(HelpFile, DecoderRefusesDamage) {
   HelpBook book;
   book.header = "hdr";
@@ -228,8 +249,21 @@ TEST(HelpFile, DecoderRefusesDamage) {
     b[count_at + 1] = static_cast<char>(n >> 8);
     return b;
   };
+  // Bytes of index record `i` from `at` on replaced.
+  auto with_record_bytes = [&](int i, size_t at, const std::string& bytes) {
+    std::string b = good;
+    b.replace(count_at + 2 + i * kHelpIndexRecord + at, bytes.size(), bytes);
+    return b;
+  };
+  // The last page's 66 lines become 67: its last "x" a line feed.
+  book.topics[1].text = lines(66).substr(0, 131);
+  std::string sixty_seven = hlp_encode(book);
+  sixty_seven.back() = '\n';
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"hdr", "no ending zero byte"},
+      {sixty_seven, "has more than 66 lines"},
+      {with_record_bytes(0, 5, std::string(80, 't')), "index record 0 has no zero byte"},
+      {with_record_bytes(1, 85, "\xff\xff\x00\x00"), "lies beyond the end of the file"},
       {with_count(0), "topic count 0 is not 1 to 300"},
       {with_count(301), "topic count 301 is not 1 to 300"},
       {good.substr(0, count_at + 2 + kHelpIndexRecord + 10), "index of 2 topics is cut short"},
@@ -239,9 +273,11 @@ TEST(HelpFile, DecoderRefusesDamage) {
     std::string error;
     EXPECT_FALSE(hlp_decode(bytes, error)) << message;
     EXPECT_THAT(error, HasSubstr(message));
+    EXPECT_FALSE(reads_whole(bytes)) << "the viewer's reader took: " << message;
   }
   std::string error;
   EXPECT_TRUE(hlp_decode(good, error)) << error;
+  EXPECT_TRUE(reads_whole(good));
 }
 
 // The project's help: compiles without a fault, the file the build placed

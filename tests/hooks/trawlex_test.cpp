@@ -15,6 +15,9 @@
 // system without unnamed temporary files.
 // TRAWLEX_TEST_KILL_AT=before-sync, after-sync or after-rename: the process
 // is killed at that point of an output file's commit.
+// TRAWLEX_TEST_HELP_HEAP=N: every Hlp key and every key of the Help menu
+// runs with the heap refusing after N allocations, so that a test moves the
+// point where help runs out of memory.
 
 #include <csignal>
 #include <cstdlib>
@@ -25,26 +28,54 @@
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
 #include "formats/output_writer.hpp"
+#include "storage/near_heap.hpp"
 #include "storage/output_file.hpp"
 #include "ui/menus.hpp"
 
 namespace {
 
 int raise_code = 0;
+long help_heap_calls = -1;
 MenuTable menus;
+MenuAction help_actions[kMenuCount][kMenuKeys];
 
 void raise_test_error(Window*, WindowItem*) { raise_error(raise_code); }
 
+void help_with_heap_limit(Window* window, WindowItem* item) {
+  const int m = static_cast<int>(window_id(window));
+  const int k = static_cast<int>(item - window->items);
+  struct Unlimited {
+    ~Unlimited() { mem_fail_after(-1); }
+  } unlimited;
+  mem_fail_after(help_heap_calls);
+  help_actions[m][k](window, item);
+}
+
 // The program's table with the raising key in place of the Input menu's F6.
-void install_raise_hook() {
+bool install_raise_hook() {
   const char* code = std::getenv("TRAWLEX_TEST_RAISE");
-  if (code == nullptr || std::atoi(code) == 0) return;
+  if (code == nullptr || std::atoi(code) == 0) return false;
   raise_code = std::atoi(code);
-  menus = app_menu_table();
   KeyRow& key = menus[static_cast<int>(WindowId::InputMenu)][5];
   key.kind = KeyKind::Command;
   key.run = raise_test_error;
-  menus_install(menus);
+  return true;
+}
+
+// The program's table with the help keys behind the heap limit.
+bool install_help_heap_hook() {
+  const char* calls = std::getenv("TRAWLEX_TEST_HELP_HEAP");
+  if (calls == nullptr) return false;
+  help_heap_calls = std::atol(calls);
+  for (int m = 0; m < kMenuCount; ++m) {
+    for (int k = 0; k < kMenuKeys; ++k) {
+      KeyRow& key = menus[m][k];
+      if (key.kind != KeyKind::Help && m != static_cast<int>(WindowId::HelpMenu)) continue;
+      help_actions[m][k] = key.run;
+      key.run = help_with_heap_limit;
+    }
+  }
+  return true;
 }
 
 void install_output_hooks() {
@@ -73,7 +104,10 @@ void install_output_hooks() {
 
 int main(int argc, char** argv) {
   startup(argc, argv);
-  install_raise_hook();
+  menus = app_menu_table();
+  const bool raising = install_raise_hook();
+  const bool limiting = install_help_heap_hook();
+  if (raising || limiting) menus_install(menus);
   install_output_hooks();
   main_loop();
 }

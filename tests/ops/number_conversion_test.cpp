@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/charset.hpp"
+
 namespace {
 
 struct RecogniseCase {
@@ -82,6 +84,37 @@ TEST(NumberRecognise, Table) {
     EXPECT_EQ(std::string(out, r.length), c.number)
         << c.label << " (" << c.text << ", " << notation_name(c.notation) << ")";
     EXPECT_EQ(r.format_code, c.code) << c.label << " (" << c.text << ")";
+  }
+}
+
+// A character outside ASCII is a blank only when it is one (a no-break
+// space); a currency sign or a letter of another script is junk, so that
+// "€ 12,50" stays text, as "DM 12,50" does.
+TEST(NumberRecognise, OnlyBlanksOfAnyScriptAreSkipped) {
+  const auto codes = [](std::u32string_view text) {
+    std::string out;
+    for (char32_t ch : text) out += static_cast<char>(char_table().code_for(ch));
+    return out;
+  };
+  struct Case {
+    const char* label;
+    std::string text;
+    Notation notation;
+    const char* number;
+    int code;
+  } const cases[] = {
+      {"euro sign is junk", codes(U"\u20ac 12,50"), Notation::European, "12.50", 0xF5},
+      {"a letter after the number is junk", codes(U"12,50 \u00e9"), Notation::European, "12.50",
+       0xF5},
+      {"a Cyrillic word is no number", codes(U"\u0418\u0432\u0430\u043d"), Notation::US, "", 0xF5},
+      {"no-break spaces around are blanks", codes(U"\u00a012.50\u00a0"), Notation::US, "12.50",
+       0x82},
+  };
+  for (const Case& c : cases) {
+    char out[64];
+    const Recognised r = number_recognise(c.text, out, sizeof out, c.notation);
+    EXPECT_EQ(std::string(out, r.length), c.number) << c.label;
+    EXPECT_EQ(r.format_code, c.code) << c.label;
   }
 }
 

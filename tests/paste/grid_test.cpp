@@ -12,6 +12,7 @@
 #include "core/error_trap.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/vmem.hpp"
+#include "support/charset.hpp"
 
 namespace {
 
@@ -50,7 +51,14 @@ class GridModel : public ::testing::Test {
   }
 };
 
-TEST_F(GridModel, WritesStripTrailingBlanksAndNonPrintables) {
+// The codes of a text in the run's character table.
+std::string codes(std::u32string_view text) {
+  std::string out;
+  for (char32_t ch : text) out += static_cast<char>(char_table().code_for(ch));
+  return out;
+}
+
+TEST_F(GridModel, WritesStripTrailingBlanksControlsAndBoxDrawing) {
   struct Case {
     const char* label;
     std::string text;
@@ -59,9 +67,13 @@ TEST_F(GridModel, WritesStripTrailingBlanksAndNonPrintables) {
       {"trailing blanks", "abc   ", "abc"},
       {"leading blanks stay", "  12.50", "  12.50"},
       {"trailing DEL", "abc\x7f", "abc"},
-      {"trailing high byte", "abc\xff\x80", "abc"},
+      {"trailing no-break space and box drawing", codes(U"abc\u00a0\u2502\u2500\u2591"), "abc"},
       {"trailing control bytes", "abc\r\n\t", "abc"},
-      {"high byte inside stays", "a\x80z", "a\x80z"},
+      {"a trailing letter stays", codes(U"Jos\u00e9"), codes(U"Jos\u00e9")},
+      {"a trailing sign stays", codes(U"12,50 \u20ac"), codes(U"12,50 \u20ac")},
+      {"a Cyrillic name stays", codes(U"\u0418\u0432\u0430\u043d\u043e\u0432"),
+       codes(U"\u0418\u0432\u0430\u043d\u043e\u0432")},
+      {"box drawing inside stays", codes(U"a\u2502z"), codes(U"a\u2502z")},
       {"2012 bytes", std::string(2012, 'x'), std::string(2012, 'x')},
       {"2013 bytes are cut", std::string(2012, 'x') + "y", std::string(2012, 'x')},
       {"cut after stripping", std::string(3000, 'q') + "   ", std::string(2012, 'q')},

@@ -18,12 +18,15 @@
 //  - the widths add up to the page width, and they tile the report line: for
 //    the line L (tabs expanded, NULs as blanks) and the column k that starts
 //    at S(k) with width W(k), the cell Pst stored is L[S(k), S(k)+W(k)) with
-//    its trailing bytes <= 32 or >= 127 dropped, so that
+//    its trailing blanks, controls and box drawing dropped, so that
 //        rtrim(L) == rtrim(cell(0) pad W(0) + cell(1) pad W(1) + ...)
 //    and the written cell is that cell cleaned as above. Every column of a
 //    page holds some non-blank character of the page (columns start where
 //    the counts rise), so no pasted column is left empty at width 9 and the
 //    widths are the marker distances.
+// The report is code page 437 (its bytes above 127 are box drawing); the
+// files are written in UTF-8 and read back into code page 437 for the
+// checks.
 // Each case runs from a fixed seed, so a failure is repeatable; the seed is
 // in the failure message. In a sanitizer build the program's own reports
 // fail the test too.
@@ -36,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "support/charset.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/paste/csv_text.hpp"
 
@@ -286,7 +290,8 @@ std::vector<std::string> flat_rows(const std::string& bytes) {
   return rows;
 }
 
-// A cell as the grid stores it: trailing bytes <= 32 and >= 127 dropped.
+// A cell as the grid stores it: trailing blanks, controls and box drawing
+// dropped (the only bytes above 127 the generator makes are box drawing).
 std::string rtrim(std::string s) {
   while (!s.empty() && (static_cast<unsigned char>(s.back()) <= 32 ||
                         static_cast<unsigned char>(s.back()) >= 127)) {
@@ -310,6 +315,25 @@ std::string cleaned(const std::string& cell) {
 
 std::string pad(const std::string& s, int width) {
   return s.size() >= static_cast<size_t>(width) ? s : s + std::string(width - s.size(), ' ');
+}
+
+// A file the program wrote (UTF-8) in the report's code page 437; a
+// character the page lacks becomes "?".
+std::string cp437_of_utf8(const std::string& utf8) {
+  std::string out;
+  for (size_t k = 0; k < utf8.size();) {
+    char32_t ch = 0;
+    const int n = utf8_decode_one(utf8.data() + k, static_cast<int>(utf8.size() - k), &ch);
+    if (n <= 0) {
+      out += '?';
+      ++k;
+      continue;
+    }
+    const int byte = codepage_byte(CodePage::Cp437, ch);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+    k += static_cast<size_t>(n);
+  }
+  return out;
 }
 
 // ---- the program runs ----
@@ -385,8 +409,8 @@ TEST_P(ReportPasteProperty, PageGoesThroughGridIntoFlatAndCsvWhole) {
 
   Rows csv;
   std::string error;
-  ASSERT_TRUE(parse_csv(dir.read("out.csv"), csv, error)) << error;
-  const std::vector<std::string> flat = flat_rows(dir.read("out.prn"));
+  ASSERT_TRUE(parse_csv(cp437_of_utf8(dir.read("out.csv")), csv, error)) << error;
+  const std::vector<std::string> flat = flat_rows(cp437_of_utf8(dir.read("out.prn")));
   ASSERT_EQ(csv.size(), lines.size()) << "one CSV row per line of the page";
   ASSERT_EQ(flat.size(), lines.size()) << "one Flat row per line of the page";
   const size_t columns = csv[0].size();
@@ -470,7 +494,7 @@ TEST_P(ReportPasteProperty, PageGoesThroughGridIntoFlatAndCsvWhole) {
                         "<F1><F3><F7>col.csv<Enter><Enter>");
   ASSERT_FALSE(rc.timed_out);
   Rows col;
-  ASSERT_TRUE(parse_csv(dir.read("col.csv"), col, error)) << error;
+  ASSERT_TRUE(parse_csv(cp437_of_utf8(dir.read("col.csv")), col, error)) << error;
   SCOPED_TRACE("Col at " + std::to_string(x) + " stretched by " + std::to_string(stretch));
   ASSERT_EQ(col.size(), lines.size());
   std::vector<std::pair<int, int>> cuts;
@@ -498,18 +522,20 @@ TEST_P(ReportPasteProperty, PageGoesThroughGridIntoFlatAndCsvWhole) {
     csv_width += static_cast<int>(longest) + 1;
   }
   const std::string first = dir.read("out.csv");
+  const std::string first_characters = cp437_of_utf8(first);
   size_t longest_line = 0;
-  for (size_t from = 0, nl; (nl = first.find('\n', from)) != std::string::npos; from = nl + 1) {
+  for (size_t from = 0, nl; (nl = first_characters.find('\n', from)) != std::string::npos;
+       from = nl + 1) {
     longest_line = std::max(longest_line, nl + 1 - from);
   }
-  // The reader reads 2000 bytes of a line and shows 2000 characters.
+  // The reader reads 2000 characters of a line and shows them.
   if (csv_width > kLineMax || longest_line > kLineMax) return;
   const TrawlexResult rb = run_keys(
       dir, "<F3><F7>out.csv<Enter>0<Enter><Enter><Esc><F8><F1><F3><F7>back.csv<Enter><Enter>");
   ASSERT_FALSE(rb.timed_out);
   const std::string again = dir.read("back.csv");
   Rows back;
-  ASSERT_TRUE(parse_csv(again, back, error)) << error;
+  ASSERT_TRUE(parse_csv(cp437_of_utf8(again), back, error)) << error;
   ASSERT_EQ(back.size(), csv.size());
   bool edge_blanks = false;
   for (size_t i = 0; i < csv.size(); ++i) {

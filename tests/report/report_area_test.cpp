@@ -115,33 +115,57 @@ TEST_F(ReportAreaTest, CursorBeyondTheMarginScrollsTheView) {
 
 // The Report Area's status text: name, format, page length, the format's
 // setting and the page, counted from 1.
-TEST_F(ReportAreaTest, StatusTextNamesFileFormatSettingsAndPage) {
+TEST_F(ReportAreaTest, StatusTextNamesFileFormatSettingsEncodingAndPage) {
   struct Case {
-    const char* name;
+    const char* name;  // the bytes of the name
     ReportFormat format;
     int page_length, record_length;
     char delimiter;
     int page;
-    const char* text;
+    bool ascii;
+    TextEncoding encoding;
+    CodePage code_page;
+    const char* text;  // UTF-8
   };
+  constexpr TextEncoding kUtf8 = TextEncoding::Utf8;
+  constexpr TextEncoding k8bit = TextEncoding::EightBit;
+  constexpr CodePage k437 = CodePage::Cp437;
   const Case cases[] = {
-      {"", ReportFormat::Flat, -1, 0, ',', 0, ""},
-      {"DATA.CSV", ReportFormat::Csv, -1, 0, ';', 2, "DATA.CSV (csv:66:;), Page 3"},
-      {"recs.dat", ReportFormat::Fixed, 20, 132, ',', 0, "recs.dat (fixed:20:132), Page 1"},
-      {"a.txt", ReportFormat::Flat, -1, 0, ',', 9998, "a.txt (flat:66), Page 9999"},
-      {"b.slk", ReportFormat::Sylk, 0, 0, ',', 0, "b.slk (sylk:0), Page 1"},
+      {"", ReportFormat::Flat, -1, 0, ',', 0, true, kUtf8, k437, ""},
+      {"DATA.CSV", ReportFormat::Csv, -1, 0, ';', 2, true, kUtf8, k437,
+       "DATA.CSV (csv:66:;), Page 3"},
+      {"recs.dat", ReportFormat::Fixed, 20, 132, ',', 0, true, kUtf8, k437,
+       "recs.dat (fixed:20:132), Page 1"},
+      {"a.txt", ReportFormat::Flat, -1, 0, ',', 9998, true, kUtf8, k437,
+       "a.txt (flat:66), Page 9999"},
+      {"b.slk", ReportFormat::Sylk, 0, 0, ',', 0, true, kUtf8, k437, "b.slk (sylk:0), Page 1"},
+      // The encoding of a file that is not plain ASCII, after the settings;
+      // the name shows as its characters.
+      {"M\xc3\xa4rz.prn", ReportFormat::Flat, -1, 0, ',', 0, false, kUtf8, k437,
+       "M\xc3\xa4rz.prn (flat:66:utf8), Page 1"},
+      {"dos.prn", ReportFormat::Flat, -1, 0, ',', 0, false, k8bit, k437,
+       "dos.prn (flat:66:cp437), Page 1"},
+      {"l1.csv", ReportFormat::Csv, 0, 0, ';', 0, false, k8bit, CodePage::Cp1252,
+       "l1.csv (csv:0:;:cp1252), Page 1"},
+      {"r.dat", ReportFormat::Fixed, 0, 80, ',', 0, false, kUtf8, k437,
+       "r.dat (fixed:0:80:utf8), Page 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    app().report_file.descriptor.name = c.name;
-    app().report_file.descriptor.format = c.format;
-    app().report_file.descriptor.page_length = static_cast<int16_t>(c.page_length);
-    app().report_file.descriptor.record_length = static_cast<uint16_t>(c.record_length);
-    app().report_file.descriptor.delimiter = c.delimiter;
+    ReportDescriptor& rd = app().report_file.descriptor;
+    rd.name = c.name;
+    rd.shown_name = utf8_to_text(c.name, CodePage::Cp437);
+    rd.format = c.format;
+    rd.page_length = static_cast<int16_t>(c.page_length);
+    rd.record_length = static_cast<uint16_t>(c.record_length);
+    rd.delimiter = c.delimiter;
+    rd.ascii = c.ascii;
+    rd.encoding = c.encoding;
+    rd.page = c.code_page;
     app().report_file.page.page = static_cast<int16_t>(c.page);
     char buf[72];
     const int n = app().report.status_text(buf, sizeof buf);
-    EXPECT_EQ(std::string(buf, n), c.text);
+    EXPECT_EQ(text_to_utf8(std::string_view(buf, n)), c.text);
   }
   app().report_file.descriptor = ReportDescriptor{};
 }

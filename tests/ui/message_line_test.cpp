@@ -59,32 +59,45 @@ struct LineCase {
   int size;           // buffer size, the carriage return included
   int result;         // answer of read_line
   const char* text;   // the buffer's text before its carriage return
-  const char* field;  // the 10 cells of the field afterwards
+  const char* field;  // the 10 cells of the field afterwards (UTF-8)
+  int end_key;        // the key that ended the line, 0 for none
+  bool beeps;         // a key was refused
 };
 
 const LineCase kLineCases[] = {
-    {"enter accepts", "abc\r", 20, 4, "abc", "abc       "},
-    {"esc cancels typed text", "abc\x1b", 20, 0, "", "abc       "},
-    {"twelve characters scroll", "abcdefghijkl\r", 20, 13, "abcdefghijkl", "cdefghijkl"},
+    {"enter accepts", "abc\r", 20, 4, "abc", "abc       ", 0, false},
+    {"esc cancels typed text", "abc\x1b", 20, 0, "", "abc       ", 0, false},
+    {"twelve characters scroll", "abcdefghijkl\r", 20, 13, "abcdefghijkl", "cdefghijkl", 0, false},
     {"backspace brings earlier text back", "abcdefghijkl\x7f\x7f\r", 20, 11, "abcdefghij",
-     "abcdefghij"},
-    {"backspace inside the field", "abc\x7f\r", 20, 3, "ab", "ab        "},
-    {"backspace on nothing", "\x7f\x7fz\r", 20, 2, "z", "z         "},
-    {"ctrl-u empties, typing restarts", "abc\x15xy\r", 20, 3, "xy", "xy        "},
-    {"function key accepts", "ab\x1bOP", 20, 3, "ab", "ab        "},
-    {"right arrow ends and stays", "12\x1b[C", 20, 4, "12\xC8", "12        "},
-    {"left arrow ends and stays", "5\x1b[D", 20, 3, "5\xC6", "5         "},
-    {"full buffer replaces its last character", "abcd\r", 3, 3, "ad", "ad        "},
-    {"braces are ordinary characters", "{a}|~\r", 20, 6, "{a}|~", "{a}|~     "},
+     "abcdefghij", 0, false},
+    {"backspace inside the field", "abc\x7f\r", 20, 3, "ab", "ab        ", 0, false},
+    {"backspace on nothing", "\x7f\x7fz\r", 20, 2, "z", "z         ", 0, false},
+    {"ctrl-u empties, typing restarts", "abc\x15xy\r", 20, 3, "xy", "xy        ", 0, false},
+    {"function key accepts", "ab\x1bOP", 20, 3, "ab", "ab        ", 0, false},
+    {"right arrow ends, given back, not stored", "12\x1b[C", 20, 3, "12", "12        ", kKeyRight,
+     false},
+    {"left arrow ends, given back, not stored", "5\x1b[D", 20, 2, "5", "5         ", kKeyLeft,
+     false},
+    {"a key past the buffer's end is refused with a beep", "abcd\r", 3, 3, "ab", "ab        ", 0,
+     true},
+    {"braces are ordinary characters", "{a}|~\r", 20, 6, "{a}|~", "{a}|~     ", 0, false},
+    // Characters that share their low byte with a key without one: è with
+    // Shift+Tab (138), ± with Ctrl+PgDn (241), ╚ with Right (200).
+    {"typed letters are text, never keys", "R\xc3\xa9sum\xc3\xa9 \xc3\xa8\xc2\xb1\xe2\x95\x9a\r",
+     20, 11, "R\x82sum\x82 \x8a\xf1\xc8", "R\xc3\xa9sum\xc3\xa9 \xc3\xa8\xc2\xb1\xe2\x95\x9a", 0,
+     false},
 };
 
 TEST_F(MessageLine, ReadLineEditsInItsField) {
   for (const LineCase& c : kLineCases) {
     SCOPED_TRACE(c.label);
     screen_fill(0, 5, 79, 5, ' ', 7);
+    screen_flush();
+    (void)term_take_output();
     type(c.keys);
     char buffer[32] = {};
-    const int n = read_line(buffer, c.size, 10, 20, 5, 7);
+    int end_key = -1;
+    const int n = read_line(buffer, c.size, 10, 20, 5, 7, &end_key);
     EXPECT_EQ(n, c.result);
     if (n > 0) {
       EXPECT_EQ(std::string(buffer, n - 1), c.text);
@@ -92,7 +105,10 @@ TEST_F(MessageLine, ReadLineEditsInItsField) {
     } else {
       EXPECT_EQ(buffer[0], '\r');
     }
-    EXPECT_EQ(cells(5, 20, 10), c.field);
+    EXPECT_EQ(glyphs(5, 20, 10), c.field);
+    EXPECT_EQ(end_key, c.end_key);
+    screen_flush();
+    EXPECT_EQ(term_take_output().find('\a') != std::string::npos, c.beeps);
   }
 }
 
@@ -126,9 +142,19 @@ struct YesNoCase {
 };
 
 TEST_F(MessageLine, YesNoTakesOnlyY) {
+  // The character whose code is 0xF9: its key's low seven bits are those of
+  // "y", and it is still no letter y.
+  char utf8[4];
+  const std::string low_bits_y(utf8,
+                               static_cast<size_t>(utf8_encode(char_table().char_of(0xF9), utf8)));
   const YesNoCase cases[] = {
-      {"lower y", "y", 1}, {"capital Y", "Y", 1}, {"enter", "\r", 0},
-      {"esc", "\x1b", 0},  {"n", "n", 0},         {"other", "q", 0},
+      {"lower y", "y", 1},
+      {"capital Y", "Y", 1},
+      {"enter", "\r", 0},
+      {"esc", "\x1b", 0},
+      {"n", "n", 0},
+      {"other", "q", 0},
+      {"a character whose key has the low bits of y", low_bits_y.c_str(), 0},
   };
   for (const YesNoCase& c : cases) {
     SCOPED_TRACE(c.label);

@@ -20,6 +20,7 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
+#include "support/charset.hpp"
 #include "ui/menus.hpp"
 #include "ui/window.hpp"
 
@@ -77,6 +78,15 @@ class UiTest : public ::testing::Test {
     return video_row_text(r).substr(column, count);
   }
   static int attr_at(int column, int r) { return video_cell(column, r).attr; }
+  // What a part of a row shows, as UTF-8.
+  static std::string glyphs(int r, int column, int count) {
+    std::string out;
+    for (int c = column; c < column + count && c < kScreenColumns; ++c) {
+      char buf[4];
+      out.append(buf, static_cast<size_t>(utf8_encode(video_cell(c, r).ch, buf)));
+    }
+    return out;
+  }
 
   static void type(std::string_view bytes) {
     input_inject(bytes.data(), static_cast<int>(bytes.size()));
