@@ -10,6 +10,8 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "macro/macro_install.hpp"
+#include "ops/paste_ops.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -85,7 +87,7 @@ AppStart app_init(const AppConfig& config) {
   App& a = the_app.emplace();
   int store_file_error = 0;
   const int rc = run_protected([&] {
-    if (!vm_open(kVmFrames, config.vmem_path.c_str())) {
+    if (!vm_open(kVmFrames, config.vmem_path.c_str(), config.store_pages)) {
       store_file_error = errno ? errno : EIO;
       return -1;
     }
@@ -110,6 +112,8 @@ AppStart app_init(const AppConfig& config) {
     report_install_reader(a.report_file, row.code, row.reader);
   area_install(a.areas, AreaKind::Report, a.report);
   area_install(a.areas, AreaKind::Paste, a.paste);
+  paste_ops_install(a.ops, a.areas);
+  macro_install(MacroWorld{&a.report, &a.paste});
 
   report_view_reset(a.report);
   return AppStart::Ok;
@@ -128,6 +132,7 @@ void app_release_files() {
 }
 
 void app_reset() {
+  macro_reset();
   if (the_app) {
     report_store_close(the_app->report_file);
     grid_close(the_app->grid);

@@ -13,6 +13,7 @@
 //   PasteArea   paste         (grid, report, areas, journal): view, pick, outline
 //   DirPicker   picker        (report): the directory listing
 //   HelpState   help          (report): the help file, its history, the page
+//   PasteOps    ops           (paste): the Cut and Fix commands' pending states
 //
 // The lower layers never reach for App: their code gets the objects passed.
 // Only this layer's handlers (the menu table, the window and key
@@ -25,6 +26,7 @@
 
 #include "area/area_cursor.hpp"
 #include "formats/dir_picker.hpp"
+#include "ops/paste_ops.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_area.hpp"
 #include "report/help_viewer.hpp"
@@ -45,6 +47,7 @@ struct App {
   PasteArea paste{grid, report, areas, journal};
   DirPicker picker{report};
   HelpState help{report};
+  PasteOps ops{paste};
 };
 
 // The running program. Requires: app_init succeeded and no app_reset since.
@@ -52,10 +55,11 @@ App& app();
 
 // What differs between a run of the program and a test or a benchmark.
 struct AppConfig {
-  std::string scratch_path;  // the scratch file to create; empty: none
-  std::string vmem_path;     // the virtual memory store's backing file
-  bool mouse = false;        // bring up the mouse (mouse_init)
-  bool keyboard = false;     // bring up the keyboard (keyboard_init)
+  std::string scratch_path;               // the scratch file to create; empty: none
+  std::string vmem_path;                  // the virtual memory store's backing file
+  int store_pages = kVmDefaultPageLimit;  // the store's page limit (vm_open)
+  bool mouse = false;                     // bring up the mouse (mouse_init)
+  bool keyboard = false;                  // bring up the keyboard (keyboard_init)
 };
 
 enum class AppStart {

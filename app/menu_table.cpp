@@ -6,7 +6,11 @@
 #include "formats/format_table.hpp"
 #include "formats/input_dialog.hpp"
 #include "formats/output_dialog.hpp"
+#include "ops/cell_edit.hpp"
 #include "ops/convert_commands.hpp"
+#include "ops/insert_delete.hpp"
+#include "ops/merge_divide.hpp"
+#include "ops/move_copy.hpp"
 #include "paste/paste_transfer.hpp"
 #include "report/help_viewer.hpp"
 #include "report/report_area.hpp"
@@ -21,8 +25,21 @@ void run_fnd(Window*, WindowItem*) { find_command(app().report); }
 void run_pag(Window*, WindowItem*) { page_command(app().report); }
 void run_rpt(Window*, WindowItem*) { switch_to_report(app().areas); }
 void run_pick(Window* window, WindowItem* item) { pick_key_action(app().areas, window, item); }
-void run_num(Window*, WindowItem*) { number_command(app().paste); }
-void run_txt(Window*, WindowItem*) { text_command(app().paste); }
+// The Fix menu's commands are refused while EDIT is on.
+void run_num(Window*, WindowItem*) {
+  if (!edit_refused()) number_command(app().paste);
+}
+void run_txt(Window*, WindowItem*) {
+  if (!edit_refused()) text_command(app().paste);
+}
+void run_mov(Window*, WindowItem*) { move_key(app().ops); }
+void run_cpy(Window*, WindowItem*) { copy_key(app().ops); }
+void run_trn(Window*, WindowItem*) { transpose_key(app().ops); }
+void run_ins(Window*, WindowItem*) { insert_command(app().ops); }
+void run_del(Window*, WindowItem*) { delete_command(app().ops); }
+void run_mrg(Window*, WindowItem*) { merge_command(app().ops); }
+void run_div(Window*, WindowItem*) { divide_key(app().ops); }
+void run_edt(Window*, WindowItem*) { edit_key(app().ops); }
 // The In and Out keys of a format: the key's number names the format.
 void run_input(Window* window, WindowItem* item) { input_key_action(app().picker, window, item); }
 void run_output(Window*, WindowItem* item) {
@@ -174,38 +191,43 @@ constexpr MenuKeys kPasteMenu = {{
     help_key(ItemId::PasteHlp),
 }};
 
-// Mov and Cpy are Raw: they keep their key pressed while their "from" region
+// Mov, Cpy and Trn are Raw: they keep their key pressed while their target
 // is pending.
 constexpr MenuKeys kCutMenu = {{
     {.id = ItemId::CutMov,
      .label = "Mov:1  ",
      .help = "Move: Move data",
      .key = kKeyF1,
-     .kind = KeyKind::Raw},
+     .kind = KeyKind::Raw,
+     .run = run_mov},
     pick_key(ItemId::CutCol, PickKind::Col, "Column: Pick a column"),
     {.id = ItemId::CutCpy,
      .label = "Cpy:3  ",
      .help = "Copy: Copy data",
      .key = kKeyF3,
-     .kind = KeyKind::Raw},
+     .kind = KeyKind::Raw,
+     .run = run_cpy},
     pick_key(ItemId::CutRow, PickKind::Row, "Row: Pick a row"),
     {.id = ItemId::CutTrn,
      .label = "Trn:5  ",
      .help = "Transpose: columns to rows or rows to columns",
      .key = kKeyF5,
-     .kind = KeyKind::Command},
+     .kind = KeyKind::Raw,
+     .run = run_trn},
     pick_key(ItemId::CutCel, PickKind::Cel, "Cell: Pick a cell"),
     {.id = ItemId::CutIns,
      .label = "Ins:7  ",
      .help = "Insert: Insert empty column or row",
      .key = kKeyF7,
-     .kind = KeyKind::Command},
+     .kind = KeyKind::Command,
+     .run = run_ins},
     pick_key(ItemId::CutAll, PickKind::All, "All: Pick entire Paste Area"),
     {.id = ItemId::CutDel,
      .label = "Del:9  ",
      .help = "Delete: Delete data",
      .key = kKeyF9,
-     .kind = KeyKind::Command},
+     .kind = KeyKind::Command,
+     .run = run_del},
     help_key(ItemId::CutHlp),
 }};
 
@@ -215,19 +237,22 @@ constexpr MenuKeys kFixMenu = {{
      .label = "Mrg:1  ",
      .help = "Merge: Merge columns into one column",
      .key = kKeyF1,
-     .kind = KeyKind::Command},
+     .kind = KeyKind::Command,
+     .run = run_mrg},
     pick_key(ItemId::FixCol, PickKind::Col, "Column: Pick a column"),
     {.id = ItemId::FixDiv,
      .label = "Div:3  ",
      .help = "Divide: Divide a column into two columns",
      .key = kKeyF3,
-     .kind = KeyKind::Raw},
+     .kind = KeyKind::Raw,
+     .run = run_div},
     pick_key(ItemId::FixRow, PickKind::Row, "Row: Pick a row"),
     {.id = ItemId::FixEdt,
      .label = "Edt:5  ",
      .help = "Edit: Edit data",
      .key = kKeyF5,
-     .kind = KeyKind::Raw},
+     .kind = KeyKind::Raw,
+     .run = run_edt},
     pick_key(ItemId::FixCel, PickKind::Cel, "Cell: Pick a cell"),
     {.id = ItemId::FixNum,
      .label = "Num:7  ",

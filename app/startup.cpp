@@ -17,6 +17,7 @@
 #include "core/settings.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
+#include "macro/player.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
@@ -252,11 +253,7 @@ void startup(int argc, char** argv) {
   cursor_set(8, 2);
 
   if (argc > 0 && argv[0][0] == '@') {
-    // A macro command line needs the macro interpreter, which this build
-    // does not have: say so rather than open a file named "@...".
-    char text[80];
-    const std::string name = utf8_to_text(argv[0] + 1, a.report_file.encoding_choice.page);
-    message_alert(std::string_view(text, fmt_print(text, sizeof text, "Can't run macro %p", name)));
+    if (macro_execute_command_line(argc, argv)) memory_page_clear(a.report_file);
   } else if (argc > 0) {
     report_open_command_line(a.report, argv[0]);
   }

@@ -70,9 +70,21 @@ void goto_command(Areas& areas) {
   int max_column = 0;
   int max_row = 0;
   side.goto_bounds(&max_column, &max_row);
-  column =
-      static_cast<int32_t>(std::clamp<int64_t>(int64_t{column} - 1, 0, std::max(max_column, 0)));
-  row = static_cast<int32_t>(std::clamp<int64_t>(int64_t{row} - 1, 0, std::max(max_row, 0)));
+  // A macro's line without "$" counts from the macro's reference: its
+  // numbers are the reference's distance, as everywhere in macro lines.
+  int64_t column_from = 0;
+  int64_t row_from = 0;
+  const MacroLink& link = macro_link();
+  if (macro_link_mode() == kMacroExecuting && link.relative != nullptr && link.relative()) {
+    int origin_column = 0;
+    int origin_row = 0;
+    side.goto_origin(&origin_column, &origin_row);
+    column_from = int64_t{origin_column} + 1;
+    row_from = int64_t{origin_row} + 1;
+  }
+  column = static_cast<int32_t>(
+      std::clamp<int64_t>(column_from + column - 1, 0, std::max(max_column, 0)));
+  row = static_cast<int32_t>(std::clamp<int64_t>(row_from + row - 1, 0, std::max(max_row, 0)));
   side.goto_reference(column, row);
   area_set_cursor(areas, side.goto_position(column), row);
   area_move_to_cursor(areas);

@@ -5,9 +5,10 @@
 struct Areas;
 
 // Goto: "\tGoto position (column row): " - a column (a number, or one or two
-// letters) and a row, counted from 1, in the current area. The target
-// becomes the journal's reference for that area; journal line "$Goto\t%b"
-// with the text as typed.
+// letters) and a row, counted from 1, in the current area; while a macro
+// replays a line without "$", counted from the macro's reference instead.
+// The target becomes the journal's reference for that area; journal line
+// "$Goto\t%b" with the text as typed.
 void goto_command(Areas& areas);
 
 // The action of "Rpt:1  ": back to the Report Area, clearing the report

@@ -90,4 +90,6 @@ class AreaSide : public AreaLink {
   // Stores the Goto target as the journal's reference for this area (the
   // reference point or the reference cell).
   virtual void goto_reference(int column, int row) = 0;
+  // That reference: where a relative Goto of a macro counts from.
+  virtual void goto_origin(int* column, int* row) const = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/error_trap.hpp"
+#include "ops/ops_internal.hpp"
 #include "paste/paste_area.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/screen.hpp"
@@ -13,19 +14,7 @@
 
 namespace {
 
-// A near-heap work buffer, freed on every way out.
-class WorkBuffer {
- public:
-  explicit WorkBuffer(int size)
-      : bytes_(static_cast<char*>(mem_alloc_or_raise(static_cast<size_t>(std::max(size, 1))))) {}
-  WorkBuffer(const WorkBuffer&) = delete;
-  WorkBuffer& operator=(const WorkBuffer&) = delete;
-  ~WorkBuffer() { mem_free(bytes_); }
-  char* get() { return bytes_; }
-
- private:
-  char* bytes_;
-};
+using ops_internal::WorkBuffer;
 
 // Lower-cased letter of a key, 0 for any other key.
 int letter_of(int key) {
@@ -55,14 +44,8 @@ void convert_and_redraw(PasteArea& area, Fn&& convert) {
 }
 
 // The pick's region less the reference cell, in journal order.
-struct JournalRegion {
-  int c1, r1, c2, r2;
-};
-JournalRegion journal_region(const PasteArea& area) {
-  const PastePick& p = area.pick;
-  const JournalReference& ref = area.reference;
-  return {p.first_column - ref.paste_column, p.first_row - ref.paste_row,
-          p.last_column - ref.paste_column, p.last_row - ref.paste_row};
+ops_internal::JournalRegion journal_region(const PasteArea& area) {
+  return ops_internal::journal_region(area.reference, ops_internal::pick_block(area.pick));
 }
 
 long picked_cells(const PastePick& p) {
@@ -183,7 +166,7 @@ void number_command(PasteArea& area) {
     }
   }
   convert_pick_to_numbers(area, notation);
-  const JournalRegion j = journal_region(area);
+  const ops_internal::JournalRegion j = journal_region(area);
   journal_write(JournalKind::Num, notation_letter(notation), j.c1, j.r1, j.c2, j.r2);
 }
 
@@ -199,6 +182,6 @@ void text_command(PasteArea& area) {
     return;
   }
   convert_pick_to_text(area);
-  const JournalRegion j = journal_region(area);
+  const ops_internal::JournalRegion j = journal_region(area);
   journal_write(JournalKind::Txt, j.c1, j.r1, j.c2, j.r2);
 }

@@ -32,6 +32,12 @@ void check(int rc) {
   if (rc < 0) raise_error(rc);
 }
 
+// A look-up's answer: present (1) or absent (0); a failure is raised.
+bool check_found(int rc) {
+  check(rc);
+  return rc == 1;
+}
+
 // The entry at or after `key`: true with its key and data, false at the end.
 bool seek(Grid& grid, int32_t key, int32_t* found_key, VmPtr* data) {
   const int rc = ix_find(grid.cell_index, data, key);
@@ -230,6 +236,50 @@ bool grid_clear_all(Grid& grid) {
   }
   forget_read_position(grid);
   return true;
+}
+
+VmPtr grid_cell_record(Grid& grid, int column, int row) {
+  forget_read_position(grid);
+  VmPtr data = 0;
+  return check_found(ix_find(grid.cell_index, &data, cell_key(column, row))) ? data : 0;
+}
+
+VmPtr grid_set_record(Grid& grid, int column, int row, VmPtr record) {
+  forget_read_position(grid);
+  const int32_t key = cell_key(column, row);
+  VmPtr old = 0;
+  if (check_found(ix_find(grid.cell_index, &old, key))) {
+    check(ix_replace(grid.cell_index, record, key));
+    return old;
+  }
+  // The look-up left the path on the leaf the key belongs to.
+  check(ix_insert_here(grid.cell_index, record, key));
+  return 0;
+}
+
+VmPtr grid_unlink_record(Grid& grid, int column, int row) {
+  forget_read_position(grid);
+  VmPtr old = 0;
+  return check_found(ix_delete(grid.cell_index, &old, cell_key(column, row))) ? old : 0;
+}
+
+bool grid_walk_start(Grid& grid, GridWalk& walk, int column, int first_row, int last_row) {
+  forget_read_position(grid);
+  walk.column = column;
+  walk.last_row = last_row;
+  int32_t key = 0;
+  if (first_row > last_row || !seek(grid, cell_key(column, first_row), &key, &walk.record)) {
+    return false;
+  }
+  walk.row = key_row(key);
+  return key_column(key) == column && walk.row <= last_row;
+}
+
+bool grid_walk_next(Grid& grid, GridWalk& walk) {
+  int32_t key = 0;
+  if (!step_next(grid, &key, &walk.record)) return false;
+  walk.row = key_row(key);
+  return key_column(key) == walk.column && walk.row <= walk.last_row;
 }
 
 void grid_close(Grid& grid) {

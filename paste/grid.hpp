@@ -147,6 +147,36 @@ int grid_column_at(const Grid& grid, int32_t x);
 // Requires: 0 <= column < kGridColumns.
 void grid_column_name(int column, char name[2]);
 
+// ---- records: cells as their VmPtrs, for the operations that carry cells
+// from key to key without copying their text (ops/grid_transfer.hpp). The
+// caller keeps every record named by exactly one key, or frees it.
+
+// The record of the cell, 0 when the cell is empty.
+VmPtr grid_cell_record(Grid& grid, int column, int row);
+// Makes `record` the cell's record, replacing the key's value or inserting
+// the key, and answers the record the cell had (0 when the key was absent);
+// nothing is freed. Requires: record != 0. A store failure is raised and
+// leaves the cell as it was.
+VmPtr grid_set_record(Grid& grid, int column, int row, VmPtr record);
+// Removes the cell's key and answers its record (0 when the cell was
+// empty); the record is not freed.
+VmPtr grid_unlink_record(Grid& grid, int column, int row);
+
+// A walk down the cells of one column, rows first..last, in row order.
+// Between grid_walk_start and the walk's end no other grid or index call may
+// come (the walk stands on the index's cursor).
+struct GridWalk {
+  int column = 0;
+  int last_row = 0;
+  int row = 0;       // the cell the walk stands on
+  VmPtr record = 0;  // and its record
+};
+// Stands on the first cell of the column at or below first_row; false when
+// there is none up to last_row.
+bool grid_walk_start(Grid& grid, GridWalk& walk, int column, int first_row, int last_row);
+// Steps to the next cell; false at the walk's end.
+bool grid_walk_next(Grid& grid, GridWalk& walk);
+
 // The end of the run (and of a test): closes the CellIndex and forgets it,
 // so that the next grid_clear_all creates one (in a fresh store after
 // vm_exit and vm_open).

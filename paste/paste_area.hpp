@@ -76,6 +76,10 @@ class PasteArea final : public AreaSide {
   void goto_bounds(int* column, int* row) const override;
   int goto_position(int column) const override { return grid_column(grid, column).start; }
   void goto_reference(int column, int row) override { reference.set_paste(column, row); }
+  void goto_origin(int* column, int* row) const override {
+    *column = reference.paste_column;
+    *row = reference.paste_row;
+  }
 };
 
 // The Paste Area window's draw routine and item handler: a fresh select

@@ -84,6 +84,17 @@ void draw_marker_ruler(ReportArea& area) {
   draw_markers(area, attr, area.view.first_column, area.view.last_column);
 }
 
+void markers_set(ReportArea& area, std::span<const int> positions, bool replace) {
+  uint16_t* column_map = area.file.column_map;
+  if (replace) {
+    for (int p = 1; p < kLineMax; ++p) column_map[p] &= ~kMarkerBit;
+  }
+  for (const int p : positions) {
+    if (p >= 0 && p < kLineMax) column_map[p] |= kMarkerBit;
+  }
+  if (report_current()) draw_marker_ruler(area);
+}
+
 void marker_ruler_select(ReportArea& area, int select, Window* window, WindowItem* item) {
   if (select == 1 && item->last_select != 1) {
     marker_command(area, window, item);

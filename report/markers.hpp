@@ -13,6 +13,8 @@
 // then flips the marker under the cursor (position 0 asks whether to reset
 // all of them). The mode ends with the next event aimed at another item.
 
+#include <span>
+
 class ReportArea;
 struct Window;
 struct WindowItem;
@@ -22,6 +24,12 @@ struct WindowItem;
 void draw_markers(ReportArea& area, int attr, int first, int last);
 // The whole marker ruler in its current attribute (bright in marker mode).
 void draw_marker_ruler(ReportArea& area);
+
+// Sets the markers at `positions` (0 .. kLineMax - 1; others are ignored);
+// with `replace`, first clears every marker but the one at position 0.
+// Redraws the ruler when the Report Area is current. (A macro's column
+// marker lines.)
+void markers_set(ReportArea& area, std::span<const int> positions, bool replace);
 
 // The ruler item's handler while the Report Area is current: the marker
 // command on a fresh select; otherwise the item becomes current.

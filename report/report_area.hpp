@@ -94,6 +94,10 @@ class ReportArea final : public AreaSide {
   void goto_bounds(int* column, int* row) const override;
   int goto_position(int column) const override { return column; }
   void goto_reference(int column, int row) override { reference.set_report(column, row); }
+  void goto_origin(int* column, int* row) const override {
+    *column = reference.report_position;
+    *row = reference.report_line;
+  }
 };
 
 // Makes the already opened buffered file `handle` the Report File

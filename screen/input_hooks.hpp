@@ -59,6 +59,9 @@ struct InputHooks {
   // "End"): writes the journal word and, while a macro is recorded or
   // executed, stores the new area position as the macro's reference.
   void (*home_end_done)(const char* word) = nullptr;
+  // The exit status when standard input ends while the program waits for a
+  // key (headless runs): 3, or 4 after a macro failed. Null: 3.
+  int (*input_end_status)() = nullptr;
 
   // ---- window layer ----
   // The global area flags (bit 0 Report Area current, bit 1 Paste Area

@@ -83,8 +83,12 @@ bool read_stdin(bool wait) {
 }
 
 // The end of the input: what the decoder holds resolves, and once nothing
-// is left the program ends with status 3 through the exit handler.
-[[noreturn]] void input_exhausted() { std::exit(3); }
+// is left the program ends through the exit handler with status 3 (4 after
+// a macro failed, as the macro subsystem says).
+[[noreturn]] void input_exhausted() {
+  const InputHooks& h = input_hooks();
+  std::exit(h.input_end_status != nullptr ? h.input_end_status() : 3);
+}
 
 bool macro_on() {
   const InputHooks& h = input_hooks();

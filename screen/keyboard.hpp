@@ -29,7 +29,8 @@
 // Headless mode (standard output not a terminal): the keyboard is standard
 // input, and a key_read that finds no key waits for the next byte. When
 // standard input is exhausted and no macro supplies keys, key_read ends the
-// program with status 3 through std::exit (the exit handler runs). Checks
+// program through std::exit (the exit handler runs) with status 3, or the
+// status InputHooks::input_end_status gives (4 after a failed macro). Checks
 // for keys typed ahead (key_typeahead, input_drain) see nothing in headless
 // mode: keys of standard input count as typed when they are read.
 

@@ -158,6 +158,9 @@ struct MacroLink {
   void (*cancel_all)() = nullptr;
   // Receives every journal line; keeps it while a macro is being recorded.
   void (*record)(JournalKind kind, std::string_view line) = nullptr;
+  // True while the macro line being replayed counts from the reference (it
+  // did not begin with "$"); Goto then adds the reference.
+  bool (*relative)() = nullptr;
 };
 
 void macro_link_install(const MacroLink& link);

@@ -142,20 +142,28 @@ int message_alert(std::string_view text) {
   message_show(text);
   beep(1);
   headless_echo(text.data(), static_cast<int>(text.size()));
+  // An executing macro is cancelled after the alert. A batch log gets both
+  // texts before the first wait, which may be the end of the input.
+  const bool cancels = macro_executing();
+  char cancelled[96];
+  int cancelled_length = 0;
+  if (cancels) {
+    const MacroLink& link = macro_link();
+    const std::string name(link.name != nullptr ? link.name() : std::string_view());
+    const int line = link.line_number != nullptr ? link.line_number() : 0;
+    cancelled_length =
+        fmt_print(cancelled, sizeof cancelled, "%p %i: macro execution cancelled", name, line);
+    headless_echo(cancelled, cancelled_length);
+  }
   int key = 0;
   {
     RealKeyboard real;
     key = wait_key();
   }
-  if (macro_executing()) {
+  if (cancels) {
     const MacroLink& link = macro_link();
-    const std::string name(link.name != nullptr ? link.name() : std::string_view());
-    const int line = link.line_number != nullptr ? link.line_number() : 0;
-    char buf[96];
-    const int n = fmt_print(buf, sizeof buf, "%p %i: macro execution cancelled", name, line);
-    message_show(std::string_view(buf, n));
+    message_show(std::string_view(cancelled, cancelled_length));
     beep(1);
-    headless_echo(buf, n);
     if (link.set_mode != nullptr) link.set_mode(0);
     wait_key();
     if (link.cancel_all != nullptr) link.cancel_all();

@@ -18,6 +18,9 @@
 // TRAWLEX_TEST_HELP_HEAP=N: every Hlp key and every key of the Help menu
 // runs with the heap refusing after N allocations, so that a test moves the
 // point where help runs out of memory.
+//
+// TRAWLEX_TEST_MACRO_ROOM=N: the macro files recorded take at most N bytes;
+// a write beyond fails as on a full disk.
 
 #include <csignal>
 #include <cstdlib>
@@ -28,6 +31,7 @@
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
 #include "formats/output_writer.hpp"
+#include "macro/macro_stack.hpp"
 #include "storage/near_heap.hpp"
 #include "storage/output_file.hpp"
 #include "ui/menus.hpp"
@@ -100,6 +104,11 @@ void install_output_hooks() {
   }
 }
 
+void install_macro_room() {
+  const char* room = std::getenv("TRAWLEX_TEST_MACRO_ROOM");
+  if (room != nullptr) macro_file_limit_for_test(std::atoll(room));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,5 +118,6 @@ int main(int argc, char** argv) {
   const bool limiting = install_help_heap_hook();
   if (raising || limiting) menus_install(menus);
   install_output_hooks();
+  install_macro_room();
   main_loop();
 }

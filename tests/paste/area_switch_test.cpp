@@ -7,10 +7,14 @@
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "tests/ui/scripted_macro.hpp"
 #include "ui/journal.hpp"
 #include "ui/menus.hpp"
 
 namespace {
+
+using scripted_macro::journal;
+using scripted_macro::record_journal;
 
 int hook_c(void*, int, Window*, WindowItem*) { return 0; }
 void escape_x(void*) { escape_remove(escape_x); }

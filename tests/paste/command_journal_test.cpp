@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,40 +17,18 @@
 #include "paste/paste_display.hpp"
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "tests/ui/scripted_macro.hpp"
 #include "ui/journal.hpp"
 
 namespace {
 
-std::deque<int>& script() {
-  static std::deque<int> keys;
-  return keys;
-}
-int& link_mode() {
-  static int mode = kMacroRecording;
-  return mode;
-}
+using namespace scripted_macro;
 
 class CommandJournal : public PasteTest {
  protected:
   void SetUp() override {
     PasteTest::SetUp();
-    journal().clear();
-    script().clear();
-    link_mode() = kMacroRecording;
-    MacroLink link;
-    link.mode = [] { return link_mode(); };
-    link.record = record_journal;
-    macro_link_install(link);
-    input_hooks().macro_executing = [] { return 1; };
-    input_hooks().macro_next_key = [](int* code) {
-      if (script().empty()) {
-        std::fprintf(stderr, "the key script ran out: a command asked more than expected\n");
-        std::abort();
-      }
-      *code = script().front();
-      script().pop_front();
-      return 1;
-    };
+    scripted_macro_install();
     // One column of three cells, pasted to A1:A3; journal coordinates then
     // count from the reference cell B2.
     ASSERT_EQ(open_bytes("x    1.234\r\ny    22\r\nz    5.678"), 0);
@@ -69,12 +44,6 @@ class CommandJournal : public PasteTest {
     macro_link_install(MacroLink{});
     PasteTest::TearDown();
   }
-
-  // Queues typed text (each byte a key) and key codes.
-  static void type(std::string_view text) {
-    for (const char c : text) script().push_back(static_cast<unsigned char>(c));
-  }
-  static void key(int code) { script().push_back(code); }
 
   template <class Fn>
   static void run(Fn&& fn) {

@@ -5,21 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "area/pick.hpp"
 #include "paste/grid.hpp"
 #include "paste/paste_area.hpp"
 #include "tests/report/report_fixture.hpp"
-#include "ui/journal.hpp"
-
-// The journal lines a test's MacroLink records with record_journal.
-inline std::vector<std::string>& journal() {
-  static std::vector<std::string> lines;
-  return lines;
-}
-inline void record_journal(JournalKind, std::string_view text) { journal().emplace_back(text); }
 
 class PasteTest : public ReportTest {
  protected:

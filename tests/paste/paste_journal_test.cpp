@@ -9,9 +9,13 @@
 
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "tests/ui/scripted_macro.hpp"
 #include "ui/journal.hpp"
 
 namespace {
+
+using scripted_macro::journal;
+using scripted_macro::record_journal;
 
 class PasteJournal : public PasteTest {
  protected:

@@ -1,8 +1,8 @@
 #pragma once
 // A Report Area on a captured terminal with a real vmem store and buffered
 // file layer: the program built by app_init, as start-up builds it, with
-// the store in a private directory. Fixtures write small report files into
-// that directory and open them as the Report File.
+// the scratch file and the store in a private directory. Fixtures write
+// small report files into that directory and open them as the Report File.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -36,6 +36,7 @@ class ReportTest : public ::testing::Test {
     term_capture(true);
     cursor_reset_for_test();
     AppConfig config;
+    config.scratch_path = dir_ + "/trwl.tmp";
     config.vmem_path = dir_ + "/vmem.tmp";
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
