@@ -10,6 +10,7 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "formats/format_table.hpp"
+#include "formats/sylk_index.hpp"
 #include "macro/macro_install.hpp"
 #include "ops/paste_ops.hpp"
 #include "screen/input_hooks.hpp"
@@ -41,6 +42,7 @@ void install_key_translation() {
   hooks.area_view = [](int* first_x, int* first_y, int* last_x, int* last_y) {
     area_view_first_last(app().areas, first_x, first_y, last_x, last_y);
   };
+  hooks.area_wheel = [](int lines) { area_wheel(app().areas, lines); };
   hooks.area_limits = [](int* last_x, int* last_y) { area_limits(app().areas, last_x, last_y); };
   hooks.area_target = [](AreaTarget which, int* x, int* y) {
     area_target(app().areas, which, x, y);
@@ -79,6 +81,7 @@ AppStart app_init(const AppConfig& config) {
   macro_link_install(MacroLink{});
 
   if (bf_init() == 0) return AppStart::NoBuffers;
+  sylk_index_setup(config.sylk_index_path);
   if (!config.scratch_path.empty()) {
     scratch_handle = bf_create(config.scratch_path.c_str());
     if (scratch_handle < 0) return AppStart::NoScratch;
@@ -120,11 +123,13 @@ AppStart app_init(const AppConfig& config) {
 }
 
 void app_tell_notices() {
+  report_tell_binary(app().report_file);
   report_tell_not_utf8(app().report_file);
   message_char_notices();
 }
 
 void app_release_files() {
+  sylk_index_remove();
   if (scratch_handle >= 0) bf_delete(scratch_handle);
   scratch_handle = -1;
   vm_exit();

@@ -32,6 +32,7 @@
 #include "report/help_viewer.hpp"
 #include "report/report_area.hpp"
 #include "report/report_file.hpp"
+#include "storage/vmem.hpp"
 #include "ui/journal.hpp"
 
 struct App {
@@ -55,11 +56,14 @@ App& app();
 
 // What differs between a run of the program and a test or a benchmark.
 struct AppConfig {
-  std::string scratch_path;               // the scratch file to create; empty: none
-  std::string vmem_path;                  // the virtual memory store's backing file
-  int store_pages = kVmDefaultPageLimit;  // the store's page limit (vm_open)
-  bool mouse = false;                     // bring up the mouse (mouse_init)
-  bool keyboard = false;                  // bring up the keyboard (keyboard_init)
+  std::string scratch_path;     // the scratch file to create; empty: none
+  std::string vmem_path;        // the virtual memory store's backing file
+  std::string sylk_index_path;  // where the SYLK reader makes its index; empty: nowhere
+  // Pages the store may grow to; the program's store is bounded only by the
+  // disk (tests give a small limit to reach "Virtual memory full" quickly).
+  int store_pages = kVmMaxPages;
+  bool mouse = false;     // bring up the mouse (mouse_init)
+  bool keyboard = false;  // bring up the keyboard (keyboard_init)
 };
 
 enum class AppStart {

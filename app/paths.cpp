@@ -29,6 +29,14 @@ std::string program_directory() {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
+// `path` with the extension of its last name replaced by `extension`.
+std::string with_extension(const std::string& path, const char* extension) {
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool has = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has ? path.substr(0, dot) : path) + extension;
+}
+
 }  // namespace
 
 void build_paths(const char* help_option, const char* scratch_prefix) {
@@ -55,6 +63,7 @@ void build_paths(const char* help_option, const char* scratch_prefix) {
   }
   scratch_path = prefix + "trwl.tmp";
   vmem_path = prefix + "vmem.tmp";
+  sylk_index_path = with_extension(scratch_path, ".000");
 
   if (!scratch_dir.empty() && dir_copy == nullptr) dir_copy = ::strdup(scratch_dir.c_str());
 }

@@ -17,6 +17,7 @@
 #include "core/settings.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
+#include "formats/sylk_index.hpp"
 #include "macro/player.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
@@ -130,6 +131,7 @@ void on_terminating_signal(int sig) {
   screen_dump_at_exit();
   terminal_restore();
   bf_unlink_created();
+  sylk_index_remove();
   output_file_remove_pending();
   remove_scratch_dir();
   ::signal(sig, SIG_DFL);
@@ -226,10 +228,18 @@ void startup(int argc, char** argv) {
   std::atexit(exit_cleanup);
   install_signal_handlers();
   platform_init();
+  // Someone at a terminal whose output goes elsewhere (`trawlex r.prn | tee
+  // log`) would otherwise see no screen and their keys echoed.
+  if (headless() && isatty(STDIN_FILENO) == 1) {
+    fmt_print_stderr(
+        "trawlex: standard output is not a terminal, so this run is headless: no screen is drawn "
+        "and keys are read from standard input\n");
+  }
 
   AppConfig config;
   config.scratch_path = scratch_path;
   config.vmem_path = vmem_path;
+  config.sylk_index_path = sylk_index_path;
   config.mouse = true;
   config.keyboard = true;
   switch (app_init(config)) {

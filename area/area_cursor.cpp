@@ -4,10 +4,20 @@
 #include <cassert>
 
 #include "screen/mouse.hpp"
+#include "ui/window.hpp"
 
 namespace {
 
 int slot_of(AreaKind area) { return static_cast<int>(area); }
+
+// The lowest first line a view of v's height may have: the area's last
+// line (and the extra line after it) at its bottom.
+int lowest_first_line(const AreaSide& side, const AreaViewRect& v) {
+  int width = 0;
+  int height = 0;
+  side.bounds(&width, &height);
+  return std::max(0, height - 1 + side.last_line_extra() - (v.last_y - v.first_y));
+}
 
 }  // namespace
 
@@ -64,13 +74,29 @@ void area_recenter(Areas& areas, int x, int y) {
   if (first_y < 4) {
     first_y = 0;
   } else if (first_y + h > height - 4) {
-    first_y = std::max(0, height - 1 + side.last_line_extra() - h);
+    first_y = lowest_first_line(side, v);
   }
 
   if (first_x != v.first_x || first_y != v.first_y) {
     side.set_view_and_draw(first_x, first_y, first_x + w, first_y + h);
   }
   area_cursor_place(areas);
+}
+
+void area_wheel(Areas& areas, int lines) {
+  AreaSide& side = area_current_side(areas);
+  const AreaViewRect v = side.view_rect();
+  const int h = v.last_y - v.first_y;
+  const int lowest = std::max(lowest_first_line(side, v), v.first_y);
+  const int first_y = std::clamp(v.first_y + lines, 0, lowest);
+  if (first_y == v.first_y) return;
+  side.set_view_and_draw(v.first_x, first_y, v.last_x, first_y + h);
+  area_set_cursor(areas, areas.cursor.x, std::clamp(areas.cursor.y, first_y, first_y + h));
+  area_cursor_place(areas);
+  // The scroll cleared the message line: the area's status comes back.
+  const WindowId id =
+      area_current_kind() == AreaKind::Report ? WindowId::ReportArea : WindowId::PasteArea;
+  item_make_current(window_get(id), window_item(id));
 }
 
 void area_cursor_place(const Areas& areas) {

@@ -50,6 +50,13 @@ int area_make_visible(Areas& areas, int x, int y);
 // cursor's screen cell.
 void area_recenter(Areas& areas, int x, int y);
 
+// The mouse wheel over the view: scrolls it `lines` lines down (up when
+// negative), no further than the recentring of the last line allows, and
+// keeps the area cursor inside the view (it moves with the lines it was
+// on when they would leave it). Redraws only when the view moved, and then
+// shows the area's status again.
+void area_wheel(Areas& areas, int lines);
+
 // Puts the screen cursor on the area cursor's cell (cursor_set).
 void area_cursor_place(const Areas& areas);
 

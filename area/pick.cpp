@@ -201,8 +201,6 @@ void pick_key_action(Areas& areas, Window* window, WindowItem* item) {
 bool pick_drag_step(DragState& d, PickRect& r, int x, int y, int width_bound, int height_bound) {
   const int px = d.px;
   const int py = d.py;
-  d.px = x;
-  d.py = y;
   // Edge capture: an edge starts to follow when the cursor crossed it, moving
   // from inside the pick's span in the other direction.
   if (r.top <= py && py <= r.bottom) {
@@ -220,7 +218,11 @@ bool pick_drag_step(DragState& d, PickRect& r, int x, int y, int width_bound, in
       d.bottom = true;
     }
   }
+  // A select event that captures no edge leaves the previous position as it
+  // was: an edge crossed over two such events is still captured.
   if (!d.left && !d.right && !d.top && !d.bottom) return false;
+  d.px = x;
+  d.py = y;
 
   const int n = std::clamp(x, 0, std::max(width_bound - 1, 0));
   if (d.left && n != r.left) {

@@ -96,6 +96,6 @@ void pick_extend_start(Areas& areas);
 // (px, py), moves the following edges to the cursor (x clamped to
 // 0..width_bound-1, y to 0..height_bound-1), turning the rectangle over
 // when an edge passes the opposite one, and records (x, y). Returns false,
-// changing nothing but the recorded position, when no edge follows.
+// changing nothing (the recorded position included), when no edge follows.
 bool pick_drag_step(DragState& drag, PickRect& rect, int x, int y, int width_bound,
                     int height_bound);

@@ -3,15 +3,9 @@
 // cells per second; BM_AwkCut times awk cutting the same 20 columns out of
 // the same lines of the report, in the same run, for comparison.
 //
-// The pick asked for is 20 x 5,000. The vmem store holds at most 1007 pages
-// of 2 KB, and a pasted cell of 11 bytes costs 16 bytes of record and slot
-// plus its share of an index leaf (246 entries a 2000-byte node; leaves
-// split in halves, so sequential inserts leave them half full): 100,000
-// cells need about 780 pages of records and 400 to 800 of leaves. At set-up
-// the benchmark tries 20 x 5,000 and, when the store runs full, prints why
-// and times the largest number of rows (in steps of 100) that fits; the
-// "rows" counter says which size was timed. Every step starts from a fresh
-// store, so each measures its own work on the same starting state.
+// The pick is 20 x 5,000 cells, on a store bounded only by the disk. Every
+// step starts from a fresh store, so each measures its own work on the same
+// starting state.
 //
 //   build/bench/bench_paste_pipeline
 
@@ -19,12 +13,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "app/app.hpp"
+#include "bench/bench_step_timer.hpp"
 #include "core/error_trap.hpp"
 #include "formats/output_writer.hpp"
 #include "ops/convert_commands.hpp"
@@ -37,23 +31,21 @@
 namespace {
 
 constexpr int kColumns = 20;
-constexpr int kWantedRows = 5000;
-constexpr int kRowStep = 100;
+constexpr int kRows = 5000;
 constexpr int kColumnWidth = 11;
 
-int rows = kWantedRows;  // the rows of the timed pick (choose_rows)
-long cells() { return long{kColumns} * rows; }
+long cells() { return long{kColumns} * kRows; }
 
 std::string scratch_dir;
 std::string report_path;
 std::string csv_path;
 
-// A report of kWantedRows lines, kColumns right-aligned amounts of kColumnWidth
+// A report of kRows lines, kColumns right-aligned amounts of kColumnWidth
 // characters each, such as "   1,234.56" or "     45.10-".
 void write_report() {
   FILE* f = std::fopen(report_path.c_str(), "wb");
   unsigned seed = 12345;
-  for (int r = 0; r < kWantedRows; ++r) {
+  for (int r = 0; r < kRows; ++r) {
     std::string line;
     for (int c = 0; c < kColumns; ++c) {
       seed = seed * 1103515245u + 12345u;
@@ -111,35 +103,6 @@ int convert_pick() {
   return run_protected([] { convert_pick_to_numbers(app().paste, Notation::US); });
 }
 
-// Paste and Num of `n` rows on a fresh store: 0 when both fit.
-int paste_and_convert(int n) {
-  fresh_store();
-  const int rc = paste_rows(n);
-  return rc != 0 ? rc : convert_pick();
-}
-
-// Keeps kWantedRows when they fit; else prints why and takes the largest
-// number of rows (a multiple of kRowStep) whose paste and Num fit.
-void choose_rows() {
-  const int rc = paste_and_convert(kWantedRows);
-  if (rc == 0) return;
-  const int pages = vm_pages_in_use();
-  int fits = 0;
-  int fails = kWantedRows;
-  while (fails - fits > kRowStep) {
-    const int mid = (fits + fails) / 2 / kRowStep * kRowStep;
-    (paste_and_convert(mid) == 0 ? fits : fails) = mid;
-  }
-  if (fits == 0) std::abort();
-  paste_and_convert(fits);
-  std::fprintf(stderr,
-               "%d x %d cells do not fit in the vmem store: code %d%s with %d of 1007 pages in "
-               "use. Timing the largest pick that fits: %d x %d (%d pages in use after Num).\n",
-               kColumns, kWantedRows, rc, rc == kErrVmemFull ? " (Virtual memory full)" : "", pages,
-               kColumns, fits, vm_pages_in_use());
-  rows = fits;
-}
-
 void set_up_once() {
   if (!scratch_dir.empty()) return;
   char dir[] = "/tmp/trawlex-bench-XXXXXX";
@@ -150,38 +113,18 @@ void set_up_once() {
   write_report();
   // The screen is video memory only: the steps show their progress there.
   term_capture(true);
-  choose_rows();
 }
-
-// Wall-clock time of the timed parts, which is what the rates use (awk runs
-// in a child process, where the CPU time of this one says nothing).
-class StepTimer {
- public:
-  void start() { begin_ = std::chrono::steady_clock::now(); }
-  void stop(benchmark::State& state) {
-    const double s =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
-    state.SetIterationTime(s);
-    total_ += s;
-  }
-  double total() const { return total_; }
-
- private:
-  std::chrono::steady_clock::time_point begin_;
-  double total_ = 0;
-};
 
 void report_rate(benchmark::State& state, const StepTimer& timer) {
   if (timer.total() <= 0) return;
   state.counters["cells/s"] =
       static_cast<double>(cells()) * static_cast<double>(state.iterations()) / timer.total();
-  state.counters["rows"] = rows;
 }
 
 // A fresh store whose grid holds the pasted pick.
 void paste_pick_into_grid() {
   fresh_store();
-  const int rc = paste_rows(rows);
+  const int rc = paste_rows(kRows);
   if (rc != 0) {
     std::fprintf(stderr, "paste failed: %d, pages %d\n", rc, vm_pages_in_use());
     std::abort();
@@ -194,7 +137,7 @@ void BM_Paste(benchmark::State& state) {
   for (auto _ : state) {
     fresh_store();
     timer.start();
-    if (paste_rows(rows) != 0) std::abort();
+    if (paste_rows(kRows) != 0) std::abort();
     timer.stop(state);
   }
   report_rate(state, timer);
@@ -241,7 +184,7 @@ BENCHMARK(BM_WriteCsv)->Unit(benchmark::kMillisecond)->UseManualTime();
 // process start included, as a user would run it).
 void BM_AwkCut(benchmark::State& state) {
   set_up_once();
-  std::string program = "awk 'NR > " + std::to_string(rows) + " { exit } { print ";
+  std::string program = "awk 'NR > " + std::to_string(kRows) + " { exit } { print ";
   for (int c = 0; c < kColumns; ++c) {
     if (c > 0) program += " \",\" ";
     program += "substr($0, " + std::to_string(c * kColumnWidth + 1) + ", " +

@@ -2,7 +2,7 @@
 // same work: keyed-index look-ups and insertions against std::map, record
 // allocation, access and freeing in the vmem store, and sequential reading
 // through the buffered file layer against read(2). After the runs it prints
-// the ratios and the capacity of a store of the default 1007 pages: how many
+// the ratios and the capacity of a store of one directory group, 1007 pages: how many
 // increasing keys one LineIndex-shaped index holds before "Virtual memory
 // full" (-108), with splits in half and with kIxFillRuns, for 32-bit and for
 // 64-bit keys. (bench_storage_growth measures stores of any size.)
@@ -37,7 +37,7 @@ class Store {
   Store() {
     bf_init();
     int ok = 0;
-    run_protected([&] { ok = vm_open(kVmFrames, scratch("vmem.tmp").c_str()); });
+    run_protected([&] { ok = vm_open(kVmFrames, scratch("vmem.tmp").c_str(), kVmGroupPages); });
     if (!ok) std::abort();
   }
   ~Store() {
@@ -356,7 +356,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nCapacity of a store of %d pages: increasing keys one LineIndex-shaped index\n"
       "(node size %d) holds before \"Virtual memory full\" (-108):\n",
-      kVmDefaultPageLimit, kIxNodeSize);
+      kVmGroupPages, kIxNodeSize);
   const struct {
     const char* label;
     int flags;

@@ -7,5 +7,6 @@ std::string exe_dir;
 std::string help_path;
 std::string scratch_path;
 std::string vmem_path;
+std::string sylk_index_path;
 std::string scratch_dir;
 int scratch_handle = -1;

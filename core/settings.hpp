@@ -18,6 +18,9 @@ extern std::string help_path;
 // Full paths of the scratch file and of the virtual memory backing file.
 extern std::string scratch_path;
 extern std::string vmem_path;
+// Full path of the SYLK reader's index: the scratch file's with the
+// extension ".000".
+extern std::string sylk_index_path;
 // The private directory that holds both scratch files when no prefix was
 // given on the command line; empty otherwise. Removed at exit.
 extern std::string scratch_dir;

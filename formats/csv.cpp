@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/error_trap.hpp"
-#include "ops/number_conversion.hpp"
 #include "report/page_scan.hpp"
 #include "report/report_file.hpp"
 #include "storage/buffered_file.hpp"
@@ -16,18 +15,13 @@ constexpr char kCtrlZ = 26;
 // number as it is, anything else enclosed in double quotes.
 bool put_cell(OutputSink& sink, std::string_view text, char delimiter) {
   if (text.empty()) return sink.put("\"\"");
-  if (!is_quoted(text) && text.find(delimiter) == std::string_view::npos) {
-    const Recognised r =
-        number_recognise(text, sink.conversion(), kOutputConversionSize, Notation::US);
-    if (r.length > 0 &&
-        std::string_view(sink.conversion(), static_cast<size_t>(r.length)) == text) {
-      return sink.put_text(text);
-    }
+  if (text.find(delimiter) == std::string_view::npos && writer_is_number(text, sink.conversion())) {
+    return sink.put_text(text);
   }
   // A text: enclosed in double quotes. A text that already is (marked by
   // Txt) loses its own pair; quotes inside are doubled, so no character of
   // the cell is lost.
-  const std::string_view inner = is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+  const std::string_view inner = writer_text(text);
   if (!sink.put_char('"')) return false;
   size_t from = 0;
   for (size_t k = 0; k < inner.size(); ++k) {
@@ -90,7 +84,7 @@ bool csv_page_scan(ReportFile& report, int page) {
   char* spare = report.second_buffer;
   const int file = s.rd.handle;
   const char delimiter = s.rd.delimiter;
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
   while (!s.done) {
     int n = 0;
     int taken = 0;
@@ -99,8 +93,8 @@ bool csv_page_scan(ReportFile& report, int page) {
       scan_end_of_file(s, offset);
       break;
     }
-    const uint32_t line_start = offset;
-    offset += static_cast<uint32_t>(taken);
+    const uint64_t line_start = offset;
+    offset += static_cast<uint64_t>(taken);
     if (bytes[taken - 1] != '\n') {
       // The last line of the file, or the first kCsvLineMax characters of
       // a longer line whose rest is skipped.
@@ -109,7 +103,7 @@ bool csv_page_scan(ReportFile& report, int page) {
         const int m = bf_read_line(file, spare, kCsvLineMax);
         if (m <= 0) break;
         last_piece = false;
-        offset += static_cast<uint32_t>(m);
+        offset += static_cast<uint64_t>(m);
         if (spare[m - 1] == '\n') break;
       }
       if (last_piece && bytes[n - 1] == kCtrlZ) {
@@ -134,7 +128,7 @@ bool csv_page_scan(ReportFile& report, int page) {
   return scan_finish(s);
 }
 
-int csv_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int csv_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   if (next <= start || last_col < 0) return 0;
   const int file = report.descriptor.handle;
   // The record's bytes are read (into the raw buffer for UTF-8), its codes
@@ -143,8 +137,8 @@ int csv_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_co
   char* line_input = report.second_buffer;
   char* bytes = utf8 ? report.raw_buffer : line_input;
   const int count = static_cast<int>(
-      std::min<uint32_t>(next - start, utf8 ? kRawLineSize : static_cast<uint32_t>(kCsvLineMax)));
-  if (bf_seek(file, start, 0) < 0) raise_error(kErrWorkFileIo);
+      std::min<uint64_t>(next - start, utf8 ? kRawLineSize : static_cast<uint64_t>(kCsvLineMax)));
+  if (bf_seek(file, static_cast<int64_t>(start), 0) < 0) raise_error(kErrWorkFileIo);
   int n = bf_read_line(file, bytes, count);
   if (n <= 0) return 0;
   if (bytes[n - 1] == kCtrlZ) --n;

@@ -81,7 +81,7 @@ void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_wor
 // cleared when a scan starts); the page width is their sum, at most 2000. A
 // Ctrl-Z that is the file's last byte is no data.
 bool csv_page_scan(ReportFile& file, int page);
-int csv_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int csv_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // The Delimited writer (for write_output).
 int csv_write(Grid& grid, const OutputRequest& request, OutputSink& sink);

@@ -64,7 +64,7 @@ void track_word(DirPicker& picker) {
   if (fresh.exists() && (!old.exists() || fresh.top != old.top)) redraw_line(area, fresh.top);
 }
 
-// DO-IT on the listing: open the picked name in the remembered format.
+// Enter or a click on the listing: open the picked name in the remembered format.
 void choose(DirPicker& picker) {
   const int k = name_at_cursor(picker);
   if (!picker.report.pick.exists() || k < 0) {
@@ -74,7 +74,11 @@ void choose(DirPicker& picker) {
   const std::string path = picker.prefix + picker.names[k];
   const int file = report_file_open(path);
   if (file < 0) {
-    alert_with("File %b not found", utf8_to_text(path, picker.report.file.encoding_choice.page));
+    char line[200];
+    message_alert(std::string_view(
+        line, fmt_print(line, sizeof line, "Can't get file %b: %p",
+                        utf8_to_text(path, picker.report.file.encoding_choice.page),
+                        report_file_open_reason(path))));
     return;
   }
   const std::optional<InputSettings> settings = ask_input_settings(picker.format);

@@ -1,7 +1,7 @@
 #pragma once
 // The directory picker: when a typed Report File name cannot be opened, the
 // files matching it are listed as a page in the Report Area; the user moves
-// the cursor onto a name and selects it (Enter or a click: DO-IT) to open it
+// the cursor onto a name and selects it (Enter or a click) to open it
 // in the format chosen, or leaves the listing with Esc.
 //
 // The typed text becomes a search pattern (dir_pattern): the part up to and

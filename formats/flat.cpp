@@ -19,11 +19,23 @@ bool needs_expansion(const char* text, int count) {
 }
 
 // Counts the non-blank positions of one line into the histogram. Counters
-// stop at their greatest value instead of wrapping.
+// stop at their greatest value instead of wrapping. Every line of every
+// page a scan passes comes through here, so the line goes in pieces of 16
+// positions copied aside, which the compiler counts all at once.
 void count_line(uint16_t* histogram, const char* text, int length) {
-  for (int j = 0; j < length; ++j) {
-    if (text[j] != ' ' && histogram[j] != 0xFFFF) ++histogram[j];
+  const auto count = [](uint16_t& h, char c) {
+    h = static_cast<uint16_t>(h + ((c != ' ') & (h != 0xFFFF)));
+  };
+  int j = 0;
+  for (; j + 16 <= length; j += 16) {
+    char piece[16];
+    uint16_t counts[16];
+    std::memcpy(piece, text + j, sizeof piece);
+    std::memcpy(counts, histogram + j, sizeof counts);
+    for (int k = 0; k < 16; ++k) count(counts[k], piece[k]);
+    std::memcpy(histogram + j, counts, sizeof counts);
   }
+  for (; j < length; ++j) count(histogram[j], text[j]);
 }
 
 // Counts the first `length` characters of `text` (expanding tabs and NULs
@@ -40,10 +52,11 @@ int count_expanded(uint16_t* histogram, const char* text, int length, char* spar
 
 // The codes of a line's `length` bytes for counting: the bytes themselves
 // for an 8-bit file (the histogram only tells blanks, tabs and NULs, which
-// are ASCII in every page), decoded into `codes` for a UTF-8 one. Answers
-// the text and its length in *length.
-const char* line_codes(ReportFile& report, const char* bytes, int* length, char* codes) {
-  if (report.descriptor.encoding == TextEncoding::EightBit) return bytes;
+// are ASCII in every page) or a chunk of ASCII bytes, decoded into `codes`
+// for other UTF-8. Answers the text and its length in *length.
+const char* line_codes(const PageScan& s, ReportFile& report, const char* bytes, int* length,
+                       char* codes) {
+  if (s.chunk_plain) return bytes;
   *length = report_decode(report, bytes, *length, codes, kLineMax, true).codes;
   return codes;
 }
@@ -51,9 +64,18 @@ const char* line_codes(ReportFile& report, const char* bytes, int* length, char*
 // Line mode. Each chunk is one physical line, or its first kLineMax
 // characters; form feeds inside it split it into further lines. Offsets
 // are the file's bytes, lengths and positions characters.
+//
+// A page that reaches its line count ends where the next line begins, and
+// what comes there is seen only when it is read: a form feed right there
+// ends nothing more (the page has ended already; the next page begins after
+// it), and the end of the file right there makes the page the last one. So
+// a print-out of 66-line pages each followed by a form feed has as many
+// pages as were printed.
 void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spare) {
   const int file = s.rd.handle;
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
+  bool filled = false;     // the page has its lines; it ends at `filled_at`
+  uint64_t filled_at = 0;  // where the line after its last line begins
   while (!s.done) {
     int n = 0;
     int taken = 0;
@@ -62,8 +84,8 @@ void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spar
       scan_end_of_file(s, offset);
       return;
     }
-    const uint32_t chunk_start = offset;
-    offset += static_cast<uint32_t>(taken);
+    const uint64_t chunk_start = offset;
+    offset += static_cast<uint64_t>(taken);
 
     // A chunk without a line feed is the last line of the file or the start
     // of an over-long line, whose rest is skipped.
@@ -77,7 +99,7 @@ void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spar
           break;
         }
         first_piece = false;
-        offset += static_cast<uint32_t>(m);
+        offset += static_cast<uint64_t>(m);
         if (spare[m - 1] == '\n') break;
       }
     }
@@ -87,23 +109,37 @@ void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spar
       const char first = buffer[begin];
       if ((first == kFormFeed || first == kCtrlZ) && begin == n - 1 && file_ends_after_chunk) {
         // A final form feed or Ctrl-Z adds nothing: the file ends before it.
-        offset = chunk_start + static_cast<uint32_t>(begin);
+        offset = chunk_start + static_cast<uint64_t>(begin);
         break;
       }
+      if (filled) {
+        filled = false;
+        if (first == kFormFeed && s.rd.page_length < 0) {
+          scan_page_end(s, begin == n - 1 ? offset : chunk_start + begin + 1);
+          ++begin;
+          continue;
+        }
+        scan_page_end(s, filled_at);
+        if (s.done) break;
+      }
       if (first == kFormFeed) {
-        const uint32_t next = begin == n - 1 ? offset : chunk_start + begin + 1;
+        const uint64_t next = begin == n - 1 ? offset : chunk_start + begin + 1;
         if (s.rd.page_length < 0) {
           scan_page_end(s, next);
         } else {
           scan_line(s, next, 0);
-          if (scan_page_full(s)) scan_page_end(s, next);
+          filled = scan_page_full(s);
+          filled_at = next;
         }
         ++begin;
         continue;
       }
 
-      int end = begin;
-      while (end < n - 1 && buffer[end] != kFormFeed) ++end;
+      // The line ends at the chunk's last byte or at a form feed before it.
+      const void* form_feed = std::memchr(buffer + begin, kFormFeed, n - 1 - begin);
+      const int end = form_feed != nullptr
+                          ? static_cast<int>(static_cast<const char*>(form_feed) - buffer)
+                          : n - 1;
       const char last = buffer[end];
       const int index = end - begin;
       int length = index;
@@ -111,11 +147,12 @@ void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spar
       if (last != '\n' && last != kFormFeed) ++length;
 
       // A form feed that ends the line begins the next one.
-      const uint32_t next = last == kFormFeed ? chunk_start + end : offset;
-      const char* text = line_codes(report, buffer + begin, &length, report.line_buffer);
+      const uint64_t next = last == kFormFeed ? chunk_start + end : offset;
+      const char* text = line_codes(s, report, buffer + begin, &length, report.line_buffer);
       length = count_expanded(histogram, text, length, spare);
       scan_line(s, next, length);
-      if (scan_page_full(s)) scan_page_end(s, next);
+      filled = scan_page_full(s);
+      filled_at = next;
       begin = last == kFormFeed ? end : n;
     }
   }
@@ -128,25 +165,27 @@ void scan_records(PageScan& s, ReportFile& report, uint16_t* histogram, char* sp
   const int file = s.rd.handle;
   const bool utf8 = s.rd.encoding == TextEncoding::Utf8;
   char* buffer = utf8 ? report.raw_buffer : report.line_buffer;
+  s.chunk_plain = !utf8;
   const int chunk = std::min(record_length, kLineMax);
-  uint32_t offset = s.offset;
+  uint64_t offset = s.offset;
   while (!s.done) {
     const int n = bf_read(file, buffer, chunk);
     if (n <= 0) {
       scan_end_of_file(s, offset);
       return;
     }
-    uint32_t next = offset + static_cast<uint32_t>(n);
+    uint64_t next = offset + static_cast<uint64_t>(n);
     if (record_length > kLineMax && n == chunk) {
-      uint32_t rest = static_cast<uint32_t>(record_length - kLineMax);
-      if (s.file_size > 0) rest = std::min(rest, s.file_size > next ? s.file_size - next : 0u);
-      if (bf_seek(file, rest, 1) < 0) raise_error(kErrWorkFileIo);
+      uint64_t rest = static_cast<uint64_t>(record_length - kLineMax);
+      if (s.file_size > 0)
+        rest = std::min<uint64_t>(rest, s.file_size > next ? s.file_size - next : 0);
+      if (bf_seek(file, static_cast<int64_t>(rest), 1) < 0) raise_error(kErrWorkFileIo);
       next += rest;
     }
     int length = n - 1;
     if (n >= 2 && buffer[n - 2] == '\r') --length;
     length = std::max(length, 0);
-    const char* text = line_codes(report, buffer, &length, report.line_buffer);
+    const char* text = line_codes(s, report, buffer, &length, report.line_buffer);
     length = count_expanded(histogram, text, length, spare);
     scan_line(s, next, length);
     if (scan_page_full(s)) scan_page_end(s, next);
@@ -171,7 +210,7 @@ bool flat_page_scan(ReportFile& report, int page) {
   return scan_finish(s);
 }
 
-int flat_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_col) {
+int flat_line_read(ReportFile& report, uint64_t start, uint64_t next, int last_col) {
   const int file = report.descriptor.handle;
   if (next <= start || last_col < 0) return 0;
   const int wanted = std::min(last_col + 1, kLineMax);
@@ -180,8 +219,8 @@ int flat_line_read(ReportFile& report, uint32_t start, uint32_t next, int last_c
   // times as many in UTF-8 (and a byte order mark).
   char* bytes = utf8 ? report.raw_buffer : report.line_buffer;
   const int count = static_cast<int>(
-      std::min<uint32_t>(next - start, static_cast<uint32_t>(utf8 ? 4 * wanted + 3 : wanted)));
-  if (bf_seek(file, start, 0) < 0) return 0;
+      std::min<uint64_t>(next - start, static_cast<uint64_t>(utf8 ? 4 * wanted + 3 : wanted)));
+  if (bf_seek(file, static_cast<int64_t>(start), 0) < 0) return 0;
   int n = bf_read(file, bytes, count);
   if (n <= 0) return 0;
   if (report.descriptor.record_length == 0) {
@@ -216,9 +255,21 @@ int expand_tabs(char* text, int count, int limit) {
 }
 
 void detect_columns(uint16_t* histogram) {
-  const auto [low, high] = std::minmax_element(histogram, histogram + kLineMax);
-  const int min_count = *low;
-  const int t = std::max((*high - min_count) / 2, 1);
+  // Positions past the last one counted hold 0. The walk through them is
+  // known without walking it (a page is seldom wider than a fraction of the
+  // 2000 positions, and Fnd lays out every page it passes): a rise that
+  // reaches them goes on to the end unless its peak stands more than t
+  // above them, and a fall that reaches them ends at the last position.
+  int extent = kLineMax;
+  while (extent > 0 && histogram[extent - 1] == 0) --extent;
+  int min_count = 0;
+  int max_count = 0;
+  if (extent > 0) {
+    const auto [low, high] = std::minmax_element(histogram, histogram + extent);
+    min_count = extent < kLineMax ? 0 : *low;
+    max_count = *high;
+  }
+  const int t = std::max((max_count - min_count) / 2, 1);
 
   int out = 0;  // next width word to write
   int start = 0;
@@ -228,7 +279,7 @@ void detect_columns(uint16_t* histogram) {
     int running_max = -1;
     int peak = p;
     int q = p;
-    for (; q < kLineMax; ++q) {
+    for (; q < extent; ++q) {
       const int count = histogram[q];
       if (count > running_max) {
         running_max = count;
@@ -236,12 +287,12 @@ void detect_columns(uint16_t* histogram) {
       }
       if (count < running_max - t) break;
     }
-    if (q >= kLineMax) break;
+    if (q >= extent && (extent == kLineMax || running_max <= t)) break;
 
     // Fall to the valley of the blanks after it.
     int running_min = 0x10000;
     int valley = peak;
-    for (q = peak; q < kLineMax; ++q) {
+    for (q = peak; q < extent; ++q) {
       const int count = histogram[q];
       if (count <= running_min) {
         running_min = count;
@@ -249,6 +300,10 @@ void detect_columns(uint16_t* histogram) {
       }
       const int slack = running_min == min_count ? t / 2 : t;
       if (count > running_min + slack) break;
+    }
+    if (q >= extent && extent < kLineMax) {
+      valley = kLineMax - 1;
+      q = kLineMax;
     }
     histogram[out++] = static_cast<uint16_t>(valley - start + 1);
     if (q >= kLineMax) break;

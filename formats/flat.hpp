@@ -34,7 +34,7 @@
 // The reader pair (report/report_file.hpp): line mode when the descriptor's
 // record length is 0, else record mode.
 bool flat_page_scan(ReportFile& file, int page);
-int flat_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int flat_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // Expands tabs (to the next multiple of 8) and turns NULs into blanks, in
 // place, within `limit` characters; characters pushed beyond the limit are

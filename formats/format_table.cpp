@@ -26,7 +26,7 @@ bool empty_page_scan(ReportFile& file, int page) {
   return scan_finish(s);
 }
 
-int empty_line_read(ReportFile&, uint32_t, uint32_t, int) { return 0; }
+int empty_line_read(ReportFile&, uint64_t, uint64_t, int) { return 0; }
 
 const FormatRow& format_of_key(int key_code) {
   const int k = format_at_menu_key(key_code - kKeyF1 + 1);

@@ -19,8 +19,10 @@
 // key only flashes).
 
 #include "formats/csv.hpp"
+#include "formats/dif.hpp"
 #include "formats/flat.hpp"
 #include "formats/output_writer.hpp"
+#include "formats/sylk.hpp"
 #include "report/report_file.hpp"
 #include "ui/journal.hpp"
 
@@ -64,7 +66,7 @@ struct FormatRow {
 // file (page 0 with one empty line, the end known at once); every other page
 // does not exist.
 bool empty_page_scan(ReportFile& file, int page);
-int empty_line_read(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+int empty_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // Indexed by ReportFormat.
 inline constexpr FormatRow kFormatTable[kFormatCount] = {
@@ -120,10 +122,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "dif",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = dif_page_scan,
+                   .read = dif_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = dif_write,
     },
     {
         .code = ReportFormat::Csv,
@@ -158,10 +160,10 @@ inline constexpr FormatRow kFormatTable[kFormatCount] = {
         .default_page_length = 0,
         .reader = {.status_name = "sylk",
                    .setting = ReportSetting::None,
-                   .scan = empty_page_scan,
-                   .read = empty_line_read},
+                   .scan = sylk_page_scan,
+                   .read = sylk_line_read},
         .output_questions = OutputQuestions::None,
-        .writer = nullptr,
+        .writer = sylk_write,
     },
     {
         .code = ReportFormat::Fixed,

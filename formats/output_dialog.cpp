@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "formats/format_table.hpp"
@@ -25,7 +27,9 @@ void show(const char* text, int n) { message_show(std::string_view(text, static_
 
 template <class... Args>
 void alert(const char* format, const Args&... args) {
-  char text[kMessageWidth + 1];
+  // Longer than the line: a batch log gets the whole text (a reason after a
+  // long name), the screen what fits.
+  char text[200];
   const int n = fmt_print(text, sizeof text, format, args...);
   message_alert(std::string_view(text, static_cast<size_t>(n)));
 }
@@ -192,10 +196,13 @@ std::optional<OpenOutput> output_dialog(PasteArea& area, ReportFormat format) {
   const bool keep = r.dbase_mode == 'a' || r.dbase_mode == 'r';
   if (!out.file.open(r.name, keep ? OutputStart::CopyOfTarget : OutputStart::Empty)) {
     const OutputFailure failure = out.file.failure();
-    alert(failure == OutputFailure::Full           ? "Disk file %p full"
-          : keep || failure == OutputFailure::Read ? "Can't open file %p"
-                                                   : "Can't create file %p",
-          r.shown_name);
+    if (failure == OutputFailure::Full) {
+      alert("Disk file %p full", r.shown_name);
+    } else {
+      alert(keep || failure == OutputFailure::Read ? "Can't open file %p: %p"
+                                                   : "Can't create file %p: %p",
+            r.shown_name, std::strerror(out.file.error()));
+    }
     return std::nullopt;
   }
   r.fd = out.file.fd();
@@ -211,10 +218,20 @@ void output_region(PasteArea& area, ReportFormat format) {
   if (std::optional<OpenOutput> out = output_dialog(area, format)) {
     // Anything short of a commit (a short write, a raised error) leaves the
     // target as it was: the new file goes with `out`.
-    if (write_output(area.grid, out->request) == kWriteDone && !out->file.commit()) {
-      alert(
-          out->file.failure() == OutputFailure::Full ? "Disk file %p full" : "Can't create file %p",
-          out->request.shown_name);
+    const OutputRequest& request = out->request;
+    const int result = write_output(area.grid, request);
+    if (result == kWriteDone && !out->file.commit()) {
+      if (out->file.failure() == OutputFailure::Full) {
+        alert("Disk file %p full", request.shown_name);
+      } else {
+        alert("Can't create file %p: %p", request.shown_name, std::strerror(out->file.error()));
+      }
+    } else if (result == kWriteDone) {
+      // Stays on the message line until the next command says something.
+      char text[kMessageWidth + 1];
+      show(text,
+           fmt_print(text, sizeof text, "%p written: %i rows", request.shown_name, request.rows()));
+      return;
     }
   }
   message_clear();

@@ -31,10 +31,12 @@ struct OpenOutput {
 };
 
 // The whole Out command for `format`: refuses without a pick ("OUTPUT needs
-// a picked region"), runs the dialog, writes, commits the file, and clears
-// the message line in every case. A failed write alerts "Disk file %p full"
-// (write_output); a failed commit "Disk file %p full" when the disk is full,
-// else "Can't create file %p".
+// a picked region"), runs the dialog, writes and commits the file. A file
+// written whole is told on the message line ("NAME written: N rows", N the
+// rows of the region); a failed write alerts "Disk file %p full"
+// (write_output); a failed commit "Disk file %p full" when the disk is
+// full, else "Can't create file %p: REASON"; otherwise the message line is
+// cleared.
 void output_region(PasteArea& area, ReportFormat format);
 
 // Asks for the output of the current pick in `format`. Returns the request

@@ -10,6 +10,7 @@
 
 #include "core/error_trap.hpp"
 #include "formats/format_table.hpp"
+#include "ops/number_conversion.hpp"
 #include "paste/grid.hpp"
 #include "support/charset.hpp"
 #include "support/format.hpp"
@@ -100,6 +101,21 @@ bool OutputSink::flush() {
   return !failed_;
 }
 
+bool OutputSink::put_8bit(CodePage page, std::string_view codes) {
+  char bytes[256];
+  while (!codes.empty()) {
+    const std::string_view piece = codes.substr(0, sizeof bytes);
+    const int missing = char_table().encode_8bit(page, piece, bytes);
+    if (missing > 0) {
+      unmapped_ += missing;
+      unmapped_page_ = page;
+    }
+    if (!put(std::string_view(bytes, piece.size()))) return false;
+    codes.remove_prefix(piece.size());
+  }
+  return true;
+}
+
 void OutputSink::cell_done() { progress_update(progress_, ++done_); }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -119,6 +135,17 @@ std::string_view unquote(std::string_view text) {
     text = text.substr(1, text.size() - 2);
   }
   return text;
+}
+
+bool writer_is_number(std::string_view text, char* conversion) {
+  if (text.empty() || is_quoted(text)) return false;
+  const Recognised r = number_recognise(text, conversion, kOutputConversionSize, Notation::US);
+  return r.length > 0 && std::string_view(conversion, static_cast<size_t>(r.length)) == text;
+}
+
+std::string_view writer_text(std::string_view text) {
+  text = trim_blanks(text);
+  return is_quoted(text) ? text.substr(1, text.size() - 2) : text;
 }
 
 int writer_column_width(const Grid& grid, int column) { return grid_column(grid, column).width; }
@@ -156,6 +183,10 @@ int write_output(Grid& grid, const OutputRequest& request) {
   if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
   if (result == kWriteDiskFull) {
     n = fmt_print(text, sizeof text, "Disk file %p full", request.shown_name);
+    message_alert(std::string_view(text, static_cast<size_t>(n)));
+  } else if (sink.unmapped() > 0) {
+    n = fmt_print(text, sizeof text, "%l characters written as ? (not in %p)", sink.unmapped(),
+                  codepage_name(sink.unmapped_page()));
     message_alert(std::string_view(text, static_cast<size_t>(n)));
   }
   return result;

@@ -20,9 +20,10 @@
 #include <string_view>
 
 #include "report/report_file.hpp"
+#include "support/code_page.hpp"
+#include "ui/message_line.hpp"
 
 struct Grid;
-#include "ui/message_line.hpp"
 
 // Writer results.
 enum : int {
@@ -67,6 +68,12 @@ class OutputSink {
   [[nodiscard]] bool put_text_char(char code) { return put_text(std::string_view(&code, 1)); }
   // `count` blanks.
   [[nodiscard]] bool put_blanks(int count);
+  // Text (codes of the run's character table) as the bytes of `page`; a
+  // character the page lacks is written as "?" and counted.
+  [[nodiscard]] bool put_8bit(CodePage page, std::string_view codes);
+  // Characters put_8bit could not write, and the page they were missing in.
+  long unmapped() const { return unmapped_; }
+  CodePage unmapped_page() const { return unmapped_page_; }
   // Writes what is gathered; false on a short write.
   [[nodiscard]] bool flush();
   // Counts one visited cell and shows the percentage when it changes.
@@ -83,6 +90,8 @@ class OutputSink {
   bool failed_ = false;
   Progress progress_;
   long done_ = 0;
+  long unmapped_ = 0;
+  CodePage unmapped_page_ = CodePage::Cp1252;
 };
 
 // How a writer cleans a cell's text.
@@ -97,6 +106,14 @@ std::string_view unquote(std::string_view text);
 // a lone quote is not a quoted text).
 bool is_quoted(std::string_view text);
 
+// A cell that a writer writes as a number: its text is not quoted and is
+// exactly the plain number text number_recognise makes of it in US notation
+// (which it writes into `conversion`, kOutputConversionSize bytes).
+bool writer_is_number(std::string_view text, char* conversion);
+// The text a writer writes for a text cell: a text marked as text by its
+// enclosing pair of double quotes (as Txt leaves it) without that pair.
+std::string_view writer_text(std::string_view text);
+
 // A format writer: writes the whole region to the sink, returns kWriteDone or
 // kWriteDiskFull. The writer leaves the last bytes in the sink; the caller
 // flushes them.
@@ -105,7 +122,8 @@ using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSin
 // Shows "Writing %p..." (the shown name), allocates the two buffers, runs the format's writer
 // (its row's, formats/format_table.hpp) over the grid and frees the
 // buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
-// when the buffers cannot be had. Returns the writer's result
+// when the buffers cannot be had; when characters had no place in the
+// file's code page, alerts how many were written as "?". Returns the writer's result
 // (kErrMemoryFull when no buffer). The caller commits or drops the file.
 int write_output(Grid& grid, const OutputRequest& request);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "core/error_trap.hpp"
@@ -161,7 +162,8 @@ void macro_resume() {
   macro_fd = ::open(name.c_str(), flags | O_CLOEXEC);
   if (macro_fd < 0) {
     char text[96];
-    const int n = fmt_print(text, sizeof text, "Can't open macro %p", std::string(c->word(0)));
+    const int n = fmt_print(text, sizeof text, "Can't open macro %p: %p", std::string(c->word(0)),
+                            std::strerror(errno));
     message_alert(std::string_view(text, static_cast<size_t>(n)));
     macro_stop_all();
     return;

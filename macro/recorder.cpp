@@ -1,5 +1,7 @@
 #include "macro/recorder.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "core/version.hpp"
@@ -20,9 +22,13 @@ constexpr const char* kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 
 // Shows `layout` filled with word 0 of the current context as an alert
 // (at most 80 characters), then stops every macro.
-void fail(const char* layout) {
-  char text[80];
-  const int n = fmt_print(text, sizeof text, layout, std::string(macro_current()->word(0)));
+// `layout` holds the macro's name as its one %p, or the name and then the
+// system's reason for the last failure when `with_reason`.
+void fail(const char* layout, bool with_reason = false) {
+  char text[120];
+  const std::string name(macro_current()->word(0));
+  const int n = with_reason ? fmt_print(text, sizeof text, layout, name, std::strerror(errno))
+                            : fmt_print(text, sizeof text, layout, name);
   message_alert(std::string_view(text, static_cast<size_t>(n)));
   macro_stop_all();
 }
@@ -102,7 +108,7 @@ void macro_record() {
     }
   }
   if (!macro_file_create()) {
-    fail("Can't create macro %p");
+    fail("Can't create macro %p: %p", true);
     return;
   }
   c->position = 0;

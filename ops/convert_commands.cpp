@@ -122,7 +122,7 @@ void convert_pick_to_text(PasteArea& area) {
         ++done;
         const CellText cell = grid_read_cell(grid, k, r);
         const std::string_view t = cell.view();
-        if (t.size() >= 2 && t.front() == '"' && t.back() == '"') continue;
+        if (!t.empty() && t.front() == '"' && t.back() == '"') continue;
         const int n = fmt_print(text.get(), kCellTextMax + 2, "\"%b\"", t);
         grid_write_cell(grid, k, r, std::string_view(text.get(), static_cast<size_t>(n)));
         progress_update(progress, done);

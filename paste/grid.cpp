@@ -208,7 +208,7 @@ bool grid_clear_all(Grid& grid) {
   if (grid.cell_index < 0) {
     int handle = -1;
     const int rc = run_protected([&] {
-      const VmPtr header = ix_create(kIxNodeSize, 0, kIxKeyType);
+      const VmPtr header = ix_create(kIxNodeSize, kIxFillRuns, kIxKeyType);
       if (header != 0) handle = ix_open(header);
     });
     if (rc != 0 || handle < 0) return false;

@@ -12,6 +12,7 @@
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
+#include "screen/platform.hpp"
 #include "support/format.hpp"
 #include "support/scan.hpp"
 #include "ui/journal.hpp"
@@ -38,6 +39,14 @@ void alert(std::string_view format_text, std::string_view text) {
   char line[120];
   const int n = fmt_print(line, sizeof line, format_text, text);
   message_alert(std::string_view(line, n));
+}
+
+// The answer as it was typed, for an alert: the number text and the arrow
+// that ended it, shown as the prompt shows it.
+std::string typed_text(std::string_view number_text, int direction) {
+  std::string text(number_text);
+  if (direction != 0) text += direction > 0 ? '\x1a' : '\x1b';
+  return text;
 }
 
 // Numbers are scanned as 32-bit longs, so that a number too big for a page
@@ -72,36 +81,33 @@ void page_command(ReportArea& area) {
   const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(
       direction == 0 ? count : current + int64_t{count} * direction, INT32_MIN, INT32_MAX));
 
-  if (bad_number || file.descriptor.handle < 0) {
-    alert("Can't get page %b", number_text);
-    return;
-  }
   if (target == current) {
     message_clear();
     return;
   }
-  if (target <= 0) {
+  if (bad_number || target <= 0 || file.descriptor.handle < 0) {
     char number[16];
-    const int n = fmt_print(number, sizeof number, "%l", target);
-    alert("Can't get page %b", std::string_view(number, n));
+    const std::string shown =
+        target <= 0 ? std::string(number, fmt_print(number, sizeof number, "%l", target))
+                    : typed_text(number_text, direction);
+    alert("Can't get page %b", shown);
     return;
   }
 
-  bool loaded = false;
   char beyond[80];
   const int beyond_length =
       fmt_print(beyond, sizeof beyond, "Page %l is beyond end of file", target);
-  if (end_known_on_last_page(file) && target > current) {
-    message_alert(std::string_view(beyond, beyond_length));
-  } else if (!load_page(file, std::min(target, kMaxPages + 1) - 1)) {
-    message_alert(std::string_view(beyond, beyond_length));
+  bool loaded = false;
+  if (!end_known_on_last_page(file) || target < current) {
+    loaded = load_page(file, target - 1);
     // The failed scan left the last page current with no lines.
-    (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
-  } else {
-    loaded = true;
+    if (!loaded) (void)load_page(file, std::max(file.descriptor.pages_known - 1, 0));
   }
 
+  // The page is shown before the alert waits, so that what the alert is
+  // about (the last page) is on the screen.
   report_show_new_page(area);
+  if (!loaded) message_alert(std::string_view(beyond, beyond_length));
   if (loaded) {
     const char* suffix = direction == 0 ? "" : (direction < 0 ? " L" : " R");
     journal_write(JournalKind::Pag, count, suffix);
@@ -119,27 +125,48 @@ namespace {
 enum class SearchResult { Found, NotFound, Stopped, Nothing };
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool matches_at(std::string_view line, size_t at, std::string_view pattern) {
-  for (size_t k = 0; k < pattern.size(); ++k) {
+  for (size_t k = 1; k < pattern.size(); ++k) {
     if (lower(line[at + k]) != lower(pattern[k])) return false;
   }
   return true;
 }
 
-// First match in `line` at a position within [from, to] (forward) or
-// [to, from] (backward); -1 when none.
+// The first position in [from, to] (forward) or the last in [to, from]
+// (backward) holding `c`; -1 when none.
+int next_of(std::string_view line, char c, int from, int to, bool forward) {
+  if (forward ? from > to : from < to) return -1;
+  const char* base = line.data();
+  const void* at = forward ? std::memchr(base + from, c, static_cast<size_t>(to - from + 1))
+                           : memrchr(base + to, c, static_cast<size_t>(from - to + 1));
+  return at != nullptr ? static_cast<int>(static_cast<const char*>(at) - base) : -1;
+}
+
+// First match in `line` at a position within [from, last start] (forward)
+// or [0, from] (backward); -1 when none. Candidates are the places of the
+// pattern's first character in either case, found with memchr.
 int find_in_line(std::string_view line, std::string_view pattern, int from, bool forward) {
   const int last_start = static_cast<int>(line.size()) - static_cast<int>(pattern.size());
   if (last_start < 0) return -1;
-  if (forward) {
-    for (int p = std::max(from, 0); p <= last_start; ++p) {
-      if (matches_at(line, p, pattern)) return p;
+  from = forward ? std::max(from, 0) : std::min(from, last_start);
+  const int to = forward ? last_start : 0;
+  const int step = forward ? 1 : -1;
+  const char small = lower(pattern[0]);
+  const char capital = upper(pattern[0]);
+  int at_small = next_of(line, small, from, to, forward);
+  int at_capital = capital != small ? next_of(line, capital, from, to, forward) : -1;
+  while (at_small >= 0 || at_capital >= 0) {
+    int at;
+    if (at_small < 0 || at_capital < 0) {
+      at = std::max(at_small, at_capital);
+    } else {
+      at = forward ? std::min(at_small, at_capital) : std::max(at_small, at_capital);
     }
-  } else {
-    for (int p = std::min(from, last_start); p >= 0; --p) {
-      if (matches_at(line, p, pattern)) return p;
-    }
+    if (matches_at(line, static_cast<size_t>(at), pattern)) return at;
+    if (at == at_small) at_small = next_of(line, small, at + step, to, forward);
+    if (at == at_capital) at_capital = next_of(line, capital, at + step, to, forward);
   }
   return -1;
 }
@@ -152,9 +179,18 @@ void show_searching(std::string_view pattern, bool forward) {
       line, fmt_print(line, sizeof line, "Searching (%p) for %p...", arrow, text)));
 }
 
-// Between lines: a waiting Esc asks whether to stop.
-bool user_stops(std::string_view pattern, bool forward) {
-  if (macro_link_mode() == kMacroExecuting) return false;
+// How often a search looks whether Esc was typed: a look reads the terminal
+// and brings it up to date, which would cost more than the search itself if
+// done between every two lines.
+constexpr int64_t kEscLookMs = 50;
+
+// Between lines: a waiting Esc asks whether to stop. `last_look` is when the
+// keyboard was last looked at (the first time it is at once).
+bool user_stops(std::string_view pattern, bool forward, int64_t* last_look) {
+  if (macro_link_mode() == kMacroExecuting || headless()) return false;
+  const int64_t now = monotonic_ms();
+  if (*last_look >= 0 && now - *last_look < kEscLookMs) return false;
+  *last_look = now;
   int code = 0;
   if (key_typeahead(&code) == 0 || code != kKeyEsc) return false;
   message_show("Stop searching? ");
@@ -164,19 +200,23 @@ bool user_stops(std::string_view pattern, bool forward) {
 }
 
 // Walks the lines from (page, line), the first candidate at `from`, through
-// the following (or preceding) pages.
+// the following (or preceding) pages. Each page's lines are read in order
+// through one walk of the LineIndex.
 SearchResult search_pages(ReportArea& area, std::string_view pattern, bool forward, int start_page,
                           int page, int line, int from) {
   ReportFile& file = area.file;
+  PageLines lines;
+  int64_t last_look = -1;
   for (;;) {
+    page_lines_load(file, lines);
     while (line >= 0 && line < file.page.lines) {
-      const std::string_view text = fetch_line(file, page, line, 0, kLineMax - 1);
+      const std::string_view text = page_lines_fetch(file, lines, line);
       const int at = find_in_line(text, pattern, from, forward);
       if (at >= 0) {
         area_set_cursor(area.areas, at, line);
         return SearchResult::Found;
       }
-      if (user_stops(pattern, forward)) {
+      if (user_stops(pattern, forward, &last_look)) {
         if (file.page.page != start_page) (void)load_page(file, start_page);
         return SearchResult::Stopped;
       }
@@ -225,6 +265,7 @@ SearchResult search(ReportArea& area, std::string_view pattern, bool forward) {
   // A failure while a later page is read (the index full, a bad seek) must
   // not leave that page current under the drawing of the first one.
   const int rc = run_protected([&] {
+    const ProgressBatch batch;  // the figures of the pages read
     result = search_pages(area, pattern, forward, start_page, start_page, line, from);
     return 0;
   });

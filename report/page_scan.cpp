@@ -14,28 +14,47 @@
 
 namespace {
 
-// Inserts (page, line) -> offset unless present; an index failure abandons
-// the command with its own code.
-void index_put(const PageScan& s, int page, int line, uint32_t offset) {
-  const int rc = ix_insert(s.file.line_index, offset, line_key(page, line));
+// Indexes (page, line) -> offset; an index failure abandons the command
+// with its own code. Keys arrive in increasing order, each right after the
+// one before it, so the insertion starts at the leaf the last one went to.
+// A key already there (from a scan abandoned half-way) gets the same offset
+// again.
+void index_put(const PageScan& s, int page, int line, uint64_t offset) {
+  const int rc = ix_insert_here(s.file.line_index, offset, line_key(page, line));
   if (rc < 0) raise_error(rc);
 }
 
-uint32_t file_size_of(const std::string& name) {
+uint64_t file_size_of(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0 || st.st_size < 0) return 0;
-  return st.st_size > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return static_cast<uint64_t>(st.st_size);
 }
 
-// Shows "Reading NAME page N..." and starts its "%i%% read" figure: lines
-// of the page when pages have a length, bytes of the file otherwise.
-void show_reading(PageScan& s) {
+// The lines a page of the scan counts for in its "%i%% read" figure: its
+// page length (66 by default). A page that ends sooner (a form feed, the
+// end of the file) leaves the rest of its share done at once.
+int page_share(const PageScan& s) {
+  return s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
+}
+
+// How far the scan has got, in the units of its figure: bytes of the file
+// when the file is one page, else lines of the pages from the first one
+// scanned to the one asked for. Never less than an earlier value of the
+// same scan, so the figure only grows while the pages go by.
+int64_t scan_done(const PageScan& s, uint64_t next) {
+  if (s.rd.page_length == 0) return static_cast<int64_t>(next);
+  const int share = page_share(s);
+  return int64_t{s.page - s.first} * share + std::min(s.lines, share);
+}
+
+// Shows "Reading NAME page N..." with the scan's figure after it.
+void show_reading(PageScan& s, uint64_t next) {
   char text[kMessageWidth + 1];
   const int n =
-      fmt_print(text, kMessageWidth, "Reading %p page %i...", s.rd.shown_name, s.page + 1);
+      fmt_print(text, kMessageWidth, "Reading %p page %l...", s.rd.shown_name, s.page + 1);
   message_show(std::string_view(text, n));
-  const int length = s.rd.page_length < 0 ? kDefaultPageLines : s.rd.page_length;
-  s.progress = progress_start("%i%% read", s.rd.page_length != 0 ? length : s.file_size);
+  s.progress.shown = -1;  // the figure is on the line again
+  progress_update(s.progress, scan_done(s, next));
 }
 
 }  // namespace
@@ -52,33 +71,39 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
     return false;
   }
 
-  const int start =
-      std::clamp(std::min(page, static_cast<int>(s.rd.pages_known)), 0, kMaxPages - 1);
-  uint32_t offset = 0;
+  const int start = std::max(std::min(page, s.rd.pages_known), 0);
+  uint64_t offset = s.first_line;
   if (s.rd.pages_known >= 0) {
-    uint32_t data = 0;
+    uint64_t data = 0;
     const int rc = ix_find(s.file.line_index, &data, line_key(start, 0));
     if (rc < 0) raise_error(rc);
     if (rc == 1) offset = data;
   }
-  if (bf_seek(s.rd.handle, offset, 0) < 0) raise_error(kErrWorkFileIo);
+  if (bf_seek(s.rd.handle, static_cast<int64_t>(offset), 0) < 0) raise_error(kErrWorkFileIo);
 
   if (clear_map) std::memset(s.file.column_map, 0, sizeof s.file.column_map);
-  s.file_size = file_size_of(s.rd.name);
+  // The size is asked of the file system only where it is needed: for the
+  // percentage of a one-page file and to skip the rest of records longer
+  // than a line (Fnd loads page after page).
+  if (s.rd.page_length == 0 || s.rd.record_length > kLineMax) s.file_size = file_size_of(s.rd.name);
   s.page = start;
+  s.first = start;
   s.lines = 0;
   s.width = 0;
   s.offset = offset;
-  show_reading(s);
+  s.progress = progress_start("%i%% read", s.rd.page_length == 0
+                                               ? static_cast<int64_t>(s.file_size)
+                                               : int64_t{page - start + 1} * page_share(s));
+  show_reading(s, offset);
   if (s.rd.pages_known < start) index_put(s, start, 0, offset);
   return true;
 }
 
-void scan_line(PageScan& s, uint32_t next, int length) {
+void scan_line(PageScan& s, uint64_t next, int length) {
   if (s.page >= s.rd.pages_known) index_put(s, s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
-  progress_update(s.progress, s.rd.page_length != 0 ? s.lines : next);
+  progress_update(s.progress, scan_done(s, next));
 }
 
 bool scan_page_full(const PageScan& s) {
@@ -87,30 +112,24 @@ bool scan_page_full(const PageScan& s) {
   return s.rd.page_length > 0 && s.lines >= s.rd.page_length;
 }
 
-void scan_page_end(PageScan& s, uint32_t next) {
+void scan_page_end(PageScan& s, uint64_t next) {
   if (s.page == s.requested) {
     if (s.rd.pages_known < s.page + 1) {
-      s.rd.pages_known = static_cast<int16_t>(s.page + 1);
+      s.rd.pages_known = s.page + 1;
       index_put(s, s.page + 1, 0, next);
     }
     s.pi.break_line = static_cast<int16_t>(s.lines);
     s.done = true;
     return;
   }
-  // The last page number whose end-of-file key still fits: the file is
-  // taken to end here.
-  if (s.page + 1 >= kMaxPages) {
-    scan_end_of_file(s, next);
-    return;
-  }
   if (s.page >= s.rd.pages_known) index_put(s, s.page + 1, 0, next);
   ++s.page;
   s.lines = 0;
   s.width = 0;
-  show_reading(s);
+  show_reading(s, next);
 }
 
-void scan_end_of_file(PageScan& s, uint32_t eof) {
+void scan_end_of_file(PageScan& s, uint64_t eof) {
   const int lines = std::max(s.lines, 1);
   int reached;
   if (s.rd.last_page_lines < 0) {
@@ -129,7 +148,7 @@ void scan_end_of_file(PageScan& s, uint32_t eof) {
     }
   }
   s.page = reached;
-  s.rd.pages_known = static_cast<int16_t>(reached + 1);
+  s.rd.pages_known = reached + 1;
   s.pi.break_line = -1;
   s.done = true;
 }
@@ -140,13 +159,20 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
   if (s.rd.encoding == TextEncoding::EightBit) {
     const int n = std::max(bf_read_line(handle, file.line_buffer, kLineMax), 0);
     *chunk = *taken = n;
+    s.chunk_plain = true;
     return file.line_buffer;
+  }
+  char* raw = file.raw_buffer;
+  int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
+  // A line of ASCII bytes holds as many characters: at most kLineMax.
+  s.chunk_plain = ascii_only(raw, n);
+  if (s.chunk_plain) {
+    *chunk = *taken = n;
+    return raw;
   }
   // Reading k more bytes adds at most k characters, so the line is read on
   // until it ends or holds kLineMax characters; decoding into the second
   // buffer counts them.
-  char* raw = file.raw_buffer;
-  int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
   int decoded = 0;  // bytes counted so far
   int codes = 0;    // their characters
   int cut = -1;     // the chunk's end when the line goes on past kLineMax characters
@@ -171,7 +197,7 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
 
 bool scan_finish(PageScan& s) {
   progress_update(s.progress, s.progress.total);
-  s.pi.page = static_cast<int16_t>(s.page);
+  s.pi.page = s.page;
   s.pi.width = static_cast<int16_t>(s.width);
   s.pi.lines = static_cast<int16_t>(s.lines);
   s.file.page = s.pi;

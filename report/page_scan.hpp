@@ -32,21 +32,32 @@ struct PageScan {
   ReportFile& file;
   ReportDescriptor rd;  // working copies, stored back by scan_finish
   PageInfo pi;
-  int requested = 0;       // the page asked for
-  int page = 0;            // the page being scanned
-  int lines = 0;           // lines of that page so far
-  int width = 0;           // widest line of that page so far
-  uint32_t offset = 0;     // file offset where the scan started (set by scan_begin)
-  uint32_t file_size = 0;  // for the percentage of one-page files
-  Progress progress;       // the "%i%% read" figure of the page being read
-  bool done = false;       // the requested page ended, or the file did
-  bool exists = false;     // result of the scan
+  int requested = 0;    // the page asked for
+  int first = 0;        // the first page scanned
+  int page = 0;         // the page being scanned
+  int lines = 0;        // lines of that page so far
+  int width = 0;        // widest line of that page so far
+  uint64_t offset = 0;  // file offset where the scan started (set by scan_begin)
+  // Where page 0's first line begins when nothing is indexed yet: after a
+  // header that is no line of the report (set before scan_begin).
+  uint64_t first_line = 0;
+  // The file's size, for the percentage of one-page files and the records
+  // longer than a line; 0 otherwise.
+  uint64_t file_size = 0;
+  Progress progress;  // the "%i%% read" figure, from the first page to the one asked for
+  // The last chunk's bytes are its codes (scan_read_chunk).
+  bool chunk_plain = false;
+  bool done = false;    // the requested page ended, or the file did
+  bool exists = false;  // result of the scan
 };
 
 // Steps 1-3 of a scan: copies the state, handles the one-page file already
 // scanned (answers false with s.exists set), finds and seeks to the start
 // offset of the first page to scan, clears the column map when asked,
-// shows the progress message and indexes that page's first line.
+// shows the progress message and indexes that page's first line. The
+// "%i%% read" figure counts the whole scan (the bytes of a one-page file,
+// else the lines of the pages up to the one asked for), so it only grows as
+// page after page is read on the way.
 // Answers true when the caller must read lines. Raises -10 on a failed seek.
 // Requires: a Report File is open; page >= 0.
 [[nodiscard]] bool scan_begin(PageScan& s, int page, bool clear_map);
@@ -54,7 +65,7 @@ struct PageScan {
 // A line of `length` characters ended; the next line begins at `next`.
 // Indexes that next line (on pages not scanned before), counts the line,
 // widens the page and updates the percentage.
-void scan_line(PageScan& s, uint32_t next, int length);
+void scan_line(PageScan& s, uint64_t next, int length);
 
 // True when the current page has reached its line limit: 66 with the
 // default page length, page_length when positive, and kMaxPageLines always.
@@ -62,13 +73,13 @@ void scan_line(PageScan& s, uint32_t next, int length);
 
 // The current page ends here; the next page begins at `next`. Ends the scan
 // when this was the requested page, else starts the next page.
-void scan_page_end(PageScan& s, uint32_t next);
+void scan_page_end(PageScan& s, uint64_t next);
 
 // The file ends at `eof`. A last line without a line end has been counted
 // like any other; a final line end starts no further line. A page with no
 // line at all (an empty file, or a page that begins at the end of the file)
 // counts one empty line. Records the end of the file and ends the scan.
-void scan_end_of_file(PageScan& s, uint32_t eof);
+void scan_end_of_file(PageScan& s, uint64_t eof);
 
 // The first chunk of the next physical line: the line's bytes up to and
 // including its line feed, or, of a longer line, the bytes of its first
@@ -79,6 +90,8 @@ void scan_end_of_file(PageScan& s, uint32_t eof);
 // answer points at them, with their count in *chunk (0 at the end of the
 // file) and the bytes taken from the file in *taken: a UTF-8 chunk may have
 // taken bytes past its end, where the rest of an over-long line begins.
+// s.chunk_plain tells that every byte of the chunk is its own code: an
+// 8-bit file, or a UTF-8 line of ASCII bytes only.
 const char* scan_read_chunk(PageScan& s, int* chunk, int* taken);
 
 // Step 7: shows 100%, stores the page (page, width, lines, break_line) and

@@ -46,8 +46,8 @@ void ReportArea::scroll_to(int position, int line) { area_recenter(areas, positi
 int ReportArea::status_text(char* buf, int size) const {
   const ReportDescriptor& rd = file.descriptor;
   if (rd.name.empty()) return 0;
-  char page[4];
-  const int page_n = fmt_print(page, sizeof page, "%i", std::max<int>(file.page.page, 0) + 1);
+  char page[12];
+  const int page_n = fmt_print(page, sizeof page, "%l", std::max<int32_t>(file.page.page, 0) + 1);
   const std::string page_text(page, page_n);
   const int length = rd.page_length == -1 ? kDefaultPageLines : rd.page_length;
   const ReaderRow& format = report_reader(file, rd.format);
@@ -265,7 +265,8 @@ void report_open_command_line(ReportArea& area, std::string_view name) {
   if (file < 0) {
     char line[200];
     const std::string shown = utf8_to_text(path, area.file.encoding_choice.page);
-    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p", shown)));
+    message_alert(std::string_view(line, fmt_print(line, sizeof line, "Can't get file %p: %p",
+                                                   shown, report_file_open_reason(path))));
     return;
   }
   report_open_initial(area.file, name, file);

@@ -35,7 +35,7 @@ enum class ReportStateSlot { Help = 0, Picker = 1 };
 
 // What report_state_save keeps aside.
 struct SavedReportState {
-  int16_t pages_known;
+  int32_t pages_known;
   int16_t last_page_lines;
   ReportFormat format;
   int16_t page_length;

@@ -1,9 +1,12 @@
 #include "report/report_file.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
 #include "core/error_trap.hpp"
@@ -52,7 +55,7 @@ void free_page(MemoryPage& memory) {
 }
 
 void index_create(ReportFile& file) {
-  const VmPtr header = ix_create(kIxNodeSize, 0, kIxKeyType);
+  const VmPtr header = ix_create(kIxNodeSize, kIxFillRuns, kIxKeyTypeWide);
   if (header == 0) return;
   file.line_index = ix_open(header);
   file.column_map[0] |= kMarkerBit;
@@ -60,11 +63,19 @@ void index_create(ReportFile& file) {
 
 // Sets the open file's encoding from its first kEncodingSniffBytes and the
 // choice of the command line.
+// The formats whose files are text: a NUL byte in one says it is something
+// else.
+bool text_format(ReportFormat format) {
+  return format == ReportFormat::Flat || format == ReportFormat::Csv ||
+         format == ReportFormat::Dif || format == ReportFormat::Sylk;
+}
+
 void find_encoding(ReportFile& file) {
   ReportDescriptor& rd = file.descriptor;
   const EncodingChoice& choice = file.encoding_choice;
   Utf8Sniffer sniffer;
   bool whole = false;
+  file.binary_pending = false;
   if (bf_seek(rd.handle, 0, 0) >= 0) {
     char* piece = file.raw_buffer;
     for (int seen = 0; seen < kEncodingSniffBytes;) {
@@ -72,6 +83,10 @@ void find_encoding(ReportFile& file) {
       if (n <= 0) {
         whole = true;
         break;
+      }
+      if (seen == 0) {
+        file.binary_pending = text_format(rd.format) &&
+                              std::memchr(piece, 0, std::min(n, kBinarySniffBytes)) != nullptr;
       }
       sniffer.feed(piece, n);
       if (sniffer.verdict() == Utf8Sniffer::Verdict::EightBit) break;
@@ -109,6 +124,30 @@ void report_install_reader(ReportFile& file, ReportFormat format, const ReaderRo
 
 const ReaderRow& report_reader(const ReportFile& file, ReportFormat format) {
   return reader_of(file, format);
+}
+
+void report_index_put(ReportFile& file, int64_t page, int line, uint64_t offset) {
+  const int rc = ix_insert(file.line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+}
+
+bool report_index_find(const ReportFile& file, int64_t page, int line, uint64_t* offset) {
+  const int rc = ix_find(file.line_index, offset, line_key(page, line));
+  if (rc < 0) raise_error(rc);
+  return rc == 1;
+}
+
+uint64_t report_file_size(const ReportFile& file) {
+  struct stat st;
+  if (::stat(file.descriptor.name.c_str(), &st) != 0 || st.st_size < 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+void report_use_page(ReportFile& file, CodePage page) {
+  ReportDescriptor& rd = file.descriptor;
+  if (rd.page == page) return;
+  rd.page = page;
+  file.byte_map = ByteMap(page);
 }
 
 void report_store_init(ReportFile& file) {
@@ -156,6 +195,17 @@ int report_file_open(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return bf_open(name.c_str(), 0);
+}
+
+std::string report_file_open_reason(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(st.st_mode)) return "Not a regular file";
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return std::strerror(EMFILE);
 }
 
 int report_file_open_typed(const ReportFile& file, std::string_view typed, std::string* name) {
@@ -218,15 +268,58 @@ void report_tell_not_utf8(ReportFile& file) {
   message_alert(std::string_view(line, static_cast<size_t>(n)));
 }
 
+void report_tell_binary(ReportFile& file) {
+  if (!file.binary_pending) return;
+  file.binary_pending = false;
+  char line[200];
+  const int n =
+      fmt_print(line, sizeof line, "%p looks like a binary file", file.descriptor.shown_name);
+  message_alert(std::string_view(line, static_cast<size_t>(n)));
+}
+
 bool load_page(ReportFile& file, int page) {
   const ReportDescriptor& rd = file.descriptor;
   if (page < 0 || rd.handle < 0 || file.line_index < 0) return false;
   ColumnMapGuard guard(file);
+  // A scan that passes pages ends a figure on each; the terminal gets the
+  // last one when the scan ends.
+  const ProgressBatch batch;
   const bool exists = reader_of(file, rd.format).scan(file, page);
   reset_markers(file);
   guard.commit();
   return exists;
 }
+
+namespace {
+
+// Characters first_col .. last_col of a Report File line whose bytes are
+// [start, next), through the format's line reader. In Flat format a line
+// that begins with a form feed is that one character.
+std::string_view line_between(ReportFile& file, uint64_t start, uint64_t next, int first_col,
+                              int last_col) {
+  const ReportDescriptor& rd = file.descriptor;
+  const int produced =
+      std::clamp(reader_of(file, rd.format).read(file, start, next, last_col), 0, kLineMax);
+  const char* text = file.line_buffer;
+  if (rd.format == ReportFormat::Flat && produced > 0 && text[0] == '\f') return {text, 1};
+  const int length = std::min(produced, last_col + 1) - first_col;
+  if (length <= 0) return {};
+  return {text + first_col, static_cast<size_t>(length)};
+}
+
+// The dBASE header line, shown as line 0 of page 0.
+bool is_header_line(const ReportFile& file, int page, int line) {
+  return file.descriptor.format == ReportFormat::Dbf && page == 0 && line == 0 &&
+         file.header_length > 0;
+}
+
+std::string_view header_line(const ReportFile& file, int first_col, int last_col) {
+  const int length = std::min(file.header_length - first_col, last_col - first_col + 1);
+  if (length <= 0) return {};
+  return {file.second_buffer + first_col, static_cast<size_t>(length)};
+}
+
+}  // namespace
 
 std::string_view fetch_line(ReportFile& file, int page, int line, int first_col, int last_col) {
   first_col = std::max(first_col, 0);
@@ -240,36 +333,53 @@ std::string_view fetch_line(ReportFile& file, int page, int line, int first_col,
     if (length <= 0) return {};
     return {memory.text[line] + first_col, static_cast<size_t>(length)};
   }
+  if (is_header_line(file, page, line)) return header_line(file, first_col, last_col);
 
-  const ReportDescriptor& rd = file.descriptor;
-  if (rd.format == ReportFormat::Dbf && page == 0 && line == 0 && file.header_length > 0) {
-    const int length = std::min(file.header_length - first_col, last_col - first_col + 1);
-    if (length <= 0) return {};
-    return {file.second_buffer + first_col, static_cast<size_t>(length)};
-  }
-
-  if (page < 0 || page >= kMaxPages || line > kMaxPageLines) return {};
+  if (page < 0 || line > kMaxPageLines) return {};
   if (page != file.page.page && !load_page(file, page)) return {};
 
-  uint32_t start = 0;
+  uint64_t start = 0;
   int rc = ix_find(file.line_index, &start, line_key(page, line));
   if (rc < 0) raise_error(rc);
   if (rc == 0) return {};
-  uint32_t next = start;
-  int32_t next_key = 0;
+  uint64_t next = start;
+  int64_t next_key = 0;
   rc = ix_next(file.line_index, &next, &next_key);
   if (rc == -1)
     next = start;
   else if (rc < 0)
     raise_error(rc);
+  return line_between(file, start, next, first_col, last_col);
+}
 
-  const int produced =
-      std::clamp(reader_of(file, rd.format).read(file, start, next, last_col), 0, kLineMax);
-  const char* text = file.line_buffer;
-  if (rd.format == ReportFormat::Flat && produced > 0 && text[0] == '\f') return {text, 1};
-  const int length = std::min(produced, last_col + 1) - first_col;
-  if (length <= 0) return {};
-  return {text + first_col, static_cast<size_t>(length)};
+void page_lines_load(ReportFile& file, PageLines& lines) {
+  const int page = file.page.page;
+  const int count = file.page.lines;
+  lines.page = page;
+  lines.offsets.clear();
+  if (file.memory.active) return;
+  uint64_t offset = 0;
+  int rc = ix_find(file.line_index, &offset, line_key(page, 0));
+  if (rc < 0) raise_error(rc);
+  if (rc == 0) return;
+  lines.offsets.push_back(offset);
+  // The key after the page's last line is the next page's first, or the
+  // end of the file: every line is bounded.
+  for (int line = 1; line <= count; ++line) {
+    int64_t key = 0;
+    rc = ix_next(file.line_index, &offset, &key);
+    if (rc == -1) break;
+    if (rc < 0) raise_error(rc);
+    lines.offsets.push_back(offset);
+  }
+}
+
+std::string_view page_lines_fetch(ReportFile& file, const PageLines& lines, int line) {
+  assert(lines.page == file.page.page);
+  if (file.memory.active) return fetch_line(file, lines.page, line, 0, kLineMax - 1);
+  if (is_header_line(file, lines.page, line)) return header_line(file, 0, kLineMax - 1);
+  if (line < 0 || static_cast<size_t>(line) + 1 >= lines.offsets.size()) return {};
+  return line_between(file, lines.offsets[line], lines.offsets[line + 1], 0, kLineMax - 1);
 }
 
 ColumnSpan column_at(const ReportFile& file, int position) {
@@ -358,14 +468,14 @@ std::string report_check(const ReportFile& file) {
   const ReportDescriptor& rd = file.descriptor;
   if (file.line_index >= 0 && rd.handle >= 0 && rd.pages_known >= 0) {
     for (int page = 0; page <= rd.pages_known; ++page) {
-      uint32_t offset = 0;
+      uint64_t offset = 0;
       const int rc = ix_find(file.line_index, &offset, line_key(page, 0));
       if (rc != 1) return "1: key (" + std::to_string(page) + ", 0) of a known page is missing";
     }
   }
   const PageInfo& pi = file.page;
-  if (rd.pages_known > kMaxPages || pi.lines > kMaxPageLines || pi.width > kLineMax) {
-    return "2: a page or line number beyond its 16-bit key word";
+  if (pi.lines > kMaxPageLines || pi.width > kLineMax) {
+    return "2: a page of more lines than a key's line number holds";
   }
   if ((file.column_map[0] & kMarkerBit) == 0 && file.line_index >= 0) {
     return "3: no marker at position 0";

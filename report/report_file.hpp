@@ -14,17 +14,22 @@
 // no format itself: each format's row (ReaderRow) is installed at start-up
 // from the format table.
 //
-// LineIndex key: (line, page) as two signed 16-bit words, line in the low
-// word, so keys order by page, then line; the value is the 32-bit offset of
-// the line's first byte (for SYLK, an offset in its own index file).
+// LineIndex (a wide index, keyed_index.hpp key type 4, filling runs): key
+// (page, line) as ix_wide_key(page, line), so keys order by page, then line;
+// the value is the 64-bit offset of the line's first byte (for SYLK, an
+// offset in its own index file). Lines are indexed in increasing key order,
+// so the leaves fill.
 //
 // Invariants between calls:
 //  1. descriptor.pages_known < 0: nothing of the file is indexed yet.
 //     Otherwise every line of pages 0 .. pages_known-1 is indexed and so is
 //     key (pages_known, 0): where the first unscanned page begins, or the
 //     end-of-file offset once the end is known (last_page_lines >= 0).
-//  2. No page holds more than kMaxPageLines lines and no page number reaches
-//     kMaxPages, so every key fits its two signed 16-bit words.
+//  2. No page holds more than kMaxPageLines lines, so a line number fits
+//     its 16 bits of the key. Page numbers need no limit of their own: every
+//     known page p has its key (p, 0), and a store of kVmMaxPages pages
+//     holds fewer than 2^31 keys of 16 bytes, so "Virtual memory full" comes
+//     long before a page number would leave its 32 bits.
 //  3. Position 0 of column_map always carries a marker.
 //  4. The memory page, when active, overlays the Report File for fetch_line.
 
@@ -33,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/keyed_index.hpp"
 #include "support/charset.hpp"
 
 // The seven file formats, shared by input and output (formats/format_table.hpp
@@ -62,9 +68,11 @@ inline constexpr int kLineBufferSize = 2002;  // both line buffers
 inline constexpr int kRawLineSize = 4 * kLineMax + 4;
 // How much of a Report File is looked at to find its encoding.
 inline constexpr int kEncodingSniffBytes = 1 << 20;
+// The first block of a text Report File: a NUL byte in it says the file looks
+// binary (report_tell_binary).
+inline constexpr int kBinarySniffBytes = 4096;
 inline constexpr int kDefaultPageLines = 66;  // page_length -1
 inline constexpr int kMaxPageLines = 32767;   // a page ends here whatever page_length says
-inline constexpr int kMaxPages = 32767;       // page numbers are 0 .. kMaxPages-1
 inline constexpr int kMemoryPageLines = 66;
 inline constexpr uint16_t kMarkerBit = 0x8000;
 inline constexpr uint16_t kWidthMask = 0x7FFF;
@@ -94,7 +102,7 @@ struct ReportDescriptor {
   TextEncoding encoding = TextEncoding::Utf8;
   CodePage page = CodePage::Cp437;  // the 8-bit page
   bool ascii = true;                // no byte above 0x7F where the encoding was looked for
-  int16_t pages_known = -1;         // see invariant 1
+  int32_t pages_known = -1;         // see invariant 1
   int16_t last_page_lines = -1;     // -1 until the end is met; then lines of the last page
   ReportFormat format = ReportFormat::Flat;
   int16_t page_length = -1;    // -1 default (66, and form feeds in Flat); 0 one page; N lines
@@ -103,7 +111,7 @@ struct ReportDescriptor {
 };
 
 struct PageInfo {
-  int16_t page = -1;  // loaded page, from 0; -1 none
+  int32_t page = -1;  // loaded page, from 0; -1 none
   int16_t width = 0;  // characters, at most kLineMax
   int16_t lines = 0;
   int16_t break_line = -1;  // line drawn as the page-break line; -1 at end of file
@@ -134,7 +142,7 @@ struct MemoryPage {
 //   layout (the column map, the descriptor's settings) applied.
 struct ReportFile;
 using PageScanner = bool (*)(ReportFile& file, int page);
-using LineReader = int (*)(ReportFile& file, uint32_t start, uint32_t next, int last_col);
+using LineReader = int (*)(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // What the page store and the status text know of a format.
 struct ReaderRow {
@@ -167,6 +175,9 @@ struct ReportFile {
   // told yet (report_tell_not_utf8).
   bool not_utf8_pending = false;
   bool not_utf8_told = false;
+  // A Report File of a text format whose first block holds a NUL byte was
+  // opened and this has not been told yet (report_tell_binary).
+  bool binary_pending = false;
   // Handle of the LineIndex (ix_open), -1 before report_store_init.
   int line_index = -1;
   // Length of the dBASE header line kept in second_buffer (shown as line 0
@@ -188,10 +199,29 @@ void report_install_reader(ReportFile& file, ReportFormat format, const ReaderRo
 const ReaderRow& report_reader(const ReportFile& file, ReportFormat format);
 
 // The LineIndex key of (page, line).
-// Requires: 0 <= page <= kMaxPages, 0 <= line <= kMaxPageLines.
-inline int32_t line_key(int page, int line) {
-  return static_cast<int32_t>((static_cast<uint32_t>(page) << 16) | static_cast<uint16_t>(line));
+// Requires: page >= 0, 0 <= line <= kMaxPageLines.
+inline int64_t line_key(int64_t page, int line) {
+  return ix_wide_key(page, static_cast<uint16_t>(line));
 }
+
+// Inserts (page, line) -> offset into the LineIndex unless the key is there
+// (an existing key keeps its offset). An index failure is raised with the
+// index's code.
+void report_index_put(ReportFile& file, int64_t page, int line, uint64_t offset);
+// The offset of (page, line) in *offset: true when the key is there. An
+// index failure is raised with the index's code.
+[[nodiscard]] bool report_index_find(const ReportFile& file, int64_t page, int line,
+                                     uint64_t* offset);
+
+// The size of the Report File in bytes from the file system (0 when it
+// cannot be had), for the readers' percentages.
+uint64_t report_file_size(const ReportFile& file);
+
+// For a format whose files are written in a code page of their own: makes
+// `page` the open file's 8-bit page (the bytes of an 8-bit file, and those of
+// a UTF-8 file that are not UTF-8, are its characters). The encoding stays
+// what opening the file found.
+void report_use_page(ReportFile& file, CodePage page);
 
 // Start-up: creates and opens the LineIndex and marks position 0. Raises the
 // store's code when the index cannot be made.
@@ -212,6 +242,12 @@ void report_file_attach(ReportFile& file, std::string_view name, int handle, Rep
 // -1 when it cannot be opened or is not a regular file (a directory, a
 // device or a pipe, whose reads could block or fail).
 [[nodiscard]] int report_file_open(const std::string& name);
+
+// Why report_file_open(name) fails, as the system words it ("No such file
+// or directory", "Permission denied", "Is a directory"; "Not a regular
+// file" for a device or a pipe, "Too many open files" when the store has no
+// free file). Asked again after the failure, for its alert.
+std::string report_file_open_reason(const std::string& name);
 
 // Opens a name the user typed (codes) for reading as a Report File: by its
 // UTF-8 bytes, else, when that finds nothing, by its bytes in the 8-bit page
@@ -245,6 +281,12 @@ Utf8Decoded report_decode(ReportFile& file, const char* in, int length, char* ou
 // The main loop calls it after every command.
 void report_tell_not_utf8(ReportFile& file);
 
+// Once per open, when a Report File opened as a text format (Flat, CSV, DIF,
+// SYLK) holds a NUL byte in its first kBinarySniffBytes bytes, alerts "%p
+// looks like a binary file" (its pages show what its bytes are). The main
+// loop calls it after every command, before report_tell_not_utf8.
+void report_tell_binary(ReportFile& file);
+
 // Scans page `page` through the format's page scanner, sets the column
 // markers from the widths. Answers whether the page exists; a request beyond
 // the last page leaves the last page current with no lines.
@@ -255,6 +297,25 @@ void report_tell_not_utf8(ReportFile& file);
 // shorter than first_col. A Flat line that begins with a form feed is
 // returned as that one character. Valid until the next fetch_line.
 std::string_view fetch_line(ReportFile& file, int page, int line, int first_col, int last_col);
+
+// The line offsets of one page, for work that reads a whole page line by
+// line (Fnd): taken from the LineIndex in one walk, where fetch_line looks
+// each line up.
+struct PageLines {
+  int32_t page = -1;              // the page they belong to; -1 none
+  std::vector<uint64_t> offsets;  // line l's bytes are [offsets[l], offsets[l + 1])
+};
+
+// Takes the offsets of the current page's lines (file.page) from the
+// LineIndex (none while the memory page is shown). Raises the index's code
+// on a failure.
+void page_lines_load(ReportFile& file, PageLines& lines);
+
+// Line `line` of lines.page, whole: what fetch_line(file, lines.page, line,
+// 0, kLineMax - 1) gives, without its look-up. Lines read in order are read
+// from the file in sequence, each where the one before it ended. Valid until
+// the next fetch. Requires: lines.page is the current page.
+std::string_view page_lines_fetch(ReportFile& file, const PageLines& lines, int line);
 
 struct ColumnSpan {
   int start = 0;

@@ -95,6 +95,9 @@ struct InputHooks {
   // area_make_visible: scrolls the view when (x, y) lies beyond a margin;
   // answers 1 when it scrolled (and redrew).
   int (*area_make_visible)(int x, int y) = nullptr;
+  // The mouse wheel turned over the current area's view: scroll it `lines`
+  // lines (negative: up), the area cursor kept in view.
+  void (*area_wheel)(int lines) = nullptr;
   // The current area's view: first and last visible position and line.
   void (*area_view)(int* first_x, int* first_y, int* last_x, int* last_y) = nullptr;
   // The largest position and line the cursor may reach by PgDn and the

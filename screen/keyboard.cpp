@@ -362,7 +362,7 @@ int alt_digit(int key) {
 //                    follows a step past a margin (arrow)
 //   PgUp/PgDn        23 lines (Report Area) or 22 rows (Paste Area)
 //   Home / End       (0, 0) / the End target; journal word "Home" / "End"
-//   Enter            select 1, pending (the DO-IT key)
+//   Enter            select 1, pending (the select key)
 //   Ctrl+Left / Ctrl+PgUp       column 0 / line 0
 //   Ctrl+Right / Ctrl+PgDn      the area's targets
 //   Tab / Shift+Tab  the next / previous column start (middle line of the

@@ -99,6 +99,21 @@ void apply(const InputToken& t) {
   ptr_row = t.row;
 }
 
+// A turn of the wheel over the current area's view scrolls it three lines
+// (button 0 up, 1 down); elsewhere (menus, help, the message line) it does
+// nothing.
+void wheel(const InputToken& t) {
+  const InputHooks& h = input_hooks();
+  if (!h.area_wheel || !h.area_view || t.button > 1) return;
+  const int flags = h.area_flags ? h.area_flags() : 1;
+  if ((flags & 3) == 0 || (flags & 4) != 0) return;  // no area shown, or help over it
+  int x, y, first_x, first_y, last_x, last_y;
+  screen_to_area(t.column, t.row, &x, &y);
+  h.area_view(&first_x, &first_y, &last_x, &last_y);
+  if (x < first_x || x > last_x || y < first_y || y > last_y) return;
+  h.area_wheel(t.button == 0 ? -3 : 3);
+}
+
 // Merges the deferred reports until one makes a change to report.
 void apply_deferred() {
   while (!deferred.empty() && !pointer_changed()) {
@@ -138,6 +153,7 @@ int mouse_poll(int* column, int* row, int* buttons) {
   InputToken t;
   while (!pointer_changed()) {
     if (!input_take_mouse(&t)) return 0;
+    if (t.wheel) wheel(t);
     apply(t);
   }
   take_as_reported();

@@ -22,6 +22,7 @@
 
 #include "core/settings.hpp"
 #include "screen/mouse.hpp"
+#include "screen/platform.hpp"
 #include "screen/term_internal.hpp"
 #include "support/charset.hpp"
 
@@ -47,6 +48,7 @@ struct ShadowCell {
 VideoCell video[kScreenRows][kScreenColumns];
 ShadowCell shadow[kScreenRows][kScreenColumns];
 bool cells_dirty = false;
+int64_t last_flush_ms = 0;  // monotonic time of the last screen_flush
 
 bool detected = false;
 bool screen_up = false;  // between screen_init and screen_restore
@@ -206,6 +208,8 @@ void show_enlarge_request(int columns, int rows) {
 }
 
 // A SIGWINCH came: wait while the terminal is too small, then repaint.
+// What was typed while the request hid the screen is dropped: those keys
+// were pressed blind.
 void handle_resize() {
   term_resize_pending = 0;
   int columns, rows;
@@ -219,6 +223,7 @@ void handle_resize() {
     term_resize_pending = 0;
     term_size(&columns, &rows);
   }
+  if (too_small) term_drop_input();
   too_small = false;
   term_discard();
   term_out("\x1b[0m\x1b[H\x1b[2J");
@@ -332,8 +337,10 @@ int screen_write(std::string_view text, int column, int row, int attr) {
     if (dos && ch == 27) ch = 17;  // text never starts an escape sequence
     const char32_t g = table.glyph_of(ch);
     video[row][c] = VideoCell{g, a};
-    if (dos) shadow[row][c] = ShadowCell{g, a};
-    shown += static_cast<char>(ch);
+    if (dos) {
+      shadow[row][c] = ShadowCell{g, a};
+      shown += static_cast<char>(ch);
+    }
   }
   if (dos) {
     if (!shown.empty()) {
@@ -447,6 +454,7 @@ int console_write(std::string_view text) {
 
 void screen_flush() {
   if (!term_active()) return;
+  last_flush_ms = monotonic_ms();
   if (screen_up) {
     // Back from a stop (Ctrl+Z, fg): the modes are set again and the whole
     // screen is repainted, at the size the terminal has now.
@@ -462,6 +470,12 @@ void screen_flush() {
     }
   }
   term_send();
+}
+
+void screen_flush_throttled() {
+  if (!term_active()) return;
+  if (monotonic_ms() - last_flush_ms < kFlushIntervalMs) return;
+  screen_flush();
 }
 
 void screen_invalidate() {

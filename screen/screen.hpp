@@ -128,6 +128,15 @@ int console_write(std::string_view text);
 // once the terminal's modes are set again. Cheap when nothing changed.
 void screen_flush();
 
+// Least time between two flushes of screen_flush_throttled.
+inline constexpr int kFlushIntervalMs = 50;
+// screen_flush for work that polls no input and changes the screen often
+// (progress figures): flushes only when kFlushIntervalMs have passed since
+// the last flush of either kind, else leaves the changes in video memory for
+// a later flush. The next input poll flushes whatever is left. Nothing
+// (not even a clock read) when no terminal is active.
+void screen_flush_throttled();
+
 // Makes the next flush repaint every cell (Ctrl+W, a garbled terminal).
 void screen_invalidate();
 

@@ -37,6 +37,9 @@ void term_take_screen();     // "\x1b[?1049h" + wrap off + cursor shape; sets th
 void term_release_screen();  // the reverse; sent at once
 void term_mouse(bool on);    // sent at once
 void term_raw(bool on);      // standard input raw / back to the saved modes
+// Drops what was typed on the terminal and not read yet (keys pressed while
+// the screen could not be seen).
+void term_drop_input();
 
 // ---- job control ----
 

@@ -354,6 +354,10 @@ void term_raw(bool on) {
   }
 }
 
+void term_drop_input() {
+  if (sink == Sink::Terminal) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
 void term_size(int* columns, int* rows) {
   *columns = 80;
   *rows = 25;

@@ -458,8 +458,13 @@ void bf_unlink_created() {
     if (c.path != nullptr) ::unlink(c.path);
 }
 
-int bf_read(int file, void* buffer, int count) {
-  if (direct) return static_cast<int>(os_read(file, buffer, std::max(count, 0), -1));
+namespace {
+
+// bf_read and bf_read_line on a buffered file: up to `count` bytes block by
+// block, to the first line feed when `line` says so (each block is searched
+// for it before its bytes are copied: a line costs its own length, not
+// `count`).
+int read_blocks(int file, void* buffer, int count, bool line) {
   if (bad_file(file)) return -1;
   FileSlot& s = slots[file];
   if (s.position < 0) return -1;
@@ -472,11 +477,22 @@ int bf_read(int file, void* buffer, int count) {
     int o = static_cast<int>(s.position % kBfBlockSize);
     if (o >= b->valid) break;  // end of file
     int n = std::min(count - delivered, b->valid - o);
+    const void* lf = line ? std::memchr(b->memory + o, '\n', n) : nullptr;
+    if (lf != nullptr)
+      n = static_cast<int>(static_cast<const unsigned char*>(lf) - (b->memory + o)) + 1;
     std::memcpy(out + delivered, b->memory + o, n);
     s.position += n;
     delivered += n;
+    if (lf != nullptr) break;
   }
   return delivered;
+}
+
+}  // namespace
+
+int bf_read(int file, void* buffer, int count) {
+  if (direct) return static_cast<int>(os_read(file, buffer, std::max(count, 0), -1));
+  return read_blocks(file, buffer, count, false);
 }
 
 int bf_write(int file, const void* buffer, int count) {
@@ -547,14 +563,17 @@ int bf_seek(int file, int64_t offset, int origin) {
 }
 
 int bf_read_line(int file, void* buffer, int count) {
-  int n = bf_read(file, buffer, count);
-  if (n <= 0) return n;
-  const auto* bytes = static_cast<const unsigned char*>(buffer);
-  const void* lf = std::memchr(bytes, '\n', n);
-  if (lf == nullptr) return n;
-  int line = static_cast<int>(static_cast<const unsigned char*>(lf) - bytes) + 1;
-  if (line < n) bf_seek(file, line - n, 1);
-  return line;
+  if (direct) {
+    int n = bf_read(file, buffer, count);
+    if (n <= 0) return n;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const void* lf = std::memchr(bytes, '\n', n);
+    if (lf == nullptr) return n;
+    int line = static_cast<int>(static_cast<const unsigned char*>(lf) - bytes) + 1;
+    if (line < n) bf_seek(file, line - n, 1);
+    return line;
+  }
+  return read_blocks(file, buffer, count, true);
 }
 
 int bf_suspend() {

@@ -37,11 +37,6 @@ inline constexpr int kVmPageSize = 2048;
 // 16 GB. Within that the store is bounded by the disk: when the backing file
 // cannot grow, allocation raises "Virtual memory full" (-108).
 inline constexpr int kVmMaxPages = 8388607;
-// The page limit of a store opened without one: the 1007 pages (about 2 MB)
-// the program's store has always had, kept for callers whose keys hold 16-bit
-// page numbers and 32-bit offsets, so that data too large for those stops
-// with "Virtual memory full" rather than at a wrong page or offset.
-inline constexpr int kVmDefaultPageLimit = 1007;
 // Pages of one directory group: group g is pages g * 1007 .. g * 1007 + 1006,
 // and page g * 1007 + 1 holds its directory (page 1 for group 0). Directory
 // pages never receive records.
@@ -64,12 +59,13 @@ enum : int {
 // Creates the backing file at `path`, writes pages 0 and 1, allocates the
 // frame table and `frames` frames (1..14; the program uses kVmFrames) and
 // loads the directory. The store may grow to `page_limit` pages (clamped to
-// 2..kVmMaxPages), as far as the disk lets the backing file grow. Returns 1,
-// or 0 when the file cannot be created (bf_create: a name that exists is
-// never taken over; errno tells why). Raises -2 when the first pages
+// 2..kVmMaxPages; the program's store has no limit of its own), as far as
+// the disk lets the backing file grow. Returns 1, or 0 when the file cannot
+// be created (bf_create: a name that exists is never taken over; errno tells
+// why). Raises -2 when the first pages
 // cannot be written, -3, -4; on a raise the store stays closed and the file
 // is removed.
-int vm_open(int frames, const char* path, int page_limit = kVmDefaultPageLimit);
+int vm_open(int frames, const char* path, int page_limit = kVmMaxPages);
 
 // Drops the backing file's cached blocks unwritten, frees the frames and
 // deletes the file. Nothing in the store survives. Harmless when closed.

@@ -133,6 +133,19 @@ std::string char_text(char32_t ch) { return "U+" + hex(ch, ch > 0xFFFF ? 6 : 4);
 
 // ---- UTF-8 helpers ----
 
+bool ascii_only(const char* bytes, int length) {
+  // Eight bytes at a time, without a branch until the end.
+  uint64_t any = 0;
+  int k = 0;
+  for (; k + 8 <= length; k += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + k, 8);
+    any |= word;
+  }
+  for (; k < length; ++k) any |= static_cast<unsigned char>(bytes[k]);
+  return (any & 0x8080808080808080ull) == 0;
+}
+
 int utf8_decode_one(const char* bytes, int length, char32_t* ch) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   if (p[0] < 0x80) {

@@ -208,6 +208,9 @@ class ByteMap {
 // Requires: length >= 1.
 int utf8_decode_one(const char* bytes, int length, char32_t* ch);
 
+// True when every one of the `length` bytes is ASCII (below 0x80).
+bool ascii_only(const char* bytes, int length);
+
 // Writes the UTF-8 form of `ch` (a scalar value) to out; answers 1-4.
 // Needs no allocation (the exit path's screen dump uses it).
 int utf8_encode(char32_t ch, char out[4]);

@@ -83,9 +83,22 @@ const Inverse& inverse(CodePage page) {
 
 }  // namespace
 
+const char* codepage_name(CodePage page) {
+  switch (page) {
+    case CodePage::Cp437:
+      return "code page 437";
+    case CodePage::Cp1252:
+      return "Windows-1252";
+    case CodePage::Latin1:
+      return "Latin-1";
+  }
+  return "";
+}
+
 char32_t codepage_char(CodePage page, uint8_t byte) {
   if (byte < 0x80) return byte;
   if (page == CodePage::Cp437) return kCp437[byte];
+  if (page == CodePage::Latin1) return byte;
   return byte < 0xA0 ? kCp1252High[byte - 0x80] : byte;
 }
 
@@ -101,6 +114,7 @@ int cp437_glyph_byte(char32_t ch) {
 
 int codepage_byte(CodePage page, char32_t ch) {
   if (ch < 0x80) return static_cast<int>(ch);
+  if (page == CodePage::Latin1) return ch < 0x100 ? static_cast<int>(ch) : -1;
   const Inverse& inv = inverse(page);
   auto it = std::lower_bound(inv.begin(), inv.end(), std::pair<char32_t, uint8_t>(ch, 0));
   if (it == inv.end() || it->first != ch) return -1;

@@ -1,8 +1,10 @@
 #pragma once
 // The 8-bit code pages Trawlex knows: code page 437 (the PC character set,
-// in which DOS print-outs are written) and Windows-1252 (a superset of the
-// printable part of Latin-1). Each byte 0-255 of a page stands for one
-// Unicode character; bytes 0-127 are ASCII in both.
+// in which DOS print-outs are written), Windows-1252 (a superset of the
+// printable part of Latin-1) and ISO-8859-1 (Latin-1 itself, whose bytes
+// 0x80-0x9F are the C1 controls: what SYLK readers take a file's bytes as).
+// Each byte 0-255 of a page stands for one Unicode character; bytes 0-127
+// are ASCII in all three.
 //
 // Code page 437 here is the program's own glyph table: 0x01-0x1F are the PC
 // symbols (0x10 ►, 0x1A →, 0x1B ← ...), 0x7F is ⌂, and 0xB1 is the light
@@ -14,7 +16,11 @@
 
 #include <cstdint>
 
-enum class CodePage : uint8_t { Cp437, Cp1252 };
+enum class CodePage : uint8_t { Cp437, Cp1252, Latin1 };
+
+// The page's name as the program shows it: "code page 437", "Windows-1252",
+// "Latin-1".
+const char* codepage_name(CodePage page);
 
 // The character of `byte` as text: bytes 0-127 give themselves (controls
 // included), 128-255 the page's character.

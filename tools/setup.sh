@@ -5,12 +5,14 @@
 #
 #   tools/setup.sh           what building the program needs (cmake, ninja, g++)
 #   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
-#                            Benchmark, tmux, gnumeric (a real spreadsheet
-#                            program reads back the CSV files Trawlex writes),
-#                            clang, its sanitizer and libFuzzer runtimes
-#                            and clang-format (the sanitizer build, the fuzz
-#                            targets and the format check), man and groff (the install test
-#                            reads the man page)
+#                            Benchmark, tmux, gnumeric and LibreOffice's Calc
+#                            without a desktop (real spreadsheet programs read
+#                            the files Trawlex writes and write files it reads:
+#                            tests/interop), clang, its sanitizer and
+#                            libFuzzer runtimes and clang-format (the
+#                            sanitizer build, the fuzz targets and the format
+#                            check), man and groff (the install test reads the
+#                            man page)
 set -euo pipefail
 
 need=()
@@ -26,6 +28,7 @@ if [ "${1:-}" = --tests ]; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_cmd tmux || need+=(tmux)
   have_cmd ssconvert || need+=(gnumeric)
+  have_cmd soffice || need+=(libreoffice-calc-nogui)
   have_cmd clang++ || need+=(clang)
   # Only recommended by clang, so not there after a lean install.
   have_pkg libclang-rt-dev || need+=(libclang-rt-dev)

@@ -13,7 +13,7 @@ constexpr JournalRow kJournalTable[kJournalCommands] = {
     {JournalKind::Pst, "Pst", "%i %i %i %i %p", true},  // or the word alone (no pick)
     {JournalKind::In, "In", "", true},
     {JournalKind::Fnd, "Fnd", "\"%b\" %p", true},  // or "%p" alone: a repeated search
-    {JournalKind::Pag, "Pag", "%i%p", true},
+    {JournalKind::Pag, "Pag", "%l%p", true},
     {JournalKind::Xit, "Xit", "", true},
     {JournalKind::Rpt, "Rpt", "", true},
     {JournalKind::Out, "Out", "", true},

@@ -16,6 +16,11 @@
 namespace {
 
 int end_column = 9;
+int batch_depth = 0;  // ProgressBatch objects open
+// Counts the writes of the line (message_show, message_append,
+// message_clear): a figure that was the last of them may change only its
+// digits.
+int line_writes = 0;
 
 int line_attr() { return attr_table[13]; }
 
@@ -73,6 +78,9 @@ bool take_click(int* buttons) {
 // down. The mouse goes first, as in read_event, so that a click in front of
 // a key answers first; an executing macro's keys go first (it always has
 // one), so that the mouse does not answer for it.
+// Test hook: where message_alert records its texts instead of waiting.
+std::vector<std::string>* recorded_alerts = nullptr;
+
 Input wait_input() {
   for (;;) {
     Input in;
@@ -89,6 +97,8 @@ void blank(int column, int count, int row, int attr) {
 
 }  // namespace
 
+void message_test_record_alerts(std::vector<std::string>* alerts) { recorded_alerts = alerts; }
+
 namespace ui_internal {
 void message_reset() { end_column = 9; }
 }  // namespace ui_internal
@@ -97,9 +107,15 @@ int message_end() { return end_column; }
 
 int message_show(std::string_view text) {
   const int n = std::min<int>(static_cast<int>(text.size()), kMessageWidth);
-  screen_write(text.substr(0, n), kMessageLeft, kMessageRow, line_attr());
+  // A tab in a prompt text ("\tGoto position ...") is a blank on the line,
+  // not the glyph of its code.
+  char shown[kMessageWidth];
+  std::replace_copy(text.begin(), text.begin() + n, shown, '\t', ' ');
+  screen_write(std::string_view(shown, static_cast<size_t>(n)), kMessageLeft, kMessageRow,
+               line_attr());
   blank(kMessageLeft + n, kMessageRight - kMessageLeft - n + 1, kMessageRow, line_attr());
   end_column = kMessageLeft + n;
+  ++line_writes;
   return n;
 }
 
@@ -110,14 +126,17 @@ int message_append(std::string_view text) {
   blank(end_column + n, kMessageRight - end_column - n + 1, kMessageRow, line_attr());
   // Appends are progress figures of long operations, which poll no input,
   // and the terminal is otherwise brought up to date only when input is
-  // polled.
-  screen_flush();
+  // polled. A figure may change a thousand times a second; the terminal
+  // gets one picture every few hundredths.
+  screen_flush_throttled();
+  ++line_writes;
   return n;
 }
 
 void message_clear() {
   blank(kMessageLeft, kMessageRight - kMessageLeft + 1, kMessageRow, line_attr());
   end_column = 9;
+  ++line_writes;
   status_update();
   // The next event over an area shows the status text again.
   const WindowId area =
@@ -142,6 +161,11 @@ int message_alert(std::string_view text) {
   message_show(text);
   beep(1);
   headless_echo(text.data(), static_cast<int>(text.size()));
+  if (recorded_alerts != nullptr) {
+    recorded_alerts->emplace_back(text);
+    message_clear();
+    return 0;
+  }
   // An executing macro is cancelled after the alert. A batch log gets both
   // texts before the first wait, which may be the end of the input.
   const bool cancels = macro_executing();
@@ -277,11 +301,30 @@ int prompt_yes_no() { return ask_yes_no(end_column, kMessageRow); }
 
 Progress progress_start(const char* format, int64_t total) {
   Progress p;
-  p.format = format;
   p.total = total;
-  p.shown = -1;
+  const std::string_view text(format);
+  const size_t at = std::min(text.find("%i"), text.size());
+  const std::string_view after = at < text.size() ? text.substr(at + 2) : std::string_view();
+  p.before_length = static_cast<int8_t>(fmt_print(p.before, sizeof p.before, text.substr(0, at)));
+  p.after_length = static_cast<int8_t>(fmt_print(p.after, sizeof p.after, after));
   return p;
 }
+
+namespace {
+
+int digits(int percent) { return percent >= 100 ? 3 : percent >= 10 ? 2 : 1; }
+
+// The figure's text for `percent`; answers its length.
+int figure_text(const Progress& p, int percent, char* out) {
+  char* end = std::copy_n(p.before, p.before_length, out) + digits(percent);
+  for (char* d = end; d-- > out + p.before_length; percent /= 10) {
+    *d = static_cast<char>('0' + percent % 10);
+  }
+  end = std::copy_n(p.after, p.after_length, end);
+  return static_cast<int>(end - out);
+}
+
+}  // namespace
 
 void progress_update(Progress& progress, int64_t done) {
   int percent = 100;
@@ -289,8 +332,26 @@ void progress_update(Progress& progress, int64_t done) {
     percent = static_cast<int>(std::clamp<int64_t>(done * 100 / progress.total, 0, 100));
   }
   if (percent == progress.shown) return;
+  const int before_shown = progress.shown;
   progress.shown = percent;
-  char buf[40];
-  const int n = fmt_print(buf, sizeof buf, progress.format, percent);
-  message_append(std::string_view(buf, n));
+  char text[sizeof progress.before + 3 + sizeof progress.after];
+  const int length = figure_text(progress, percent, text);
+  if (progress.line_writes == line_writes && progress.column == end_column &&
+      digits(percent) == digits(before_shown) && end_column + length <= kMessageRight) {
+    // The line still shows this figure, as wide: only its number changes.
+    screen_write(std::string_view(text + progress.before_length, digits(percent)),
+                 end_column + progress.before_length, kMessageRow, line_attr());
+    screen_flush_throttled();
+  } else {
+    message_append(std::string_view(text, static_cast<size_t>(length)));
+    progress.line_writes = line_writes;
+    progress.column = end_column;
+  }
+  if (percent == 100 && batch_depth == 0) screen_flush();
+}
+
+ProgressBatch::ProgressBatch() { ++batch_depth; }
+
+ProgressBatch::~ProgressBatch() {
+  if (--batch_depth == 0) screen_flush();
 }

@@ -30,7 +30,7 @@ void sleep_ms(int64_t ms) {
 }  // namespace
 
 void exit_command(Window* window, WindowItem* item) {
-  message_show("Exit to DOS (did you save your data?) (Y/N) ");
+  message_show("Exit Trawlex (did you save your data?) (Y/N) ");
   const int yes = prompt_yes_no();
   message_clear();
   item_set_state(window, item, kItemNormal);
@@ -64,8 +64,8 @@ void return_to_screen(bool mouse_first) {
 void dos_shell() {
   message_show("Starting new system...");
   leave_screen();
-  fmt_print_stderr("%p %p.  Spawning a new copy of DOS...\r\n To return to %p, type \"exit\".",
-                   kProgramName, kVersionText, kProgramName);
+  fmt_print_stderr("%p %p.  Starting a shell...\n To return to %p, type \"exit\".\n", kProgramName,
+                   kVersionText, kProgramName);
   const ChildResult result = run_child(nullptr);
   return_to_screen(true);
   switch (result.start) {

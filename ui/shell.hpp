@@ -10,7 +10,7 @@
 struct Window;
 struct WindowItem;
 
-// The action of "Xit:9  ": asks "Exit to DOS (did you save your data?) (Y/N) "
+// The action of "Xit:9  ": asks "Exit Trawlex (did you save your data?) (Y/N) "
 // and on yes writes the journal word "Xit" and ends the process (status 0).
 void exit_command(Window* window, WindowItem* item);
 

@@ -131,7 +131,7 @@ void status_update() {
     return;
   }
   if ((area_flags() & kAreaPicker) != 0) {
-    set_status("To select a file, move the cursor and press DO-IT");
+    set_status("To select a file, move the cursor and press Enter");
     return;
   }
   if ((area_flags() & kAreaPaste) != 0) {

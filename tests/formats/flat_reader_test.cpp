@@ -92,6 +92,13 @@ TEST(ExpandTabs, TabStopsEvery8AndTheLimit) {
   }
 }
 
+// Counts in runs of (positions, count).
+std::vector<uint16_t> runs(std::initializer_list<std::pair<int, uint16_t>> parts) {
+  std::vector<uint16_t> counts;
+  for (const auto& [n, count] : parts) counts.insert(counts.end(), static_cast<size_t>(n), count);
+  return counts;
+}
+
 TEST(DetectColumns, RiseAndFallRule) {
   struct Case {
     const char* label;
@@ -102,6 +109,15 @@ TEST(DetectColumns, RiseAndFallRule) {
       {"two stretches", {5, 5, 5, 0, 0, 0, 5, 5, 5}, {6, 1994, 2000}},
       {"all equal", {}, {2000}},
       {"three columns", {4, 4, 0, 0, 4, 4, 4, 0, 4}, {4, 4, 1992, 2000}},
+      // Pages as wide as the histogram, and counts that end at its last
+      // position.
+      {"text up to the last position", runs({{10, 5}, {10, 0}, {1980, 5}}), {20, 2000}},
+      {"a dip and no blanks after", runs({{100, 3}, {10, 0}, {1890, 3}}), {110, 2000}},
+      {"the fall runs to the end", runs({{1000, 5}, {500, 1}, {500, 2}}), {1500, 2000}},
+      {"only the last position", runs({{1999, 0}, {1, 7}}), {2000}},
+      {"stretches over a low floor",
+       runs({{6, 9}, {4, 1}, {6, 9}, {4, 1}, {6, 9}, {4, 1}}),
+       {10, 10, 1980, 2000}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

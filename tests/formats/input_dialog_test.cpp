@@ -85,6 +85,17 @@ TEST_F(InputDialogTest, RecordLengthAndDelimiter) {
   type(fixed_file + "\r\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dbf), 1);
   EXPECT_EQ(journal.back(), "Dbf\t" + fixed_file + " 0");
+  const std::string dif_file = write_file(
+      "data.dif",
+      "TABLE\r\n0,1\r\n\"\"\r\nVECTORS\r\n0,1\r\n\"\"\r\nTUPLES\r\n0,1\r\n\"\"\r\nDATA\r\n0,0\r\n"
+      "\"\"\r\n-1,0\r\nBOT\r\n0,1\r\nV\r\n-1,0\r\nEOD\r\n");
+  type(dif_file + "\r7\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Dif), 1);
+  EXPECT_EQ(journal.back(), "Dif\t" + dif_file + " 7");
+  const std::string sylk_file = write_file("data.slk", "ID;PTest\r\nC;Y1;X1;K1\r\nE\r\n");
+  type(sylk_file + "\r\r");
+  EXPECT_EQ(input_dialog(app().picker, ReportFormat::Sylk), 1);
+  EXPECT_EQ(journal.back(), "Slk\t" + sylk_file + " 0");
 
   type("\x1b");
   EXPECT_FALSE(ask_input_settings(ReportFormat::Flat).has_value());

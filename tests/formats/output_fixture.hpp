@@ -1,6 +1,7 @@
 #pragma once
 // A grid to write from, and a file to write to, for the writer tests.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,7 +61,8 @@ class OutputFixture : public ::testing::Test {
   }
 
   // Runs `writer` over columns 0..last_column, rows 0..last_row into a
-  // fresh file; returns the writer's result and the file's bytes.
+  // fresh file; returns the writer's result and the file's bytes. The
+  // characters it wrote as "?" are in unmapped_ (missing in unmapped_page_).
   int write(OutputWriter writer, OutputRequest request, std::string* bytes) {
     request.fd = ::open(path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     EXPECT_GE(request.fd, 0);
@@ -72,6 +74,8 @@ class OutputFixture : public ::testing::Test {
                                 long{request.columns()} * request.rows());
                 result = writer(grid_, request, sink);
                 if (result == kWriteDone && !sink.flush()) result = kWriteDiskFull;
+                unmapped_ = sink.unmapped();
+                unmapped_page_ = sink.unmapped_page();
               }),
               0);
     ::close(request.fd);
@@ -101,4 +105,6 @@ class OutputFixture : public ::testing::Test {
  protected:
   static inline Grid grid_;
   std::string dir_;
+  long unmapped_ = 0;
+  CodePage unmapped_page_ = CodePage::Cp437;
 };

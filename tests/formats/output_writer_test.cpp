@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "formats/csv.hpp"
+#include "formats/dif.hpp"
 #include "formats/flat.hpp"
 #include "formats/format_table.hpp"
+#include "formats/sylk.hpp"
 #include "support/charset.hpp"
 #include "tests/formats/output_fixture.hpp"
 
@@ -80,9 +82,9 @@ TEST_F(Writers, EveryWriterEndsWithItsLastRecord) {
     ReportFormat format;
     std::string last_record;
   } const endings[] = {
-      {ReportFormat::Flat, "last  2.5\r\n"},
-      {ReportFormat::Fixed, "last  2.5"},
-      {ReportFormat::Csv, "\"last\",2.5\r\n"},
+      {ReportFormat::Flat, "last  2.5\r\n"},   {ReportFormat::Fixed, "last  2.5"},
+      {ReportFormat::Csv, "\"last\",2.5\r\n"}, {ReportFormat::Dif, "\r\n-1,0\r\nEOD\r\n"},
+      {ReportFormat::Sylk, ";K2.5\r\nE\r\n"},
   };
   OutputRequest r = region(1, 1);
   r.record_length = 9;
@@ -136,12 +138,17 @@ TEST_F(Writers, ShortWriteAnywhereStopsWithDiskFull) {
   struct W {
     const char* name;
     OutputWriter writer;
-  } const writers[] = {{"flat", flat_write}, {"fixed", fixed_write}, {"csv", csv_write}};
+  } const writers[] = {{"flat", flat_write},
+                       {"fixed", fixed_write},
+                       {"csv", csv_write},
+                       {"dif", dif_write},
+                       {"sylk", sylk_write}};
   for (const W& w : writers) {
     OutputRequest r = region(1, 39);
     r.record_length = 20;
     std::string full;
     ASSERT_EQ(write(w.writer, r, &full), kWriteDone) << w.name;
+    ASSERT_FALSE(full.empty()) << w.name;
     for (long limit = 0; limit < static_cast<long>(full.size()); limit += 97) {
       output_test_fail_after(limit);
       std::string partial;

@@ -55,6 +55,7 @@ void set_up() {
   cursor_reset_for_test();
   AppConfig config;
   config.vmem_path = dir + "/vmem.tmp";
+  config.sylk_index_path = dir + "/trwl.000";
   if (app_init(config) != AppStart::Ok) finding("app_init failed", 0);
   std::atexit([] {
     app_reset();
@@ -106,7 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }),
         "open raised");
   ReportFile& rf = a.report_file;
-  for (int page = 0; page < kMaxPages; ++page) {
+  for (int page = 0;; ++page) {
     bool exists = false;
     const int raised = run_protected([&] { exists = load_page(rf, page); });
     if (raised == kErrVmemFull) break;

@@ -19,6 +19,10 @@
 // runs with the heap refusing after N allocations, so that a test moves the
 // point where help runs out of memory.
 //
+// TRAWLEX_TEST_FREE_SPACE=BYTES: after start-up the file system is taken to
+// have BYTES free for the growth of the scratch files, so that the store's
+// backing file meets a full disk.
+//
 // TRAWLEX_TEST_MACRO_ROOM=N: the macro files recorded take at most N bytes;
 // a write beyond fails as on a full disk.
 
@@ -32,6 +36,7 @@
 #include "core/error_trap.hpp"
 #include "formats/output_writer.hpp"
 #include "macro/macro_stack.hpp"
+#include "storage/buffered_file.hpp"
 #include "storage/near_heap.hpp"
 #include "storage/output_file.hpp"
 #include "ui/menus.hpp"
@@ -104,6 +109,14 @@ void install_output_hooks() {
   }
 }
 
+void install_free_space_hook() {
+  const char* bytes = std::getenv("TRAWLEX_TEST_FREE_SPACE");
+  if (bytes == nullptr) return;
+  BfFaultPlan plan;
+  plan.free_space = std::atoll(bytes);
+  bf_set_faults(plan);
+}
+
 void install_macro_room() {
   const char* room = std::getenv("TRAWLEX_TEST_MACRO_ROOM");
   if (room != nullptr) macro_file_limit_for_test(std::atoll(room));
@@ -118,6 +131,7 @@ int main(int argc, char** argv) {
   const bool limiting = install_help_heap_hook();
   if (raising || limiting) menus_install(menus);
   install_output_hooks();
+  install_free_space_hook();
   install_macro_room();
   main_loop();
 }

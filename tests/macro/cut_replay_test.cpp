@@ -2,19 +2,14 @@
 // with Ctrl+R recording it, its macro holding the command's journal line,
 // and the macro run with "@" on the same report writing the same CSV file.
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "tests/harness/harness.hpp"
+#include "tests/macro/recorded_job.hpp"
 
 namespace {
-
-using ::testing::HasSubstr;
 
 // Three columns at 0, 9 and 18: A and B 9 wide, C 2 wide.
 constexpr char kSmall[] =
@@ -27,14 +22,6 @@ constexpr char kWriteAndLeave[] = "<F8><F3><F7>out.csv<Enter><Enter><Esc><F9>y";
 class CutReplay : public ::testing::Test {
  protected:
   void SetUp() override { dir_.write("report.prn", kSmall); }
-
-  TrawlexResult run(std::vector<std::string> args, const std::string& keys) {
-    TrawlexRun r;
-    r.cwd = dir_.path();
-    r.args = std::move(args);
-    r.keys = keys;
-    return run_trawlex(r);
-  }
 
   ScratchDir dir_;
 };
@@ -62,21 +49,8 @@ TEST_F(CutReplay, ARecordedCommandReplaysToTheSameFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    std::filesystem::remove(dir_.file("out.csv"));
-    std::filesystem::remove(dir_.file("job.tw"));
-    const TrawlexResult by_hand =
-        run({}, std::string("<C-r>job<Enter>") + kPaste + c.keys + kWriteAndLeave);
-    ASSERT_EQ(by_hand.status, 0) << by_hand.screen_text() << by_hand.stderr_text;
-    const std::string written = dir_.read("out.csv");
-    ASSERT_FALSE(written.empty());
-    const std::string macro = dir_.read("job.tw");
-    EXPECT_THAT(macro, HasSubstr(std::string("\r\n") + c.line)) << macro;
-
-    std::filesystem::remove(dir_.file("out.csv"));
-    const TrawlexResult replay = run({"@job"}, "");
-    EXPECT_EQ(replay.status, 0) << replay.stderr_text;
-    EXPECT_EQ(replay.stderr_text.find("trawlex:"), std::string::npos) << replay.stderr_text;
-    EXPECT_EQ(dir_.read("out.csv"), written) << macro;
+    expect_recorded_job_replays(dir_, std::string(kPaste) + c.keys + kWriteAndLeave, c.line,
+                                "out.csv");
   }
 }
 

@@ -77,8 +77,8 @@ TEST_F(MacroProgram, OuterMacroGoneWhenTheNestedOneEnds) {
   macro("inner.tw", {"Run\t0 rm outer.tw"});
   macro("outer.tw", {"Exe\tinner", "Beep"});
   const TrawlexResult r = run_with({"@outer"}, "<Enter><Enter><F9>y");
-  EXPECT_THAT(alerts(r),
-              ElementsAre("Can't open macro outer.tw", "outer.tw 1: macro execution cancelled"));
+  EXPECT_THAT(alerts(r), ElementsAre("Can't open macro outer.tw: No such file or directory",
+                                     "outer.tw 1: macro execution cancelled"));
   EXPECT_EQ(r.status, 0) << "every macro stopped; the user's keys then work as ever";
 }
 
@@ -134,7 +134,8 @@ TEST_F(MacroProgram, CtrlRAsksBeforeReplacingAMacro) {
   EXPECT_THAT(done.line(0), HasSubstr("Macro w.tw recording complete"));
   // A name that cannot be created: said, nothing recorded, the keys work on.
   const TrawlexResult bad = run_with({}, "<C-r>nodir/job<Enter>5<Home><F9>y");
-  EXPECT_THAT(alerts(bad), ElementsAre("Can't create macro nodir/job.tw"));
+  EXPECT_THAT(alerts(bad),
+              ElementsAre("Can't create macro nodir/job.tw: No such file or directory"));
   EXPECT_EQ(bad.status, 0);
 }
 

@@ -53,6 +53,14 @@ TEST_F(Convert, TxtQuotesEveryPickedCellOnce) {
       << "numbers become texts, an empty cell two quotes, and a second Txt changes nothing";
 }
 
+// A cell of one double quote begins and ends with one: Txt counts it as
+// quoted already. (The status text shows the cell under the cursor, A1.)
+TEST_F(Convert, TxtLeavesACellOfOneDoubleQuote) {
+  dir_.write("small.prn", "alpha    \"\r\nbeta     \"");
+  const TrawlexResult r = run("<F5><F9>y");
+  EXPECT_THAT(r.line(0), HasSubstr("[W1] \"   ")) << r.screen_text();
+}
+
 TEST_F(Convert, TxtAnsweredNoChangesNothing) {
   run("<F5><F9>n<Esc>" + write_csv());
   EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n\"\"\r\n5.678\r\n");

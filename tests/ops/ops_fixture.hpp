@@ -10,10 +10,15 @@
 #include "core/error_trap.hpp"
 #include "core/settings.hpp"
 #include "paste/grid.hpp"
+#include "storage/vmem.hpp"
 #include "tests/paste/paste_fixture.hpp"
 
 class OpsTest : public PasteTest {
  protected:
+  // Tests here fill the store to see "Virtual memory full": one directory
+  // group of pages, about 2 MB.
+  int page_limit() const override { return kVmGroupPages; }
+
   // Stores a cell; the test fails on a raise.
   static void put(int column, int row, const std::string& text) {
     ASSERT_EQ(run_protected([&] { grid_write_cell(grid(), column, row, text); }), 0);

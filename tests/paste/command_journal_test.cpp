@@ -95,11 +95,19 @@ TEST_F(CommandJournal, OutRecordsTheRegionFileAndOptions) {
   run([] { output_region(app().paste, ReportFormat::Fixed); });
   type(flat + "\r");
   run([] { output_region(app().paste, ReportFormat::Flat); });
+  const std::string dif = path("o.dif");
+  const std::string sylk = path("o.slk");
+  type(dif + "\r");
+  run([] { output_region(app().paste, ReportFormat::Dif); });
+  type(sylk + "\r");
+  run([] { output_region(app().paste, ReportFormat::Sylk); });
   const int width = grid_column(app().grid, 0).width;
   EXPECT_EQ(journal(), (std::vector<std::string>{
                            "Csv\t-1 -1 -1 1 " + csv + " ;",
                            "Fxl\t-1 -1 -1 1 " + fxl + " " + std::to_string(width),
                            "Flt\t-1 -1 -1 1 " + flat,
+                           "Dif\t-1 -1 -1 1 " + dif,
+                           "Slk\t-1 -1 -1 1 " + sylk,
                        }));
   // Esc at the delimiter question: no file, no journal line.
   journal().clear();

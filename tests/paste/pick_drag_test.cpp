@@ -36,8 +36,28 @@ TEST(PickDrag, EdgeCaptureAndTurningOver) {
     EXPECT_EQ(r.top, c.after.top) << c.label;
     EXPECT_EQ(r.right, c.after.right) << c.label;
     EXPECT_EQ(r.bottom, c.after.bottom) << c.label;
-    EXPECT_EQ(d.px, c.x) << c.label;
+    // The position is recorded only when an edge follows.
+    EXPECT_EQ(d.px, c.handled ? c.x : c.px) << c.label;
+    EXPECT_EQ(d.py, c.handled ? c.y : c.py) << c.label;
   }
+}
+
+// A select event that captures nothing keeps the previous position, so
+// that the bottom edge crossed by the next one (from (8, 12) below the pick
+// up to row 5) follows.
+TEST(PickDrag, ASelectWithoutAnEdgeKeepsThePreviousPosition) {
+  DragState d;
+  d.px = 8;
+  d.py = 12;
+  PickRect r{5, 0, 10, 10};
+  EXPECT_FALSE(pick_drag_step(d, r, 12, 12, 20, 50));
+  EXPECT_EQ(d.px, 8);
+  EXPECT_EQ(d.py, 12);
+  ASSERT_TRUE(pick_drag_step(d, r, 12, 5, 20, 50));
+  EXPECT_TRUE(d.bottom);
+  EXPECT_EQ(r.bottom, 5);
+  EXPECT_EQ(r.left, 5);
+  EXPECT_EQ(r.right, 10);
 }
 
 TEST(PickDrag, AFollowingEdgeKeepsFollowing) {

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "report/report_file.hpp"
 #include "support/charset.hpp"
 #include "tests/harness/harness.hpp"
 #include "tests/paste/csv_text.hpp"
@@ -352,7 +353,10 @@ TrawlexResult run_keys(const ScratchDir& dir, const std::string& keys) {
 std::string open_flat(const Case& c, int page) {
   std::string keys = "<F3><F1>r.prn<Enter>";
   if (c.page_length >= 0) keys += std::to_string(c.page_length);
-  keys += "<Enter><Esc>";
+  keys += "<Enter>";
+  // A NUL near the start: the alert that the file looks binary takes a key.
+  if (c.bytes.find('\0') < static_cast<size_t>(kBinarySniffBytes)) keys += "x";
+  keys += "<Esc>";
   for (int p = 0; p < page; ++p) keys += "<F7><Right>";  // one page on at a time
   return keys;
 }

@@ -1,9 +1,9 @@
 // Random and damaged files opened as the Report File in every text format
 // (Flat with three page lengths, Fixed-length with several record lengths,
-// CSV) and paged from the first page to the last, every line fetched: the
-// readers must not crash or hang, no line may exceed 2000 characters, the
-// page store's invariants must hold and the file must stay as it was.
-// The files come from fixed seeds, so a failure is repeatable.
+// CSV, DIF and SYLK with three page lengths each) and paged from the first page to the last, every
+// line fetched: the readers must not crash or hang, no line may exceed 2000 characters, the page
+// store's invariants must hold and the file must stay as it was. The files come from fixed seeds,
+// so a failure is repeatable.
 
 #include <cctype>
 #include <fstream>
@@ -54,6 +54,48 @@ Bytes well_formed(Gen& g) {
     if (g.chance(5)) b += "\f";
   }
   return b;
+}
+
+// A DIF file and a SYLK file to damage: numbers and strings with quotes,
+// semicolons and doubled quotes, rows of varying length, CR LF or LF.
+Bytes dif_like(Gen& g) {
+  const char* eol = g.chance(50) ? "\r\n" : "\n";
+  auto line = [&](const std::string& text) { return text + eol; };
+  Bytes b = line("TABLE") + line("0,1") + line("\"t\"") + line("VECTORS") + line("0,6") +
+            line("\"\"") + line("TUPLES") + line("0,99") + line("\"\"") + line("DATA") +
+            line("0,0") + line("\"\"");
+  const int tuples = g.range(1, 300);
+  for (int t = 0; t < tuples; ++t) {
+    b += line("-1,0") + line("BOT");
+    const int values = g.range(0, 8);
+    for (int v = 0; v < values; ++v) {
+      if (g.chance(50)) {
+        b += line("0," + std::to_string(g.range(-100000, 100000))) +
+             line(g.chance(90) ? "V" : "TRUE");
+      } else {
+        b += line("1,0") +
+             line(g.chance(20) ? "\"say \"\"hi\"\"\""
+                               : "\"" + Bytes(static_cast<size_t>(g.range(0, 30)), 'q') + "\"");
+      }
+    }
+  }
+  return b + line("-1,0") + line("EOD");
+}
+
+Bytes sylk_like(Gen& g) {
+  Bytes b = "ID;PTest\r\n";
+  if (g.chance(50))
+    b += "F;W1 3 " + std::to_string(g.range(0, 40)) + "\r\nF;DG0G" +
+         std::to_string(g.range(0, 30)) + "\r\n";
+  int row = 1;
+  const int cells = g.range(1, 2000);
+  for (int c = 0; c < cells; ++c) {
+    if (g.chance(10)) row += g.range(1, 40);
+    b += "C;Y" + std::to_string(row) + ";X" + std::to_string(g.range(1, 60)) + ";K";
+    b += g.chance(50) ? std::to_string(g.range(-9999, 9999)) : "\"a;;b\"\"c\"";
+    b += g.chance(20) ? ";ETRUE()\n" : "\r\n";
+  }
+  return b + "E\r\n";
 }
 
 // Random damage: flipped, inserted, deleted and repeated bytes.
@@ -165,6 +207,9 @@ const std::vector<FileCase>& file_cases() {
          return b;
        }},
       {"damaged report", [](Gen& g) { return mutated(g, well_formed(g)); }},
+      {"damaged DIF", [](Gen& g) { return g.chance(20) ? dif_like(g) : mutated(g, dif_like(g)); }},
+      {"damaged SYLK",
+       [](Gen& g) { return g.chance(20) ? sylk_like(g) : mutated(g, sylk_like(g)); }},
   };
   return cases;
 }
@@ -177,27 +222,37 @@ struct FormatCase {
 };
 
 const FormatCase kFormats[] = {
-    {"Flat", ReportFormat::Flat, -1, 0},        {"Flat -pl0", ReportFormat::Flat, 0, 0},
-    {"Flat -pl7", ReportFormat::Flat, 7, 0},    {"Fxl 1", ReportFormat::Fixed, -1, 1},
-    {"Fxl 7", ReportFormat::Fixed, 3, 7},       {"Fxl 80", ReportFormat::Fixed, -1, 80},
-    {"Fxl 2000", ReportFormat::Fixed, 0, 2000}, {"Fxl 2001", ReportFormat::Fixed, -1, 2001},
-    {"Fxl 4099", ReportFormat::Fixed, 2, 4099}, {"CSV", ReportFormat::Csv, -1, 0},
-    {"CSV -pl0", ReportFormat::Csv, 0, 0},
+    {"Flat", ReportFormat::Flat, -1, 0},         {"Flat -pl0", ReportFormat::Flat, 0, 0},
+    {"Flat -pl7", ReportFormat::Flat, 7, 0},     {"Fxl 1", ReportFormat::Fixed, -1, 1},
+    {"Fxl 7", ReportFormat::Fixed, 3, 7},        {"Fxl 80", ReportFormat::Fixed, -1, 80},
+    {"Fxl 2000", ReportFormat::Fixed, 0, 2000},  {"Fxl 2001", ReportFormat::Fixed, -1, 2001},
+    {"Fxl 4099", ReportFormat::Fixed, 2, 4099},  {"CSV", ReportFormat::Csv, -1, 0},
+    {"CSV -pl0", ReportFormat::Csv, 0, 0},       {"DIF", ReportFormat::Dif, 0, 0},
+    {"DIF -pl7", ReportFormat::Dif, 7, 0},       {"DIF default", ReportFormat::Dif, -1, 0},
+    {"SYLK", ReportFormat::Sylk, 0, 0},          {"SYLK -pl7", ReportFormat::Sylk, 7, 0},
+    {"SYLK default", ReportFormat::Sylk, -1, 0},
 };
 
 const uint32_t kSeeds[] = {11, 12, 13};
 
-class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {};
+// The damaged files' alerts wait for no key.
+class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+};
 
-// Pages through the whole Report File; answers the number of pages.
-int page_through(const std::string& what) {
+// Pages through the whole Report File of `size` bytes; answers the number
+// of pages. Every page but the last begins with a byte of its own, so there
+// are at most size + 1.
+int page_through(const std::string& what, size_t size) {
+  const int most = static_cast<int>(size) + 1;
   int page = 0;
-  for (; page < kMaxPages + 1; ++page) {
+  for (; page < most + 1; ++page) {
     bool exists = false;
     const int raised = run_protected([&] { exists = load_page(app().report_file, page); });
-    // A file of more lines than the store can index (one-byte records of a
-    // large file) ends the paging with "Virtual memory full".
-    if (raised == kErrVmemFull) return -1;
     if (raised != 0) {
       ADD_FAILURE() << what << ": page " << page + 1 << " raised " << raised;
       return page;
@@ -224,7 +279,7 @@ int page_through(const std::string& what) {
       EXPECT_LE(tail.size(), 10u);
     }
   }
-  EXPECT_LE(page, kMaxPages) << what << ": page numbers stop at " << kMaxPages;
+  EXPECT_LE(page, most) << what << ": more pages than bytes";
   EXPECT_GE(app().report_file.descriptor.last_page_lines, 0) << what << ": the end was reached";
   return page;
 }
@@ -238,9 +293,7 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       const std::string what = std::string(file.name) + " (seed " + std::to_string(seed) + ", " +
                                std::to_string(bytes.size()) + " bytes) as " + f.name;
       ASSERT_EQ(open_bytes(bytes, f.format, f.page_length, f.record_length), 0) << what;
-      if (page_through(what) < 0) {
-        EXPECT_GT(bytes.size(), 100000u) << what << ": the store filled up";
-      }
+      (void)page_through(what, bytes.size());
       EXPECT_EQ(report_check(app().report_file), "") << what;
       EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.
@@ -265,7 +318,13 @@ INSTANTIATE_TEST_SUITE_P(Files, ReaderRobustness, ::testing::Range<size_t>(0, fi
 // The files other programs wrote (tests/fixtures/interop, with their origin
 // and licences) open in their format and page through to the end like any
 // Report File, with the format's default page length.
-class InteropSamples : public ReportTest {};
+class InteropSamples : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    record_alerts();
+  }
+};
 
 TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
   struct Sample {
@@ -292,7 +351,7 @@ TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
     ASSERT_FALSE(bytes.empty()) << what << ": the fixture is missing";
     const int page_length = format_row(sample.format).default_page_length;
     ASSERT_EQ(open_bytes(bytes, sample.format, page_length), 0) << what;
-    EXPECT_GT(page_through(what), 0) << what;
+    EXPECT_GT(page_through(what, bytes.size()), 0) << what;
     EXPECT_EQ(report_check(app().report_file), "") << what;
   }
 }

@@ -255,6 +255,35 @@ TEST_F(ReportAreaTest, FndIsCaseInsensitiveAndRepeatsAfterTheCursor) {
             (std::vector<std::string>{"Fnd\t\"abc\" R", "Fnd\tR", "Fnd\tR", "Fnd\tR", "Fnd\tL"}));
 }
 
+// The nearest match after (or before) the cursor, whichever the case of its
+// letters; a pattern that begins with a non-letter; a match may not run
+// past the line's end.
+TEST_F(ReportAreaTest, FndTakesTheNearestMatchInEitherCaseBothWays) {
+  ASSERT_EQ(open("xAbxaB abx\n12.5 x12.5\nzzab\nabx\n"), 0);
+  struct Case {
+    const char* pattern;
+    const char* arrow;
+    int x;
+    int y;
+    int found_x;
+    int found_y;
+  };
+  const Case cases[] = {
+      {"ab", kRight, 0, 0, 1, 0},  {"ab", kRight, 1, 0, 4, 0},  {"ab", kLeft, 9, 0, 7, 0},
+      {"AB", kLeft, 4, 0, 1, 0},   {"2.5", kRight, 0, 1, 1, 1}, {"2.5", kRight, 1, 1, 7, 1},
+      {"abx", kRight, 8, 0, 0, 3},  // "ab" ending line 3 is too short for it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.pattern) + " from " + std::to_string(c.x));
+    cursor_set(8, 2);
+    area_set_cursor(app().areas, c.x, c.y);
+    type(std::string(c.pattern) + c.arrow);
+    find_command(app().report);
+    EXPECT_EQ(app().areas.cursor.x, c.found_x);
+    EXPECT_EQ(app().areas.cursor.y, c.found_y);
+  }
+}
+
 // Esc typed ahead is seen between lines: "Stop searching? " answered "y"
 // stops on the page where the search began; "n" lets it go on.
 TEST_F(ReportAreaTest, EscTypedAheadAsksWhetherToStopTheSearch) {
@@ -420,7 +449,7 @@ TEST_F(ReportAreaTest, PickingANameOpensIt) {
   type(path("d/") + "\r");
   EXPECT_EQ(input_dialog(app().picker, ReportFormat::Flat), 0);  // the picker took over
   ASSERT_NE(area_flags() & kAreaPicker, 0);
-  // The first name is picked; DO-IT opens it after the page-length answer.
+  // The first name is picked; Enter opens it after the page-length answer.
   cursor_set(8 + 14 * 0, 3 + 2);  // line 3: beta.prn
   area_set_cursor(app().areas, 0, 3);
   hooks_call(0, window_get(WindowId::ReportArea), window_item(WindowId::ReportArea));

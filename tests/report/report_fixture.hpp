@@ -26,9 +26,13 @@
 #include "storage/buffered_file.hpp"
 #include "storage/keyed_index.hpp"
 #include "storage/vmem.hpp"
+#include "ui/message_line.hpp"
 
 class ReportTest : public ::testing::Test {
  protected:
+  // Pages the store may grow to; a fixture that fills it gives a few.
+  virtual int page_limit() const { return kVmMaxPages; }
+
   void SetUp() override {
     char templ[] = "/tmp/trawlex-report-test-XXXXXX";
     ASSERT_NE(mkdtemp(templ), nullptr);
@@ -38,10 +42,13 @@ class ReportTest : public ::testing::Test {
     AppConfig config;
     config.scratch_path = dir_ + "/trwl.tmp";
     config.vmem_path = dir_ + "/vmem.tmp";
+    config.sylk_index_path = dir_ + "/trwl.000";
+    config.store_pages = page_limit();
     ASSERT_EQ(app_init(config), AppStart::Ok);
   }
 
   void TearDown() override {
+    message_test_record_alerts(nullptr);
     app_reset();
     term_capture(false);
     std::filesystem::remove_all(dir_);
@@ -97,5 +104,9 @@ class ReportTest : public ::testing::Test {
     return out;
   }
 
+  // From here on the test's alerts go to alerts_ and wait for no key.
+  void record_alerts() { message_test_record_alerts(&alerts_); }
+
   std::string dir_;
+  std::vector<std::string> alerts_;  // the alerts shown, in order (record_alerts)
 };

@@ -3,8 +3,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/harness/harness.hpp"
 
@@ -26,8 +30,11 @@ std::string pages(int count, int lines, const std::string& word = "") {
   return text;
 }
 
-TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys) {
+// `binary` empty: the program itself.
+TrawlexResult run_in(const ScratchDir& dir, std::vector<std::string> args, std::string keys,
+                     std::string binary = "") {
   TrawlexRun run;
+  run.binary = std::move(binary);
   run.args = std::move(args);
   run.cwd = dir.path();
   run.keys = std::move(keys);
@@ -66,30 +73,74 @@ TEST(ReportProgram, SampleReportShowsPageOneWithItsColumns) {
   EXPECT_EQ(column(at[2]), 8u + 21u);
 }
 
+// Pag on seven pages of three lines: the alert each answer gives on
+// standard error ("" for none) and the page shown after it. A number that
+// does not scan counts as 1: going to page 1 from page 1 is nothing at all;
+// from another page, or with an arrow, the alert shows the answer as typed,
+// arrow included.
 TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
   ScratchDir dir;
   dir.write("r.prn", pages(7, 3));
-  // Page 2, then 3 pages on: page 5.
-  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>2<Enter><F7>3<Right>");
-  EXPECT_THAT(r.line(2), HasSubstr("p5 l1"));
+  const struct {
+    const char* keys;
+    std::vector<const char*> alerts;
+    const char* shown;
+  } cases[] = {
+      // Page 2, then 3 pages on: page 5.
+      {"<F7>2<Enter><F7>3<Right>", {}, "p5 l1"},
+      // Beyond the end: an alert, and the last page is shown.
+      {"<F7>9<Enter>x", {"Page 9 is beyond end of file"}, "p7 l1"},
+      {"<F7>7<Enter><F7><Right>x", {"Page 8 is beyond end of file"}, "p7 l1"},
+      // A number beyond any page number is told as typed.
+      {"<F7>99999<Enter>x", {"Page 99999 is beyond end of file"}, "p7 l1"},
+      // Backwards from page 1 is refused, showing the target.
+      {"<F7><Left>x", {"Can't get page 0"}, "p1 l1"},
+      {"<F7>abc<Enter>", {}, "p1 l1"},
+      {"<F7>3<Enter><F7>abc<Enter>x", {"Can't get page abc\n"}, "p3 l1"},
+      {"<F7>abc<Right>x<F7>3<Enter><F7>x1<Left>x",
+       {"Can't get page abc\u2192\n", "Can't get page x1\u2190\n"},
+       "p3 l1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keys);
+    const TrawlexResult r = run_in(dir, {"r.prn"}, c.keys);
+    for (const char* alert : c.alerts) {
+      EXPECT_THAT(r.stderr_text, HasSubstr(std::string("trawlex: ") + alert));
+    }
+    if (c.alerts.empty()) EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex: ")));
+    EXPECT_THAT(r.line(2), HasSubstr(c.shown));
+  }
+}
 
-  // Beyond the end: an alert, and the last page is shown.
-  r = run_in(dir, {"r.prn"}, "<F7>9<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 9 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-  r = run_in(dir, {"r.prn"}, "<F7>7<Enter><F7><Right>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 8 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
-  // A number beyond any page number is told as typed.
-  r = run_in(dir, {"r.prn"}, "<F7>99999<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 99999 is beyond end of file"));
-  EXPECT_THAT(r.line(2), HasSubstr("p7 l1"));
+// A print-out of full 66-line pages, each ended by a form feed: as many
+// pages as were printed, each beginning with its own first line.
+TEST(ReportProgram, FullPagesWithFormFeedsCountAsPrinted) {
+  ScratchDir dir;
+  dir.write("r.prn", pages(4, 66) + "\f");
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F7>4<Enter>x");
+  EXPECT_THAT(r.line(0), HasSubstr("r.prn (flat:66), Page 4 "));
+  EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
+  r = run_in(dir, {"r.prn"}, "<F7>2<Enter>x<F7>5<Enter>x");
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("Page 2 is beyond")));
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Page 5 is beyond end of file"));
+  EXPECT_THAT(r.line(2), HasSubstr("p4 l1"));
+}
 
-  // Backwards from page 1 and a word are refused.
-  r = run_in(dir, {"r.prn"}, "<F7><Left>x<F7>abc<Enter>x");
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page 0"));
-  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get page abc"));
-  EXPECT_THAT(r.line(2), HasSubstr("p1 l1"));
+// Page numbers past 16 bits through the program: Pag to page 40000 of a
+// print-out of one-line pages, recorded as a macro and replayed from page 1.
+TEST(ReportProgram, PageFortyThousandIsRecordedAndReplayed) {
+  ScratchDir dir;
+  std::string text;
+  for (int k = 1; k <= 40001; ++k) text += "line " + std::to_string(k) + "\n";
+  dir.write("lines.prn", text);
+  const std::string open = "<F3><F1>lines.prn<Enter>1<Enter><Esc>";
+  TrawlexResult r = run_in(dir, {}, open + "<C-r>pag<Enter><F7>40000<Enter><C-r>x");
+  EXPECT_THAT(r.line(0), HasSubstr("lines.prn (flat:1), Page 40000 "));
+  EXPECT_THAT(r.line(2), HasSubstr("line 40000"));
+  EXPECT_THAT(dir.read("pag.tw"), HasSubstr("Pag\t40000"));
+  r = run_in(dir, {}, open + "<C-x>pag<Enter>");
+  EXPECT_THAT(r.line(0), HasSubstr("lines.prn (flat:1), Page 40000 "));
+  EXPECT_THAT(r.line(2), HasSubstr("line 40000"));
 }
 
 // Arrows past a scroll margin take the view with them; at the view's top
@@ -148,15 +199,51 @@ TEST(ReportProgram, FndFindsWithoutCaseRepeatsAndTellsWhenNotFound) {
   EXPECT_THAT(r.line(2), HasSubstr("alpha beta"));
 }
 
-TEST(ReportProgram, FndStoppedByAFullIndexLeavesTheFirstPageCurrent) {
+// The store's backing file meets a full disk while Fnd reads later pages:
+// "Virtual memory full", the first page stays current, and the program
+// goes on (Pag to a page already indexed still works).
+TEST(ReportProgram, FndStoppedByAFullDiskLeavesTheFirstPageCurrent) {
   ScratchDir dir;
-  // More lines than the line index can hold: the search fails on a late page.
   std::string many;
   for (int k = 0; k < 200000; ++k) many += "x\n";
   dir.write("big.prn", many);
-  const TrawlexResult r = run_in(dir, {"big.prn"}, "<F5>zzzz<Right>xx");
+  TrawlexRun run;
+  run.binary = TRAWLEX_TEST_BINARY;
+  run.args = {"big.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TRAWLEX_TEST_FREE_SPACE", "100000"}};
+  run.keys = "<F5>zzzz<Right>x<F7>2<Enter>x";
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
-  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 1 "));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 2 "));
+}
+
+// The same on a real file system that is full: a tmpfs of 1 MB holding the
+// scratch directory, in a mount namespace of the test's own (skipped where
+// the system allows none).
+TEST(ReportProgram, FullScratchFileSystemGivesVirtualMemoryFull) {
+  if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no mount namespace for a small tmpfs";
+  }
+  ScratchDir dir;
+  std::string many;
+  for (int k = 0; k < 200000; ++k) many += "x\n";
+  dir.write("big.prn", many);
+  ASSERT_EQ(std::system(("mkdir '" + dir.file("small") + "'").c_str()), 0);
+  TrawlexRun run;
+  run.binary = "/usr/bin/unshare";
+  run.args = {"-rm",          "sh",
+              "-c",           "mount -t tmpfs -o size=1m tmpfs small && exec \"$0\" \"$@\"",
+              TRAWLEX_BINARY, "big.prn"};
+  run.cwd = dir.path();
+  run.env = {{"TMPDIR", dir.file("small")}};
+  run.keys = "<F7>3000<Enter>x<F7>2<Enter>x";
+  const TrawlexResult r = run_trawlex(run);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
+  EXPECT_THAT(r.line(0), HasSubstr("big.prn (flat:66), Page 2 "));
 }
 
 TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
@@ -164,7 +251,7 @@ TEST(ReportProgram, MistypedNameListsTheDirectoryAndANameOpens) {
   dir.write("first.prn", "first file\r\n");
   dir.write("sales.prn", "sales text\r\n");
   dir.write("sales.txt", "other\r\n");
-  // "sales" opens nothing: sales.* is listed; Down to sales.txt, DO-IT,
+  // "sales" opens nothing: sales.* is listed; Down to sales.txt, Enter,
   // default page length.
   TrawlexResult r = run_in(dir, {"first.prn"}, "<F3><F1>sales<Enter>");
   EXPECT_THAT(r.line(2), HasSubstr("Directory of sales.*   2 files"));
@@ -212,6 +299,56 @@ TEST(ReportProgram, MissingFileOnTheCommandLineLeavesTheAreaEmpty) {
   const TrawlexResult r = run_in(dir, {"none.prn"}, "x");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file none.prn"));
   EXPECT_THAT(r.line(0), HasSubstr("Press the Hlp-F10 key for Help"));
+}
+
+// A file that cannot be read is refused with the system's reason, from the
+// command line and from the directory listing; a binary file opens with a
+// word about it. Root reads every file, so the program runs as nobody
+// there (the scratch directory is opened to everybody for it; the screen
+// dump, in the harness's own directory, is then not written).
+TEST(ReportProgram, AFileThatCannotBeReadIsRefusedWithTheReason) {
+  if (::geteuid() == 0 && ::access("/usr/bin/setpriv", X_OK) != 0) {
+    GTEST_SKIP() << "run as root without setpriv (util-linux) to run the program as nobody";
+  }
+  ScratchDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  dir.write("locked.prn", "secret\r\n");
+  ::chmod(dir.file("locked.prn").c_str(), 0);
+  ::mkdir(dir.file("reports").c_str(), 0755);
+  std::string program = TRAWLEX_BINARY;
+  std::string binary(3000, 'x');
+  binary[100] = '\0';
+  dir.write("tool.prn",
+            "\x7f"
+            "ELF" +
+                binary);
+  const auto run_as_user = [&](std::vector<std::string> args, std::string keys) {
+    if (::geteuid() != 0) return run_in(dir, std::move(args), std::move(keys));
+    args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", program});
+    return run_in(dir, std::move(args), std::move(keys), "/usr/bin/setpriv");
+  };
+  const struct {
+    const char* name;
+    const char* alert;
+  } cases[] = {
+      {"none.prn", "trawlex: Can't get file none.prn: No such file or directory\n"},
+      {"reports", "trawlex: Can't get file reports: Is a directory\n"},
+      {"locked.prn", "trawlex: Can't get file locked.prn: Permission denied\n"},
+  };
+  for (const auto& c : cases) {
+    const TrawlexResult r = run_as_user({c.name}, "x");
+    EXPECT_THAT(r.stderr_text, HasSubstr(c.alert)) << c.name;
+  }
+  // Listed, then picked: the same reason.
+  TrawlexResult r = run_as_user({}, "<F3><F1>locked*<Enter><Enter>x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't get file locked.prn: Permission denied\n"));
+  // A NUL in the first block of a text format: opened, and said.
+  r = run_as_user({"tool.prn"}, "x");
+  EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: tool.prn looks like a binary file\n"));
+  // A text file with no NUL gets no such word.
+  dir.write("plain.prn", binary.substr(101));
+  r = run_as_user({"plain.prn"}, "x");
+  EXPECT_THAT(r.stderr_text, Not(HasSubstr("binary")));
 }
 
 }  // namespace

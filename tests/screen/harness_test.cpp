@@ -98,7 +98,9 @@ TEST_F(Headless, AlertsAreEchoedToStandardError) {
   run.args = {"Missing-File.prn"};
   TrawlexResult r = run_trawlex(run);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.stderr_text.find("trawlex: Can't get file Missing-File.prn\n"), std::string::npos)
+  EXPECT_NE(
+      r.stderr_text.find("trawlex: Can't get file Missing-File.prn: No such file or directory\n"),
+      std::string::npos)
       << r.stderr_text;
 }
 
@@ -111,7 +113,8 @@ TEST_F(Headless, AlertsOnStandardErrorAreUtf8OfWhatTheScreenShows) {
   run.args = {"Caf\x82 \xc4\xc4.prn"};
   TrawlexResult r = run_trawlex(run);
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.stderr_text.find("trawlex: Can't get file Café ──.prn\n"), std::string::npos)
+  EXPECT_NE(r.stderr_text.find("trawlex: Can't get file Café ──.prn: No such file or directory\n"),
+            std::string::npos)
       << r.stderr_text;
 }
 

@@ -69,8 +69,9 @@ inline VmPtr root_of(VmPtr header) {
   return root;
 }
 
-// A store opened on a scratch directory for each test; indexes opened
-// through open_index are closed again at the end.
+// A store of one directory group (kVmGroupPages pages, about 2 MB) opened
+// on a scratch directory for each test, so that a test fills it in a
+// moment; indexes opened through open_index are closed again at the end.
 class StoreTest : public ::testing::Test {
  protected:
   // Buffers for the file layer; fewer than four run it in direct mode.
@@ -80,7 +81,7 @@ class StoreTest : public ::testing::Test {
     bf_set_buffer_budget(buffers());
     ASSERT_GT(bf_init(), 0);
     int opened = 0;
-    ASSERT_EQ(raised([&] { opened = vm_open(kVmFrames, path().c_str()); }), 0);
+    ASSERT_EQ(raised([&] { opened = vm_open(kVmFrames, path().c_str(), kVmGroupPages); }), 0);
     ASSERT_EQ(opened, 1);
   }
 

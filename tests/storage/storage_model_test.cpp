@@ -562,7 +562,7 @@ TEST_P(StorageModelTest, MixedOperationsMatchTheOracles) {
     }
   }
   ASSERT_TRUE(deep_check());
-  EXPECT_LT(vm_pages_in_use(), kVmDefaultPageLimit);
+  EXPECT_LT(vm_pages_in_use(), kVmGroupPages);
 }
 
 std::string run_name(const ::testing::TestParamInfo<ModelRun>& info) {

@@ -72,7 +72,7 @@ TEST_F(SlotsTest, AStoreEmptiedOfSmallRecordsTakesLargeOnesAgain) {
     for (;;) small.push_back(vm_store("ab"));
   });
   ASSERT_EQ(rc, kErrVmemFull);
-  ASSERT_EQ(small.size(), 251u + 253u * (kVmDefaultPageLimit - 2));
+  ASSERT_EQ(small.size(), 251u + 253u * (kVmGroupPages - 2));
   ASSERT_EQ(trailer(2, 2040), 253);
   for (VmPtr p : small) ASSERT_EQ(raised([&] { vm_free(p); }), 0) << p;
   ASSERT_EQ(vm_check(), "");
@@ -83,7 +83,7 @@ TEST_F(SlotsTest, AStoreEmptiedOfSmallRecordsTakesLargeOnesAgain) {
   EXPECT_EQ(dir_free(0), 2008);
   EXPECT_EQ(trailer(2, 2040), 0);
   EXPECT_EQ(trailer(2, 2042), 0);
-  for (int p = 2; p < kVmDefaultPageLimit; ++p) ASSERT_EQ(dir_free(p), kEmptyPageFree) << p;
+  for (int p = 2; p < kVmGroupPages; ++p) ASSERT_EQ(dir_free(p), kEmptyPageFree) << p;
   // An index with its 2000-byte root, then a 2012-byte record in every
   // page the index left empty.
   VmPtr header = 0;
@@ -93,7 +93,7 @@ TEST_F(SlotsTest, AStoreEmptiedOfSmallRecordsTakesLargeOnesAgain) {
     for (;;) large.push_back(vm_store(std::string(kVmMaxRecord, 'L')));
   });
   EXPECT_EQ(full, kErrVmemFull);
-  EXPECT_EQ(large.size(), kVmDefaultPageLimit - 2 - index_pages(header).size());
+  EXPECT_EQ(large.size(), kVmGroupPages - 2 - index_pages(header).size());
   EXPECT_EQ(full_check(), "");
 }
 

@@ -248,10 +248,10 @@ TEST_F(VmemTest, BadPointersRaise102And109) {
 
 TEST_F(VmemTest, FullStoreRaises108WithoutChange) {
   // Pages 2..1006 each take one 2012-byte record; page 0 has no room for one.
-  std::vector<VmPtr> all = one_per_page(kVmDefaultPageLimit - 2);
-  ASSERT_EQ(vm_pages_in_use(), kVmDefaultPageLimit);
+  std::vector<VmPtr> all = one_per_page(kVmGroupPages - 2);
+  ASSERT_EQ(vm_pages_in_use(), kVmGroupPages);
   EXPECT_EQ(raised([&] { (void)vm_alloc(kVmMaxRecord); }), kErrVmemFull);
-  EXPECT_EQ(vm_pages_in_use(), kVmDefaultPageLimit);
+  EXPECT_EQ(vm_pages_in_use(), kVmGroupPages);
   EXPECT_EQ(vm_check(), "");
   // Smaller records still fit where there is room.
   VmPtr small = store("ok");

@@ -39,7 +39,7 @@ std::string bytes(std::initializer_list<int> list) {
 
 TEST(CodePage, TablesAndTheirInverses) {
   for (int b = 0x80; b < 0x100; ++b) {
-    for (CodePage page : {CodePage::Cp437, CodePage::Cp1252}) {
+    for (CodePage page : {CodePage::Cp437, CodePage::Cp1252, CodePage::Latin1}) {
       const char32_t ch = codepage_char(page, static_cast<uint8_t>(b));
       EXPECT_EQ(codepage_byte(page, ch), b) << b;
     }
@@ -55,12 +55,14 @@ TEST(CodePage, TablesAndTheirInverses) {
       {CodePage::Cp437, 0x10, 0x10},    {CodePage::Cp1252, 0x80, U'€'},
       {CodePage::Cp1252, 0x8A, U'Š'},   {CodePage::Cp1252, 0xE9, U'é'},
       {CodePage::Cp1252, 0x81, 0x0081},  // unassigned: its C1 control
+      {CodePage::Latin1, 0x80, 0x0080}, {CodePage::Latin1, 0xE9, U'é'},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(codepage_char(c.page, static_cast<uint8_t>(c.byte)), c.ch) << c.byte;
   }
   EXPECT_EQ(codepage_byte(CodePage::Cp437, U'€'), -1);
   EXPECT_EQ(codepage_byte(CodePage::Cp1252, U'│'), -1);
+  EXPECT_EQ(codepage_byte(CodePage::Latin1, U'€'), -1) << "Latin-1 has no euro";
   EXPECT_EQ(cp437_glyph(0x00), U' ');
   EXPECT_EQ(cp437_glyph(0x10), U'►');
   EXPECT_EQ(cp437_glyph(0x11), U'◄');

@@ -29,6 +29,12 @@ TEST_F(MessageLine, ShowBlanksTheRestOfTheLineButNotThePositionDisplay) {
   EXPECT_EQ(attr_at(8, 0), attr_table[13]);
 }
 
+TEST_F(MessageLine, ATabInAPromptTextIsABlank) {
+  EXPECT_EQ(message_show("\tGoto position (column row): "), 29);
+  EXPECT_EQ(cells(0, 8, 30), " Goto position (column row):  ");
+  EXPECT_EQ(message_end(), 8 + 29);
+}
+
 TEST_F(MessageLine, EachAppendReplacesThePreviousOne) {
   message_show("Reading X page 1...");
   message_append("10% read");

@@ -214,12 +214,12 @@ TEST(Program, ExitAsksAndEndsOnYes) {
 
   const TrawlexResult asked = run_keys("<F9>", dir);
   EXPECT_EQ(asked.status, 3);
-  EXPECT_EQ(asked.line(0).substr(10, 44), "Exit to DOS (did you save your data?) (Y/N) ");
+  EXPECT_EQ(asked.line(0).substr(10, 45), "Exit Trawlex (did you save your data?) (Y/N) ");
 
   const TrawlexResult no = run_keys("<F9>n", dir);
   EXPECT_EQ(no.status, 3);  // still running when the keys ran out
   expect_left(no, left_columns({"Report "}, kReportKeys));
-  EXPECT_EQ(no.line(0).find("Exit to DOS"), std::string::npos);
+  EXPECT_EQ(no.line(0).find("Exit Trawlex"), std::string::npos);
 
   const TrawlexResult capital = run_keys("<F9>Y", dir);
   EXPECT_EQ(capital.status, 0);
@@ -227,7 +227,7 @@ TEST(Program, ExitAsksAndEndsOnYes) {
   const TrawlexResult enter = run_keys("<F9><Enter>", dir);
   EXPECT_EQ(enter.status, 3);
   expect_left(enter, left_columns({"Report "}, kReportKeys));
-  EXPECT_EQ(enter.line(0).find("Exit to DOS"), std::string::npos);
+  EXPECT_EQ(enter.line(0).find("Exit Trawlex"), std::string::npos);
 }
 
 // The empty keys of the Input and Output menus have nothing behind them:
@@ -316,8 +316,8 @@ TEST(Program, ShellRunsAndTheScreenComesBack) {
   const TrawlexResult r = run_keys("<C-s>", dir, {{"COMSPEC", dir.file("shell.sh")}});
   EXPECT_EQ(r.status, 3) << r.stderr_text;
   EXPECT_TRUE(dir.exists("shell-ran"));
-  EXPECT_NE(r.stderr_text.find("Trawlex v1.5b.  Spawning a new copy of DOS...\r\n"
-                               " To return to Trawlex, type \"exit\"."),
+  EXPECT_NE(r.stderr_text.find("Trawlex v1.5b.  Starting a shell...\n"
+                               " To return to Trawlex, type \"exit\".\n"),
             std::string::npos)
       << r.stderr_text;
   expect_screen(r, first_screen());

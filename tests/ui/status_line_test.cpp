@@ -90,7 +90,7 @@ TEST_F(Status, TextByTheFirstRuleThatApplies) {
        "To exit from Help, press Esc"},
       {"help from the Paste Area", 5, "", "To exit from Help, press Esc"},
       {"directory picker", kAreaReport | kAreaPicker, "a.txt (flat:66), Page 1",
-       "To select a file, move the cursor and press DO-IT"},
+       "To select a file, move the cursor and press Enter"},
       {"Paste Area", kAreaPaste, "a.txt (flat:66), Page 1", "[W9] total"},
   };
   Fake::paste_text = "[W9] total";

@@ -15,12 +15,13 @@ case $BIN in
   *) BIN="$(pwd)/$BIN" ;;
 esac
 
-# The "shell": records the terminal modes it was given, says it is running
-# and waits until the test lets it end.
+# The "shell": records the terminal modes it was given, shows a prompt, says
+# it is running and waits until the test lets it end.
 mkdir -p "$WORK/shell"
 cat > "$WORK/shell/fake-shell" <<'EOF'
 #!/bin/sh
 stty -g > during
+printf 'fake-prompt$ '
 touch running
 while [ ! -e ended ]; do sleep 0.1; done
 EOF
@@ -36,8 +37,12 @@ while [ ! -e "$WORK/shell/running" ] && [ $i -lt 100 ]; do
 done
 [ -e "$WORK/shell/running" ] || { fail "the shell never ran"; finish; }
 
-wait_for shell 'Trawlex v1.5b.  Spawning a new copy of DOS...'
+wait_for shell 'Trawlex v1.5b.  Starting a shell...'
 wait_for shell ' To return to Trawlex, type "exit".'
+# The banner ends with a line feed: the shell's prompt starts a line.
+wait_for shell 'fake-prompt$'
+T capture-pane -p -t shell | grep -q '^fake-prompt\$' ||
+  fail "the shell's prompt is not at the start of a line: $(T capture-pane -p -t shell)"
 cmp -s "$WORK/shell/before" "$WORK/shell/during" ||
   fail "the shell did not get the terminal modes the program found (stty -g differs)"
 flags=$(T display -p -t shell '#{alternate_on} #{cursor_flag} #{mouse_any_flag} #{mouse_sgr_flag}')
@@ -46,7 +51,7 @@ flags=$(T display -p -t shell '#{alternate_on} #{cursor_flag} #{mouse_any_flag} 
 
 touch "$WORK/shell/ended"
 wait_for shell "Xit" || finish
-wait_gone shell "Spawning a new copy of DOS"
+wait_gone shell "Starting a shell"
 flags=$(T display -p -t shell '#{alternate_on} #{mouse_any_flag} #{mouse_sgr_flag}')
 [ "$flags" = "1 1 1" ] ||
   fail "after the shell: alternate screen / mouse flags are '$flags', not '1 1 1'"
