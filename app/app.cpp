@@ -1,6 +1,7 @@
 #include "app/app.hpp"
 
 #include <cassert>
+#include <cerrno>
 #include <optional>
 
 #include "app/menu_table.hpp"
@@ -87,11 +88,19 @@ AppStart app_init(const AppConfig& config) {
   }
 
   App& a = the_app.emplace();
+  int store_file_error = 0;
   const int rc = run_protected([&] {
-    if (!vm_open(kVmFrames, config.vmem_path.c_str(), config.store_pages)) return -1;
+    if (!vm_open(kVmFrames, config.vmem_path.c_str(), config.store_pages)) {
+      store_file_error = errno ? errno : EIO;
+      return -1;
+    }
     report_store_init(a.report_file);
     return grid_clear_all(a.grid) ? 0 : -1;
   });
+  if (store_file_error != 0) {
+    errno = store_file_error;
+    return AppStart::NoStoreFile;
+  }
   if (rc != 0) return AppStart::NoStore;
 
   screen_init();
@@ -121,7 +130,7 @@ void app_tell_notices() {
 
 void app_release_files() {
   sylk_index_remove();
-  if (scratch_handle >= 0) bf_close(scratch_handle);
+  if (scratch_handle >= 0) bf_delete(scratch_handle);
   scratch_handle = -1;
   vm_exit();
   bf_release();

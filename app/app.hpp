@@ -68,9 +68,10 @@ struct AppConfig {
 
 enum class AppStart {
   Ok,
-  NoBuffers,  // the file layer's buffers cannot be had
-  NoScratch,  // the scratch file cannot be created
-  NoStore,    // the store or one of its indexes cannot be made
+  NoBuffers,    // the file layer's buffers cannot be had
+  NoScratch,    // the scratch file cannot be created (errno says why)
+  NoStoreFile,  // the store's backing file cannot be created (errno says why)
+  NoStore,      // the store or one of its indexes cannot be made
 };
 
 // Builds the program: the file layer's buffers, the scratch file, the
@@ -94,7 +95,8 @@ void app_reset();
 // File.
 void app_tell_notices();
 
-// The part of app_reset that the exit handler runs: closes the scratch file
-// and the store and releases the file layer, touching no index (the store
-// may be the reason the program ends).
+// The part of app_reset that the exit handler runs: deletes the scratch file
+// and the store's backing file (bf_delete: only files this run made) and
+// releases the file layer, touching no index (the store may be the reason
+// the program ends).
 void app_release_files();

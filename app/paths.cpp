@@ -8,20 +8,12 @@
 #include <cstring>
 
 #include "core/settings.hpp"
-#include "formats/sylk_index.hpp"
 
 namespace {
 
-// Copies of the paths for remove_scratch_files, made once so that it touches
-// no heap and no std::string when run from a signal handler.
-char scratch_copy[PATH_MAX];
-char vmem_copy[PATH_MAX];
-char dir_copy[PATH_MAX];
-
-void keep_copy(char* dst, const std::string& src) {
-  std::strncpy(dst, src.c_str(), PATH_MAX - 1);
-  dst[PATH_MAX - 1] = '\0';
-}
+// A copy of the directory's path for remove_scratch_dir, made once so that
+// it touches no heap and no std::string when run from a signal handler.
+const char* dir_copy = nullptr;
 
 bool file_exists(const std::string& path) {
   struct stat st;
@@ -73,14 +65,9 @@ void build_paths(const char* help_option, const char* scratch_prefix) {
   vmem_path = prefix + "vmem.tmp";
   sylk_index_path = with_extension(scratch_path, ".000");
 
-  keep_copy(scratch_copy, scratch_path);
-  keep_copy(vmem_copy, vmem_path);
-  keep_copy(dir_copy, scratch_dir);
+  if (!scratch_dir.empty() && dir_copy == nullptr) dir_copy = ::strdup(scratch_dir.c_str());
 }
 
-void remove_scratch_files() {
-  if (scratch_copy[0]) ::unlink(scratch_copy);
-  if (vmem_copy[0]) ::unlink(vmem_copy);
-  sylk_index_remove();
-  if (dir_copy[0]) ::rmdir(dir_copy);
+void remove_scratch_dir() {
+  if (dir_copy != nullptr) ::rmdir(dir_copy);
 }

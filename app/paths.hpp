@@ -1,6 +1,6 @@
 #pragma once
 // Where Trawlex's files live: the program's directory, the help file and the
-// scratch files.
+// scratch files. Paths are kept whole, however long.
 
 #include <string>
 
@@ -14,8 +14,9 @@
 // creating the scratch file fails later with its usual message.
 void build_paths(const char* help_option, const char* scratch_prefix);
 
-// Removes the scratch files (the SYLK index only when this run made it)
-// and the private scratch directory, if any.
-// Uses only unlink and rmdir on paths prepared by build_paths, so it may be
-// called from a signal handler.
-void remove_scratch_files();
+// Removes the private scratch directory build_paths made, if any (the
+// scratch files in it go with bf_delete, storage/buffered_file.hpp, the
+// SYLK index with sylk_index_remove; a directory that still holds anything
+// stays). Uses only rmdir on a path
+// prepared by build_paths, so it may be called from a signal handler.
+void remove_scratch_dir();

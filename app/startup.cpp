@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,12 +17,14 @@
 #include "core/settings.hpp"
 #include "core/version.hpp"
 #include "formats/format_table.hpp"
+#include "formats/sylk_index.hpp"
 #include "macro/player.hpp"
 #include "screen/keyboard.hpp"
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "screen/screen.hpp"
 #include "storage/buffered_file.hpp"
+#include "storage/output_file.hpp"
 #include "storage/vmem.hpp"
 #include "support/charset.hpp"
 #include "support/format.hpp"
@@ -119,13 +123,17 @@ void answer_info_request(int argc, char** argv) {
 bool cleaned_up = false;
 
 // The terminating signals end the program through what of the exit handler
-// is async-signal-safe: the terminal is put back and the scratch files go;
-// then the signal is raised again with its default action, so that the
-// parent sees how the program ended.
+// is async-signal-safe: the terminal is put back, the scratch files this run
+// made go, and so does an output file not yet complete; then the signal is
+// raised again with its default action, so that the parent sees how the
+// program ended.
 void on_terminating_signal(int sig) {
   screen_dump_at_exit();
   terminal_restore();
-  remove_scratch_files();
+  bf_unlink_created();
+  sylk_index_remove();
+  output_file_remove_pending();
+  remove_scratch_dir();
   ::signal(sig, SIG_DFL);
   ::raise(sig);
 }
@@ -135,7 +143,16 @@ void install_signal_handlers() {
   sa.sa_handler = on_terminating_signal;
   sigemptyset(&sa.sa_mask);
   // SIGPIPE: a batch run whose log reader went away (trawlex ... 2>&1 | head).
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE}) ::sigaction(sig, &sa, nullptr);
+}
+
+// The detail of "can't create tmp file ": the path and why.
+std::string scratch_failure(const std::string& path, int error) {
+  if (error == EEXIST) {
+    return path + (bf_in_use(path.c_str()) ? ": in use by another running Trawlex"
+                                           : ": a file of that name exists");
+  }
+  return path + ": " + std::strerror(error);
 }
 
 // Applies the display, output and mouse options to the settings.
@@ -195,7 +212,8 @@ void exit_cleanup() {
   screen_restore();
   terminal_restore();
   app_release_files();
-  remove_scratch_files();
+  output_file_remove_pending();
+  remove_scratch_dir();
 }
 
 void startup(int argc, char** argv) {
@@ -230,7 +248,9 @@ void startup(int argc, char** argv) {
     case AppStart::NoBuffers:
       startup_fail("not enough memory", nullptr);
     case AppStart::NoScratch:
-      startup_fail("can't create tmp file ", scratch_path.c_str());
+      startup_fail("can't create tmp file ", scratch_failure(scratch_path, errno).c_str());
+    case AppStart::NoStoreFile:
+      startup_fail("can't create tmp file ", scratch_failure(vmem_path, errno).c_str());
     case AppStart::NoStore:
       startup_fail("can't initialize virtual memory", nullptr);
   }

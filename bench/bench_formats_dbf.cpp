@@ -12,7 +12,6 @@
 // copy of the table that then takes its place), 10 MB in all.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,6 +23,7 @@
 #include "bench/bench_report_common.hpp"
 #include "formats/output_writer.hpp"
 #include "paste/grid.hpp"
+#include "storage/output_file.hpp"
 
 namespace {
 
@@ -137,7 +137,7 @@ void BM_ReadTableToTheLastPage(benchmark::State& state) {
 BENCHMARK(BM_ReadTableToTheLastPage)->Unit(benchmark::kMillisecond);
 
 // Writes the grid's `rows` records to `path`: a new table, or appended to the
-// existing one through its working copy.
+// existing one through a copy of it that takes its place.
 void write_records(Grid& grid, const std::string& path, int rows, bool append) {
   OutputRequest request;
   request.name = path;
@@ -146,13 +146,12 @@ void write_records(Grid& grid, const std::string& path, int rows, bool append) {
   request.last_column = kFields - 1;
   request.last_row = rows - 1;
   request.dbase_mode = append ? 'a' : 'c';
-  request.fd = append ? output_open_copy(path, &request.work_name)
-                      : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (request.fd < 0) std::abort();
+  OutputFile file;
+  if (!file.open(path, append ? OutputStart::CopyOfTarget : OutputStart::Empty)) std::abort();
+  request.fd = file.fd();
   int result = kWriteDone;
   if (run_protected([&] { result = write_output(grid, request); }) != 0) std::abort();
-  ::close(request.fd);
-  if (!output_finish(request, result == kWriteDone)) std::abort();
+  if (result != kWriteDone || !file.commit()) std::abort();
 }
 
 // state.range(0) records into the grid, written as a new table, then

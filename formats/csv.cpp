@@ -67,15 +67,13 @@ void csv_count_widths(std::string_view line, char delimiter, uint16_t* width_wor
 }
 
 int csv_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
-  const int result = writer_loop(
+  return writer_loop(
       grid, request, sink, CellClean::TrimBlanks,
       [&](int k, int, std::string_view text) {
         if (k > 0 && !sink.put_text_char(request.delimiter)) return false;
         return put_cell(sink, text, request.delimiter);
       },
       [&] { return sink.put("\r\n") && sink.flush(); });
-  if (result != kWriteDone) return result;
-  return sink.put_char(kEndOfFile) ? kWriteDone : kWriteDiskFull;
 }
 
 bool csv_page_scan(ReportFile& report, int page) {

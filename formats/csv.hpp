@@ -12,7 +12,8 @@
 // notation and holds no delimiter) go out as they are; every other cell is
 // enclosed in double quotes (a cell already enclosed, as Txt leaves it,
 // keeps just that pair), with embedded double quotes doubled, which is how
-// spreadsheets read them back; "\r\n" after each row, 0x1A after the last.
+// spreadsheets read them back; "\r\n" after each row. The file ends with the last
+// row's "\r\n" (no 0x1A: Linux tools would read it as one more row).
 // Text is written in UTF-8 (ASCII byte for byte).
 
 #include <cstddef>

@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kHeader2 = 521;  // a dBASE II header, its records begin here
 constexpr uint8_t kEndOfFields = 0x0D;
+constexpr char kEndOfFile = 0x1A;  // the byte after a table's last record, part of the format
 constexpr uint8_t kLanguageCp850 = 0x02;
 constexpr int kSniffBytes = 65536;  // records looked at to tell UTF-8 text
 constexpr int kFieldMax = 254;      // longest field this writer makes

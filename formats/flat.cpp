@@ -326,21 +326,19 @@ void detect_columns(uint16_t* histogram) {
 
 int flat_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int last = request.columns() - 1;
-  const int result = writer_loop(
+  return writer_loop(
       grid, request, sink, CellClean::Unquote,
       [&](int k, int width, std::string_view text) {
         if (k == last) return sink.put_text(text);
         return sink.put_text(text) && sink.put_blanks(width - static_cast<int>(text.size()));
       },
       [&] { return sink.put("\r\n") && sink.flush(); });
-  if (result != kWriteDone) return result;
-  return sink.put_char(kEndOfFile) ? kWriteDone : kWriteDiskFull;
 }
 
 int fixed_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
   const int length = request.record_length;
   int left = length;  // space left in the record
-  const int result = writer_loop(
+  return writer_loop(
       grid, request, sink, CellClean::Unquote,
       [&](int, int width, std::string_view text) {
         const int field = std::min(std::max(width, static_cast<int>(text.size())), left);
@@ -354,6 +352,4 @@ int fixed_write(Grid& grid, const OutputRequest& request, OutputSink& sink) {
         left = length;
         return ok;
       });
-  if (result != kWriteDone) return result;
-  return sink.put_char(kEndOfFile) ? kWriteDone : kWriteDiskFull;
 }

@@ -22,7 +22,8 @@
 // per row, no line ends: the fields as in Flat, each cut at the space left in
 // the record, blanks after the last column up to the record length.
 //
-// Both writers clean cell texts with unquote and end the file with 0x1A.
+// Both writers clean cell texts with unquote; the file ends where the last
+// row ends (no 0x1A after it).
 
 #include <cstdint>
 #include <string_view>

@@ -1,6 +1,5 @@
 #include "formats/output_dialog.hpp"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,11 +151,12 @@ void journal_output(const FormatRow& row, const JournalReference& ref, const Out
 
 }  // namespace
 
-std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format) {
+std::optional<OpenOutput> output_dialog(PasteArea& area, ReportFormat format) {
   const PastePick& pick = area.pick;
   const FormatRow& row = format_row(format);
   const OutputQuestions questions = row.output_questions;
-  OutputRequest r;
+  OpenOutput out;
+  OutputRequest& r = out.request;
   r.format = format;
   r.first_column = pick.first_column;
   r.first_row = pick.first_row;
@@ -191,23 +191,23 @@ std::optional<OutputRequest> output_dialog(PasteArea& area, ReportFormat format)
     return std::nullopt;
   }
 
-  // Appending to or replacing the records of a file keeps it; any other
-  // output creates the file anew.
-  if (r.dbase_mode == 'a' || r.dbase_mode == 'r') {
-    r.fd = output_open_copy(r.name, &r.work_name);
-    if (r.fd < 0) {
-      alert("Can't open file %p: %p", r.shown_name, std::strerror(errno));
-      return std::nullopt;
+  // Appending to or replacing the records of a file starts from a copy of
+  // it; any other output from an empty file.
+  const bool keep = r.dbase_mode == 'a' || r.dbase_mode == 'r';
+  if (!out.file.open(r.name, keep ? OutputStart::CopyOfTarget : OutputStart::Empty)) {
+    const OutputFailure failure = out.file.failure();
+    if (failure == OutputFailure::Full) {
+      alert("Disk file %p full", r.shown_name);
+    } else {
+      alert(keep || failure == OutputFailure::Read ? "Can't open file %p: %p"
+                                                   : "Can't create file %p: %p",
+            r.shown_name, std::strerror(out.file.error()));
     }
-  } else {
-    r.fd = ::open(r.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (r.fd < 0) {
-      alert("Can't create file %p: %p", r.shown_name, std::strerror(errno));
-      return std::nullopt;
-    }
+    return std::nullopt;
   }
+  r.fd = out.file.fd();
   journal_output(row, area.reference, r);
-  return r;
+  return out;
 }
 
 void output_region(PasteArea& area, ReportFormat format) {
@@ -215,20 +215,22 @@ void output_region(PasteArea& area, ReportFormat format) {
     message_alert("OUTPUT needs a picked region");
     return;
   }
-  if (const std::optional<OutputRequest> request = output_dialog(area, format)) {
-    int result = write_output(area.grid, *request);
-    if (::close(request->fd) != 0 && result == kWriteDone) {
-      alert("Disk file %p full", request->shown_name);
-      result = kWriteDiskFull;
-    }
-    // A table changed in place keeps its old bytes unless the whole output went well.
-    if (!output_finish(*request, result == kWriteDone)) {
-      alert("Can't create file %p: %p", request->shown_name, std::strerror(errno));
+  if (std::optional<OpenOutput> out = output_dialog(area, format)) {
+    // Anything short of a commit (a short write, a raised error) leaves the
+    // target as it was: the new file goes with `out`.
+    const OutputRequest& request = out->request;
+    const int result = write_output(area.grid, request);
+    if (result == kWriteDone && !out->file.commit()) {
+      if (out->file.failure() == OutputFailure::Full) {
+        alert("Disk file %p full", request.shown_name);
+      } else {
+        alert("Can't create file %p: %p", request.shown_name, std::strerror(out->file.error()));
+      }
     } else if (result == kWriteDone) {
       // Stays on the message line until the next command says something.
       char text[kMessageWidth + 1];
-      show(text, fmt_print(text, sizeof text, "%p written: %i rows", request->shown_name,
-                           request->rows()));
+      show(text,
+           fmt_print(text, sizeof text, "%p written: %i rows", request.shown_name, request.rows()));
       return;
     }
   }

@@ -1,11 +1,10 @@
 #include "formats/output_writer.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <memory>
 
 #include "core/error_trap.hpp"
@@ -21,11 +20,21 @@
 
 namespace {
 
-// Test hook: bytes that may still be written; negative = no limit.
+// Test hooks: bytes that may still be written before the writes fail, and
+// before the process is killed; negative = no limit.
 long fail_after = -1;
+long kill_after = -1;
+int kill_signal = SIGKILL;
 
 // One write() of the whole block; true when every byte went out.
 bool write_block(int fd, const char* bytes, int count) {
+  if (kill_after >= 0 && count > kill_after) {
+    // As a crash in the middle of a write: part of the block reaches the
+    // file, then the process is gone.
+    if (kill_after > 0) (void)!::write(fd, bytes, static_cast<size_t>(kill_after));
+    ::raise(kill_signal);
+  }
+  if (kill_after >= 0) kill_after -= count;
   int allowed = count;
   if (fail_after >= 0) {
     allowed = static_cast<int>(std::min<long>(count, fail_after));
@@ -174,53 +183,9 @@ void output_notice(std::string_view format, const OutputRequest& request) {
   if (macro_link_mode() != kMacroExecuting) wait_key();
 }
 
-int output_open_copy(const std::string& name, std::string* work_name) {
-  const int from = ::open(name.c_str(), O_RDONLY);
-  if (from < 0) return -1;
-  // What failed stays in errno for the caller's message.
-  auto fail = [](int a, int b, const char* remove) {
-    const int reason = errno;
-    ::close(a);
-    if (b >= 0) ::close(b);
-    if (remove != nullptr) ::unlink(remove);
-    errno = reason;
-    return -1;
-  };
-  struct stat st;
-  if (::fstat(from, &st) != 0) return fail(from, -1, nullptr);
-  if (!S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return fail(from, -1, nullptr);
-  }
-  std::string pattern = name + ".XXXXXX";
-  const int to = ::mkstemp(pattern.data());
-  if (to < 0) return fail(from, -1, nullptr);
-  bool copied = ::fchmod(to, st.st_mode & 07777) == 0;
-  char block[65536];
-  for (ssize_t n; copied && (n = ::read(from, block, sizeof block)) != 0;) {
-    if (n < 0 && errno == EINTR) continue;
-    copied = n > 0;
-    for (ssize_t done = 0; copied && done < n;) {
-      const ssize_t w = ::write(to, block + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      copied = w > 0;
-      if (w == 0) errno = ENOSPC;
-      done += std::max<ssize_t>(w, 0);
-    }
-  }
-  if (!copied || ::lseek(to, 0, SEEK_SET) != 0) return fail(from, to, pattern.c_str());
-  ::close(from);
-  *work_name = pattern;
-  return to;
-}
-
-bool output_finish(const OutputRequest& request, bool done) {
-  if (request.work_name.empty()) return true;
-  if (done && ::rename(request.work_name.c_str(), request.name.c_str()) == 0) return true;
-  const int reason = errno;
-  ::unlink(request.work_name.c_str());
-  errno = reason;
-  return !done;
+void output_test_kill_after(long bytes, int signal) {
+  kill_after = bytes;
+  kill_signal = signal;
 }
 
 int write_output(Grid& grid, const OutputRequest& request) {

@@ -10,8 +10,10 @@
 // it in UTF-8, and the bytes of a layout through put. The sink gathers bytes in the 2011-byte line
 // buffer and hands each full buffer, and each finished row, to one write();
 // when a write transfers fewer bytes than asked the writer stops at once with
-// kWriteDiskFull. The file keeps what was written; write_output then alerts
-// "Disk file %p full". Every file ends with one byte 0x1A.
+// kWriteDiskFull; write_output then alerts "Disk file %p full" and the
+// caller drops the new file (formats/output_dialog.hpp: the target is
+// replaced only by a complete file). A file ends where its last record ends: no DOS
+// end-of-file byte (0x1A) follows, since Linux tools would take it as data.
 
 #include <cstdint>
 #include <string>
@@ -33,11 +35,10 @@ enum : int {
 
 inline constexpr int kOutputLineSize = 2011;
 inline constexpr int kOutputConversionSize = 4021;
-inline constexpr char kEndOfFile = 0x1A;
 
 // One output: where, what region, and the options of the format.
 struct OutputRequest {
-  int fd = -1;             // open for writing
+  int fd = -1;             // open for reading and writing (the new file of an OutputFile)
   std::string name;        // the bytes of the file's name (UTF-8 of what was typed)
   std::string shown_name;  // the name as typed, in codes: messages, the journal line
   ReportFormat format = ReportFormat::Flat;
@@ -49,10 +50,6 @@ struct OutputRequest {
   char delimiter = ',';   // Delimited
   int dbase_version = 3;  // dBASE: 2 or 3
   char dbase_mode = 'c';  // dBASE: 'a', 'r' or 'c'
-  // An output that changes an existing file (dBASE 'a' and 'r') writes into
-  // a copy of it, this file beside it, which takes the file's place only
-  // when the output is done (output_finish); empty for the others.
-  std::string work_name;
   int columns() const { return last_column - first_column + 1; }
   int rows() const { return last_row - first_row + 1; }
 };
@@ -127,7 +124,8 @@ bool writer_is_number(std::string_view text, char* conversion);
 std::string_view writer_text(std::string_view text);
 
 // A format writer: writes the whole region to the sink, returns kWriteDone or
-// kWriteDiskFull. The trailing 0x1A is the writer's.
+// kWriteDiskFull. The writer leaves the last bytes in the sink; the caller
+// flushes them.
 using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSink& sink);
 
 // Shows "Writing %p..." (the shown name), allocates the two buffers, runs the format's writer
@@ -135,7 +133,7 @@ using OutputWriter = int (*)(Grid& grid, const OutputRequest& request, OutputSin
 // buffers. Alerts "Disk file %p full" on kWriteDiskFull and "Memory full"
 // when the buffers cannot be had; when characters had no place in the
 // file's code page, alerts how many were written as "?". Returns the writer's result
-// (kErrMemoryFull when no buffer). The caller closes the file.
+// (kErrMemoryFull when no buffer). The caller commits or drops the file.
 int write_output(Grid& grid, const OutputRequest& request);
 
 // The common loop of the writers: for each row of the region, for each
@@ -154,21 +152,13 @@ int writer_loop(Grid& grid, const OutputRequest& request, OutputSink& sink, Cell
 // with a beep; waits for a key unless a macro is executing.
 void output_notice(std::string_view format, const OutputRequest& request);
 
-// Opens a working copy of the existing file `name` for reading and writing:
-// a new file in the same directory with the same bytes and permissions,
-// named in *work_name. Answers its descriptor, or -1 (nothing left behind)
-// when the file cannot be read or the copy cannot be made, with errno telling
-// why.
-[[nodiscard]] int output_open_copy(const std::string& name, std::string* work_name);
-
-// After the output of a request and the close of its file: a working copy
-// takes the file's place when `done`, and is removed otherwise. False (with
-// the copy removed, errno telling why) when it cannot be renamed.
-[[nodiscard]] bool output_finish(const OutputRequest& request, bool done);
-
 // Test hook: after `bytes` more bytes every write transfers nothing, as on a
 // full disk. A negative value switches the hook off.
 void output_test_fail_after(long bytes);
+// Test hook: once `bytes` more bytes are written the process sends itself
+// `signal` in the middle of the next write (SIGKILL: as a crash would). A
+// negative value switches the hook off.
+void output_test_kill_after(long bytes, int signal);
 
 // ---- implementation of the template ----
 int writer_column_width(const Grid& grid, int column);

@@ -44,12 +44,17 @@ constexpr int kWaitMs = 100;
 int event_buttons = 0;
 constexpr int64_t kMacroFlushMs = 40;
 
+constexpr int kKeyCtrlZ = 26;
+
 void take_tokens() {
   InputToken t;
   int64_t now = monotonic_ms();
   while (decoder.next(&t, now)) {
     // Reports nobody asked for (no mouse, headless) are dropped.
     if (t.kind == InputToken::Kind::Mouse && !mouse_present) continue;
+    // Ctrl+Z stops the program, as the terminal would in cooked mode; the
+    // keys after it wait for the resume.
+    if (t.kind == InputToken::Kind::Key && t.key == kKeyCtrlZ && term_suspend()) continue;
     tokens.push_back(t);
   }
 }

@@ -17,6 +17,10 @@
 // characters U+00B0-U+00B9 ("±" for Alt+1). Where text is typed (the line
 // editor, text-entry mode) those characters are text.
 //
+// Ctrl+Z from an interactive terminal never reaches a reader: it stops the
+// program as the terminal's own Ctrl+Z would (screen/platform.hpp, job
+// control). Headless it is the key 26 like any other control key.
+//
 // Input is polled, never awaited inside the reader, so that the mouse is
 // polled in the same loop. Loops that wait for input call input_wait()
 // after every poll that found nothing: it brings the terminal up to date

@@ -9,6 +9,12 @@
 // no mouse and no terminal mode is touched; keys are read from standard
 // input. It also keeps the terminal's modes, so that terminal_restore can
 // put back exactly what was found.
+//
+// Job control (an interactive terminal whose SIGTSTP was not ignored at
+// start): SIGTSTP, and Ctrl+Z, which raw mode delivers as a key, give the
+// terminal back as terminal_restore does (normal screen, mouse off, the
+// modes found) and stop the process group; after SIGCONT the modes are set
+// again and the next flush repaints the whole screen.
 
 #include <cstdint>
 #include <string>

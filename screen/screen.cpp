@@ -218,7 +218,8 @@ void handle_resize() {
     too_small = true;
     show_enlarge_request(columns, rows);
     if (term_capturing()) return;  // a test resizes again itself
-    while (!term_resize_pending) term_sleep(250);
+    while (!term_resize_pending && !term_resume_pending) term_sleep(250);
+    term_take_back();  // stopped and resumed meanwhile: the modes again
     term_resize_pending = 0;
     term_size(&columns, &rows);
   }
@@ -455,6 +456,9 @@ void screen_flush() {
   if (!term_active()) return;
   last_flush_ms = monotonic_ms();
   if (screen_up) {
+    // Back from a stop (Ctrl+Z, fg): the modes are set again and the whole
+    // screen is repainted, at the size the terminal has now.
+    if (term_take_back()) term_resize_pending = 1;
     if (term_resize_pending) handle_resize();
     if (too_small) {
       term_discard();

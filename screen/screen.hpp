@@ -124,7 +124,8 @@ int console_write(std::string_view text);
 // methods) or the pending console output (DOS), the cursor's place and
 // visibility. Handles a pending resize (SIGWINCH): a terminal too small gets
 // the request to enlarge it and the program waits; a big enough one is
-// repainted whole. Cheap when nothing changed.
+// repainted whole. So is the screen after a stop and SIGCONT (Ctrl+Z, fg),
+// once the terminal's modes are set again. Cheap when nothing changed.
 void screen_flush();
 
 // Least time between two flushes of screen_flush_throttled.

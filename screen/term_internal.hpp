@@ -41,6 +41,19 @@ void term_raw(bool on);      // standard input raw / back to the saved modes
 // the screen could not be seen).
 void term_drop_input();
 
+// ---- job control ----
+
+// Ctrl+Z (a key in raw mode): gives the terminal back and stops the
+// process group, as SIGTSTP from the terminal would. False (nothing done)
+// when there is no job control: headless, or SIGTSTP ignored at start. In
+// capture mode the terminal is given back and the resume is pending at once.
+bool term_suspend();
+// Set by SIGCONT (and by the way out of a stop).
+extern volatile sig_atomic_t term_resume_pending;
+// After a resume: sets again the modes held before the stop. True when the
+// screen was taken again, so that it must be repainted whole.
+bool term_take_back();
+
 // ---- size ----
 
 // The terminal's size (80x25 in capture mode unless resized for a test).

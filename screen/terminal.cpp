@@ -1,6 +1,15 @@
 // The terminal itself: headless or not, the output buffer and its sink, the
-// modes the program takes and gives back, the size and SIGWINCH, and the
-// capture mode the tests use.
+// modes the program takes and gives back, the size and SIGWINCH, job control
+// (SIGTSTP and SIGCONT), and the capture mode the tests use.
+//
+// Job control, interactive only:
+//
+//   running --SIGTSTP / Ctrl+Z (term_suspend)--> on_stop: what is taken is
+//     remembered in stopped_*, terminal_restore, the default stop
+//   stopped --SIGCONT--> on_continue: term_resume_pending
+//   pending --screen_flush (term_take_back)--> the remembered modes (or, after
+//     a plain SIGSTOP, the modes still held) set again, the whole screen
+//     repainted
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,6 +26,7 @@
 #include "support/charset.hpp"
 
 volatile sig_atomic_t term_resize_pending = 0;
+volatile sig_atomic_t term_resume_pending = 0;
 
 namespace {
 
@@ -40,6 +50,14 @@ bool have_saved_termios = false;
 volatile sig_atomic_t taken_screen = 0;
 volatile sig_atomic_t taken_mouse = 0;
 volatile sig_atomic_t taken_raw = 0;
+
+// What was taken when a stop gave it back; taken again at the resume.
+volatile sig_atomic_t stopped_screen = 0;
+volatile sig_atomic_t stopped_mouse = 0;
+volatile sig_atomic_t stopped_raw = 0;
+// SIGTSTP is handled (an interactive terminal, and the signal was not
+// ignored when the program started).
+bool job_control = false;
 
 // The sequences, fixed so that the signal path needs no formatting.
 //   screen: alternate screen with the cursor saved, attributes off, line
@@ -76,6 +94,58 @@ void send_now(const char* text, size_t n) {
 
 void on_winch(int) { term_resize_pending = 1; }
 
+// Gives the terminal back and remembers what to take again.
+void release_for_stop() {
+  if (taken_screen || taken_mouse || taken_raw) {
+    stopped_screen = taken_screen;
+    stopped_mouse = taken_mouse;
+    stopped_raw = taken_raw;
+  }
+  terminal_restore();
+}
+
+void on_continue(int) { term_resume_pending = 1; }
+
+void install_stop_handler();
+
+// SIGTSTP: the terminal is the user's again before the process stops (the
+// signal's default action, let through for the moment); it goes on here
+// after SIGCONT.
+void on_stop(int) {
+  const int saved_errno = errno;
+  release_for_stop();
+  ::signal(SIGTSTP, SIG_DFL);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  ::raise(SIGTSTP);
+  install_stop_handler();
+  term_resume_pending = 1;
+  errno = saved_errno;
+}
+
+void install_stop_handler() {
+  struct sigaction sa {};
+  sa.sa_handler = on_stop;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGTSTP, &sa, nullptr);
+}
+
+// A shell without job control starts the program with SIGTSTP ignored; that
+// stays so, and Ctrl+Z does nothing.
+void install_job_control() {
+  struct sigaction old {};
+  if (sigaction(SIGTSTP, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) return;
+  install_stop_handler();
+  struct sigaction sa {};
+  sa.sa_handler = on_continue;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a resume wakes a waiting poll
+  sigaction(SIGCONT, &sa, nullptr);
+  job_control = true;
+}
+
 void install_winch() {
   static bool installed = false;
   if (installed) return;
@@ -101,6 +171,7 @@ void platform_init() {
     have_saved_termios = true;
   }
   if (sink == Sink::Terminal) install_winch();
+  if (sink == Sink::Terminal && have_saved_termios) install_job_control();
 }
 
 bool headless() { return sink == Sink::Headless; }
@@ -150,10 +221,15 @@ void term_capture(bool on) {
     capture_columns = 80;
     capture_rows = 25;
     term_resize_pending = 0;
+    term_resume_pending = 0;
   } else if (sink == Sink::Capture) {
     taken_screen = 0;
     taken_mouse = 0;
     taken_raw = 0;
+    stopped_screen = 0;
+    stopped_mouse = 0;
+    stopped_raw = 0;
+    term_resume_pending = 0;
     pending.clear();
     captured.clear();
     sink = sink_before_capture;
@@ -173,6 +249,47 @@ void term_capture_resize(int columns, int rows) {
 }
 
 // ---- term_internal.hpp ----
+
+bool term_suspend() {
+  if (sink == Sink::Capture) {
+    // What the stop does to the terminal, without stopping.
+    release_for_stop();
+    term_resume_pending = 1;
+    return true;
+  }
+  if (!job_control) return false;
+  term_send();
+  // The whole process group stops, as when the terminal sends the signal.
+  ::kill(0, SIGTSTP);
+  return true;
+}
+
+bool term_take_back() {
+  if (!term_resume_pending) return false;
+  term_resume_pending = 0;
+  if (sink == Sink::Headless) return false;
+  // After a plain SIGSTOP nothing was given back, but the shell may have
+  // set its own modes meanwhile: what is held is set again too.
+  const bool screen = stopped_screen || taken_screen;
+  const bool mouse = stopped_mouse || taken_mouse;
+  const bool raw = stopped_raw || taken_raw;
+  stopped_screen = 0;
+  stopped_mouse = 0;
+  stopped_raw = 0;
+  if (raw) {
+    taken_raw = 0;
+    term_raw(true);
+  }
+  if (screen) {
+    taken_screen = 0;
+    term_take_screen();
+  }
+  if (mouse) {
+    taken_mouse = 0;
+    term_mouse(true);
+  }
+  return screen;
+}
 
 bool term_active() { return sink != Sink::Headless; }
 bool term_capturing() { return sink == Sink::Capture; }

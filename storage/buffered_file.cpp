@@ -21,6 +21,8 @@
 //   B4  A dirty buffer holds bytes not yet on disk; they reach the file only
 //       through write_back (eviction, close, suspend).
 //   B5  In direct mode the list is empty and file numbers are descriptors.
+//   B6  `created` names exactly the open files that bf_create made, each
+//       with its path; nothing else is ever unlinked here.
 //
 // Block transfers use preadv/pwrite at block * 2048, which is what a seek
 // followed by a read or write of the block does. A miss on the block right
@@ -31,6 +33,7 @@
 #include "storage/buffered_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
@@ -42,6 +45,8 @@
 #include <cstring>
 #include <new>
 #include <vector>
+
+#include "storage/storage_internal.hpp"
 
 namespace {
 
@@ -81,6 +86,44 @@ std::vector<BlockBuffer*> buckets;
 bool direct = false;
 bool initialised = false;
 int budget = kBfDefaultBuffers;
+
+// The open files bf_create made (B6): file number and path, for bf_delete
+// and the signal path. Paths are copied when the file is made, so the signal
+// path touches no heap.
+struct CreatedFile {
+  int file = -1;
+  char* path = nullptr;
+};
+constexpr int kCreatedMax = 2 * kBfFiles;
+CreatedFile created[kCreatedMax];
+
+CreatedFile* created_entry(int file) {
+  for (CreatedFile& c : created)
+    if (c.path != nullptr && c.file == file) return &c;
+  return nullptr;
+}
+
+bool remember_created(int file, const char* name) {
+  for (CreatedFile& c : created) {
+    if (c.path != nullptr) continue;
+    const size_t n = std::strlen(name);
+    char* path = new (std::nothrow) char[n + 1];
+    if (path == nullptr) return false;
+    std::memcpy(path, name, n + 1);
+    c.file = file;
+    c.path = path;
+    return true;
+  }
+  return false;
+}
+
+// The file is closed: it stays where it is, and is no longer ours to remove.
+void forget_created(int file) {
+  if (CreatedFile* c = created_entry(file)) {
+    delete[] c->path;
+    *c = CreatedFile{};
+  }
+}
 
 BfFaultPlan faults;
 bool faults_tripped = false;  // a persistent fault has fired
@@ -385,6 +428,7 @@ int close_file(int file, bool write_dirty) {
   }
   ::close(slots[file].handle);
   slots[file] = FileSlot{};
+  forget_created(file);
   return 1;
 }
 
@@ -433,14 +477,45 @@ int bf_open(const char* name, int access_mode) {
 }
 
 int bf_create(const char* name) {
-  if (!direct && first_free_slot() < 0) return -1;
-  int fd = ::open(name, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (!direct && first_free_slot() < 0) {
+    errno = EMFILE;
+    return -1;
+  }
+  // O_EXCL: a name that exists is refused, a symbolic link included (it is
+  // not followed); O_NOFOLLOW says the same for older systems' sake.
+  const SignalsHeld held;
+  const int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return -1;
-  return direct ? fd : open_slot(fd, 0, true);
+  // The lock only tells other copies that the file is in use; a file system
+  // without locks still gets its file.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
+  const int file = direct ? fd : open_slot(fd, 0, true);
+  if (!remember_created(file, name)) {
+    ::unlink(name);
+    ::close(fd);
+    if (!direct) slots[file] = FileSlot{};
+    errno = ENOMEM;
+    return -1;
+  }
+  return file;
+}
+
+bool bf_in_use(const char* name) {
+  struct stat st;
+  if (::lstat(name, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  const int fd = ::open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool in_use = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    in_use = errno == EWOULDBLOCK;
+  }
+  ::close(fd);
+  return in_use;
 }
 
 int bf_close(int file) {
   if (direct) {
+    forget_created(file);
     ::close(file);
     return 1;
   }
@@ -449,10 +524,24 @@ int bf_close(int file) {
 
 int bf_discard(int file) {
   if (direct) {
+    forget_created(file);
     ::close(file);
     return 1;
   }
   return close_file(file, false);
+}
+
+int bf_delete(int file) {
+  if (!direct && bad_file(file)) return 0;
+  // Unlinked while still open and locked, so no other copy can find the
+  // name free and unlocked in between.
+  if (const CreatedFile* c = created_entry(file)) ::unlink(c->path);
+  return bf_discard(file);
+}
+
+void bf_unlink_created() {
+  for (const CreatedFile& c : created)
+    if (c.path != nullptr) ::unlink(c.path);
 }
 
 namespace {

@@ -18,6 +18,14 @@
 //
 // Lifecycle: bf_init before any file is touched; bf_suspend / bf_resume
 // around a child process; bf_release at exit.
+//
+// Scratch files (the vmem store's backing file, the work file, the SYLK
+// index) are made with bf_create and go with bf_delete. bf_create never
+// takes over a name that exists (a file, a link, anything), creates the
+// file readable by its owner only and holds an exclusive lock on it while it
+// is open, so another process can tell that it is in use (bf_in_use). Only a
+// file bf_create made is ever unlinked by this layer (bf_delete, and
+// bf_unlink_created on a terminating signal's way out).
 
 #include <cstdint>
 
@@ -47,11 +55,29 @@ void bf_release();
 // files are open.
 [[nodiscard]] int bf_open(const char* name, int access_mode);
 
-// Creates (or truncates) a file for reading and writing. Result as bf_open.
+// Creates a new file for reading and writing, exclusively: fails when the
+// name exists, whatever it is (a symbolic link is never followed). Mode
+// 0600; the file is locked (flock, exclusive) until it is closed. Result as
+// bf_open; on failure errno tells why (EEXIST: the name exists).
 [[nodiscard]] int bf_create(const char* name);
 
+// True when `name` is a regular file that another open file holds the lock
+// of: a scratch file of a copy of the program that is running. Touches
+// nothing else (no link is followed, nothing is changed).
+bool bf_in_use(const char* name);
+
+// Unlinks the name of a file bf_create made (while it is still open and
+// locked) and closes it, its dirty blocks dropped unwritten. A file opened
+// with bf_open is only closed. 1, or 0 for a file number outside 0..3.
+int bf_delete(int file);
+
+// For the way out of a terminating signal: unlinks the name of every file
+// bf_create made that is still open. Async-signal-safe (unlink only).
+void bf_unlink_created();
+
 // Writes back the file's dirty blocks (a failure there is not reported),
-// frees its buffers and closes it. 1, or 0 for a file number outside 0..3.
+// frees its buffers and closes it; a file bf_create made stays on disk. 1,
+// or 0 for a file number outside 0..3.
 int bf_close(int file);
 
 // As bf_close, but the file's dirty blocks are dropped unwritten.

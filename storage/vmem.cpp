@@ -199,7 +199,6 @@ struct FrameTable {
 };
 
 FrameTable* table = nullptr;
-std::string backing_path;
 
 PageFrame& frame_at(int f) { return table->frame[f]; }
 int groups_in_use() { return group_of(table->highest) + 1; }
@@ -588,7 +587,7 @@ void close_store() {
     int file = table->file;
     mem_free(table);
     table = nullptr;
-    bf_discard(file);
+    bf_delete(file);
   }
 }
 
@@ -770,7 +769,6 @@ int vm_open(int frames, const char* path, int page_limit) {
   const int n = std::clamp(frames, 1, kMaxFrames);
   const int file = bf_create(path);
   if (file < 0) return 0;
-  backing_path = path;
   struct Undo {  // removes a half-made store when a raise leaves vm_open
     bool armed = true;
     int file;
@@ -779,8 +777,7 @@ int vm_open(int frames, const char* path, int page_limit) {
       if (table != nullptr)
         close_store();
       else
-        bf_discard(file);
-      unlink(backing_path.c_str());
+        bf_delete(file);
     }
   } undo{true, file};
 
@@ -823,8 +820,6 @@ int vm_open(int frames, const char* path, int page_limit) {
 void vm_exit() {
   if (table == nullptr) return;
   close_store();
-  unlink(backing_path.c_str());
-  backing_path.clear();
 }
 
 bool vm_is_open() { return table != nullptr; }

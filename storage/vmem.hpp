@@ -60,8 +60,9 @@ enum : int {
 // frame table and `frames` frames (1..14; the program uses kVmFrames) and
 // loads the directory. The store may grow to `page_limit` pages (clamped to
 // 2..kVmMaxPages; the program's store has no limit of its own), as far as
-// the disk lets the backing file grow. Returns 1,
-// or 0 when the file cannot be created. Raises -2 when the first pages
+// the disk lets the backing file grow. Returns 1, or 0 when the file cannot
+// be created (bf_create: a name that exists is never taken over; errno tells
+// why). Raises -2 when the first pages
 // cannot be written, -3, -4; on a raise the store stays closed and the file
 // is removed.
 int vm_open(int frames, const char* path, int page_limit = kVmMaxPages);

@@ -5,16 +5,18 @@
 #
 #   tools/setup.sh           what building the program needs (cmake, ninja, g++)
 #   tools/setup.sh --tests   also what the tests need: GoogleTest, Google
-#                            Benchmark, tmux, clang and clang-format (the
-#                            clang build and the format check), man and groff
-#                            (the install test reads the man page), and the
-#                            real programs that read and write the files
-#                            Trawlex reads and writes (tests/interop):
-#                            gnumeric's ssconvert, LibreOffice's Calc without
-#                            a desktop and its dBASE driver, python3-dbf,
-#                            python3-dbfread, libwps-tools, node and npm, and
-#                            with npm the package xlsx (SheetJS) at a fixed
-#                            version into build-node/ of the tree
+#                            Benchmark, tmux, clang, its sanitizer and
+#                            libFuzzer runtimes and clang-format (the
+#                            sanitizer build, the fuzz targets and the format
+#                            check), man and groff (the install test reads the
+#                            man page), and the real programs that read and
+#                            write the files Trawlex reads and writes
+#                            (tests/interop): gnumeric's ssconvert,
+#                            LibreOffice's Calc without a desktop and its
+#                            dBASE driver, python3-dbf, python3-dbfread,
+#                            libwps-tools, node and npm, and with npm the
+#                            package xlsx (SheetJS) at a fixed version into
+#                            build-node/ of the tree
 set -euo pipefail
 
 need=()
@@ -32,6 +34,8 @@ if [ "${1:-}" = --tests ]; then
   have_cmd ssconvert || need+=(gnumeric)
   have_cmd soffice || need+=(libreoffice-calc-nogui)
   have_cmd clang++ || need+=(clang)
+  # Only recommended by clang, so not there after a lean install.
+  have_pkg libclang-rt-dev || need+=(libclang-rt-dev)
   have_cmd clang-format || need+=(clang-format)
   have_cmd man || need+=(man-db)
   have_cmd groff || need+=(groff-base)

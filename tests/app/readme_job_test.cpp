@@ -135,10 +135,7 @@ TEST(ReadmeJob, TheTypicalJobWritesTheInvoicesOfPageOne) {
   ASSERT_EQ(r.status, 0) << r.stderr_text << r.screen_text();
   EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex:")));  // no alert on the way
 
-  std::string bytes = dir.read("invoices.csv");
-  // TODO(merge): the writers' change that drops the 0x1A after the last
-  // record is on its way; with it in, remove this line.
-  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
+  const std::string bytes = dir.read("invoices.csv");
   const std::vector<std::vector<Field>> rows = parse_csv(bytes);
 
   // The invoice lines of page 1: report lines 7 to 56, cut at the markers.

@@ -9,20 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/formats/binary_bytes.hpp"
 #include "tests/harness/harness.hpp"
 
 namespace {
 
+using binary_bytes::record;
+using binary_bytes::word;
+
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string word(int w) {
-  return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)};
-}
-std::string record(int opcode, const std::string& body) {
-  return word(opcode) + word(static_cast<int>(body.size())) + body;
-}
-std::string label(int column, int row, const std::string& text) {
+std::string quoted_label(int column, int row, const std::string& text) {
   return record(15, "\xF5" + word(column) + word(row) + "'" + text + std::string(1, '\0'));
 }
 const std::string kBof = record(0, word(0x0404));
@@ -59,7 +57,7 @@ struct Damage {
 };
 
 TEST(BinaryDamage, EachGetsItsMessageAndTheCellsBeforeIt) {
-  const std::string two_cells = label(0, 0, "first") + label(0, 1, "second");
+  const std::string two_cells = quoted_label(0, 0, "first") + quoted_label(0, 1, "second");
   const Damage cases[] = {
       {"not a worksheet", "-wks", "ITEM   QTY\r\nA       1\r\n", "t is not a valid WKS file", {}},
       {"a worksheet cut in a header",

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "formats/dbf.hpp"
+#include "tests/formats/binary_bytes.hpp"
 #include "tests/formats/output_fixture.hpp"
 
 namespace {
 
-int u16(const std::string& s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
-}
-long u32(const std::string& s, size_t at) { return u16(s, at) | long{u16(s, at + 2)} << 16; }
+using binary_bytes::u16;
+using binary_bytes::u32;
 
 class DbfWriter : public OutputFixture {
  protected:

@@ -36,7 +36,7 @@ TEST_F(OutputDialog, ExistingFileIsReplacedOnlyOnYes) {
   run("<F3><F7>old.csv<Enter>n<Enter>");
   EXPECT_EQ(dir_.read("old.csv"), "keep");
   run("<F3><F7>old.csv<Enter>y<Enter>");
-  EXPECT_EQ(dir_.read("old.csv"), "\"alpha\",1.234\r\n\"beta\",\"\"\r\n\"gamma\",5.678\r\n\x1a");
+  EXPECT_EQ(dir_.read("old.csv"), "\"alpha\",1.234\r\n\"beta\",\"\"\r\n\"gamma\",5.678\r\n");
   // A file that may be written but not read exists all the same.
   dir_.write("locked.csv", "keep");
   ASSERT_EQ(chmod(dir_.file("locked.csv").c_str(), 0200), 0);
@@ -59,14 +59,14 @@ TEST_F(OutputDialog, RecordLengthAnswers) {
   // 0 is refused and asked again; a negative answer keeps the default.
   r = run("<F3><F2>out.fxl<Enter>0<Enter><Enter>-5<Enter>");
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Can't set record length to 0"));
-  EXPECT_EQ(dir_.read("out.fxl").size(), 3u * 14 + 1);
+  EXPECT_EQ(dir_.read("out.fxl").size(), 3u * 14);
   run("<F3><F2>out.fxl<Enter>y  6<Enter>");
-  EXPECT_EQ(dir_.read("out.fxl"), std::string("alpha beta  gamma \x1a"));
+  EXPECT_EQ(dir_.read("out.fxl"), std::string("alpha beta  gamma "));
 }
 
 TEST_F(OutputDialog, DelimiterIsTheFirstCharacterTyped) {
   run("<F3><F7>semi.csv<Enter>; x<Enter>");
-  EXPECT_EQ(dir_.read("semi.csv"), "\"alpha\";1.234\r\n\"beta\";\"\"\r\n\"gamma\";5.678\r\n\x1a");
+  EXPECT_EQ(dir_.read("semi.csv"), "\"alpha\";1.234\r\n\"beta\";\"\"\r\n\"gamma\";5.678\r\n");
 }
 
 // The number of records a dBASE III table's header counts.

@@ -10,17 +10,15 @@
 
 #include "formats/format_table.hpp"
 #include "support/charset.hpp"
+#include "tests/formats/binary_bytes.hpp"
 #include "tests/report/report_fixture.hpp"
 
 namespace {
 
+using binary_bytes::record;
+using binary_bytes::word;
+
 // ---- worksheet records ----
-std::string word(int w) {
-  return {static_cast<char>(w & 0xFF), static_cast<char>((w >> 8) & 0xFF)};
-}
-std::string record(int opcode, const std::string& body) {
-  return word(opcode) + word(static_cast<int>(body.size())) + body;
-}
 std::string bof(int version = 0x0404) { return record(0, word(version)); }
 std::string eof() { return record(1, ""); }
 std::string cell_head(int format, int column, int row) {

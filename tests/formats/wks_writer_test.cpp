@@ -8,18 +8,18 @@
 #include "formats/wks.hpp"
 #include "screen/keyboard.hpp"
 #include "support/charset.hpp"
+#include "tests/formats/binary_bytes.hpp"
 #include "tests/formats/output_fixture.hpp"
 
 namespace {
+
+using binary_bytes::u16;
 
 struct Rec {
   int opcode;
   std::string body;
 };
 
-int u16(const std::string& s, size_t at) {
-  return static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
-}
 double real_at(const std::string& s, size_t at) {
   uint64_t bits = 0;
   for (int k = 7; k >= 0; --k) bits = bits << 8 | static_cast<uint8_t>(s[at + k]);

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -324,6 +325,17 @@ void ScratchDir::write(const std::string& name, std::string_view bytes) const {
 }
 
 std::string ScratchDir::read(const std::string& name) const { return read_file(file(name)); }
+
+std::vector<std::string> dir_entries(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> ScratchDir::names() const { return dir_entries(path_); }
 
 bool ScratchDir::exists(const std::string& name) const {
   struct stat st {};

@@ -84,8 +84,12 @@ struct TrawlexResult {
 // Runs the program as described above and waits for it (or the time-out).
 TrawlexResult run_trawlex(const TrawlexRun& run);
 
-// The bytes of a file ("" when it cannot be read).
+// The bytes of the file at `path` ("" when it cannot be read).
 std::string read_file(const std::string& path);
+
+// The names in directory `dir`, sorted ("." and ".." left out); none when
+// it cannot be read.
+std::vector<std::string> dir_entries(const std::string& dir);
 
 // A private temporary directory, removed with its contents at the end of
 // the test's scope.
@@ -104,6 +108,8 @@ class ScratchDir {
   // The bytes of a file in the directory ("" when it cannot be read).
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // The names in the directory, sorted ("." and ".." left out).
+  std::vector<std::string> names() const;
 
  private:
   std::string path_;

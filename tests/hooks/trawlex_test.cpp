@@ -6,6 +6,15 @@
 // F6 key raises CODE while it is pressed, so that a test follows an error
 // from a handler through the main loop.
 //
+// TRAWLEX_TEST_KILL_AFTER=N: an output file's writer is killed (SIGKILL, or
+// the signal TRAWLEX_TEST_KILL_SIGNAL names by number) in the middle of its
+// write once N bytes of the file are written.
+// TRAWLEX_TEST_FULL_AFTER=N: after N bytes of an output file every write
+// transfers nothing, as on a full disk.
+// TRAWLEX_TEST_NAMED_ONLY=1: new output files are named ones, as on a file
+// system without unnamed temporary files.
+// TRAWLEX_TEST_KILL_AT=before-sync, after-sync or after-rename: the process
+// is killed at that point of an output file's commit.
 // TRAWLEX_TEST_HELP_HEAP=N: every Hlp key and every key of the Help menu
 // runs with the heap refusing after N allocations, so that a test moves the
 // point where help runs out of memory.
@@ -17,15 +26,19 @@
 // TRAWLEX_TEST_MACRO_ROOM=N: the macro files recorded take at most N bytes;
 // a write beyond fails as on a full disk.
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/main_loop.hpp"
 #include "app/menu_table.hpp"
 #include "app/startup.hpp"
 #include "core/error_trap.hpp"
+#include "formats/output_writer.hpp"
 #include "macro/macro_stack.hpp"
 #include "storage/buffered_file.hpp"
 #include "storage/near_heap.hpp"
+#include "storage/output_file.hpp"
 #include "ui/menus.hpp"
 
 namespace {
@@ -74,6 +87,28 @@ bool install_help_heap_hook() {
   return true;
 }
 
+void install_output_hooks() {
+  if (const char* bytes = std::getenv("TRAWLEX_TEST_KILL_AFTER")) {
+    const char* signal = std::getenv("TRAWLEX_TEST_KILL_SIGNAL");
+    output_test_kill_after(std::atol(bytes), signal ? std::atoi(signal) : SIGKILL);
+  }
+  if (const char* bytes = std::getenv("TRAWLEX_TEST_FULL_AFTER")) {
+    output_test_fail_after(std::atol(bytes));
+  }
+  if (std::getenv("TRAWLEX_TEST_NAMED_ONLY") != nullptr) output_file_test_named_only(true);
+  const char* at = std::getenv("TRAWLEX_TEST_KILL_AT");
+  if (at == nullptr) return;
+  const struct {
+    const char* name;
+    OutputKillPoint point;
+  } points[] = {{"before-sync", OutputKillPoint::BeforeSync},
+                {"after-sync", OutputKillPoint::AfterSync},
+                {"after-rename", OutputKillPoint::AfterRename}};
+  for (const auto& p : points) {
+    if (std::strcmp(at, p.name) == 0) output_file_test_kill_at(p.point);
+  }
+}
+
 void install_free_space_hook() {
   const char* bytes = std::getenv("TRAWLEX_TEST_FREE_SPACE");
   if (bytes == nullptr) return;
@@ -95,6 +130,7 @@ int main(int argc, char** argv) {
   const bool raising = install_raise_hook();
   const bool limiting = install_help_heap_hook();
   if (raising || limiting) menus_install(menus);
+  install_output_hooks();
   install_free_space_hook();
   install_macro_room();
   main_loop();

@@ -14,8 +14,6 @@ namespace {
 // Three columns at 0, 9 and 18: A and B 9 wide, C 2 wide.
 constexpr char kSmall[] =
     "a1       b1       c1\r\na2       b2       c2\r\na3       b3       c3\r\n";
-// Opens the report, picks the whole page and pastes it.
-constexpr char kPaste[] = "<F3><F1>report.prn<Enter><Enter><Esc><F8><F1>";
 // From the Paste Area's main menu: All, the CSV file, Xit.
 constexpr char kWriteAndLeave[] = "<F8><F3><F7>out.csv<Enter><Enter><Esc><F9>y";
 
@@ -49,7 +47,7 @@ TEST_F(CutReplay, ARecordedCommandReplaysToTheSameFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    expect_recorded_job_replays(dir_, std::string(kPaste) + c.keys + kWriteAndLeave, c.line,
+    expect_recorded_job_replays(dir_, std::string(kPasteReport) + c.keys + kWriteAndLeave, c.line,
                                 "out.csv");
   }
 }

@@ -11,6 +11,9 @@
 
 #include "tests/harness/harness.hpp"
 
+// From the main menu: opens report.prn, picks its whole page and pastes it.
+inline constexpr char kPasteReport[] = "<F3><F1>report.prn<Enter><Enter><Esc><F8><F1>";
+
 // `keys` run from the main menu to the end of the program; `line` is the
 // start of a line of the macro (after its CR LF); `out` the file the job
 // writes, compared byte for byte.

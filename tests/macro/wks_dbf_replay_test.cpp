@@ -12,21 +12,20 @@
 #include <vector>
 
 #include "tests/harness/harness.hpp"
+#include "tests/macro/recorded_job.hpp"
 
 namespace {
 
 using ::testing::HasSubstr;
 
 // A text, a number and a date column.
-constexpr char kSmall[] = "alpha      3.5   03/15/94\r\nbeta      12     12/31/99\r\n";
-// Opens the report, picks the whole page and pastes it.
-constexpr char kPaste[] = "<F3><F1>report.prn<Enter><Enter><Esc><F8><F1>";
+constexpr char kDatedReport[] = "alpha      3.5   03/15/94\r\nbeta      12     12/31/99\r\n";
 // From the Out menu back to the main menu, then Xit.
 constexpr char kLeave[] = "<Esc><F9>y";
 
 class WksDbfReplay : public ::testing::Test {
  protected:
-  void SetUp() override { dir_.write("report.prn", kSmall); }
+  void SetUp() override { dir_.write("report.prn", kDatedReport); }
 
   TrawlexResult run(std::vector<std::string> args, const std::string& keys) {
     TrawlexRun r;
@@ -63,11 +62,11 @@ TEST_F(WksDbfReplay, ARecordedOutputReplaysToTheSameFile) {
     std::filesystem::remove(dir_.file("job.tw"));
     std::string before;
     if (*c.before != '\0') {
-      ASSERT_EQ(run({}, std::string(kPaste) + "<F3>" + c.before + kLeave).status, 0);
+      ASSERT_EQ(run({}, std::string(kPasteReport) + "<F3>" + c.before + kLeave).status, 0);
       before = dir_.read(c.file);
     }
     const TrawlexResult by_hand =
-        run({}, std::string("<C-r>job<Enter>") + kPaste + "<F3>" + c.keys + kLeave);
+        run({}, std::string("<C-r>job<Enter>") + kPasteReport + "<F3>" + c.keys + kLeave);
     ASSERT_EQ(by_hand.status, 0) << by_hand.screen_text() << by_hand.stderr_text;
     const std::string written = dir_.read(c.file);
     ASSERT_FALSE(written.empty());

@@ -38,18 +38,18 @@ TEST_F(Convert, AutoAsksWhenTheNotationIsAmbiguous) {
   const TrawlexResult r = run("<F5><F7>a");
   EXPECT_THAT(r.line(0), HasSubstr("Inconsistent format - U(S), E(uropean), M(etric):"));
   run("<F5><F7>ae<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1234\r\n0\r\n5678\r\n\x1a")
+  EXPECT_EQ(dir_.read("out.csv"), "1234\r\n0\r\n5678\r\n")
       << "European: the dot groups thousands; an empty cell becomes 0";
 }
 
 TEST_F(Convert, NumInUsNotation) {
   run("<F5><F7>u<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n\x1a");
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n");
 }
 
 TEST_F(Convert, TxtQuotesEveryPickedCellOnce) {
   run("<F5><F9>y<F9>y<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "\"1.234\"\r\n\"\"\r\n\"5.678\"\r\n\x1a")
+  EXPECT_EQ(dir_.read("out.csv"), "\"1.234\"\r\n\"\"\r\n\"5.678\"\r\n")
       << "numbers become texts, an empty cell two quotes, and a second Txt changes nothing";
 }
 
@@ -63,7 +63,7 @@ TEST_F(Convert, TxtLeavesACellOfOneDoubleQuote) {
 
 TEST_F(Convert, TxtAnsweredNoChangesNothing) {
   run("<F5><F9>n<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n\"\"\r\n5.678\r\n\x1a");
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n\"\"\r\n5.678\r\n");
 }
 
 TEST_F(Convert, PromptsAskUntilAnAnswerCounts) {
@@ -79,7 +79,7 @@ TEST_F(Convert, PromptsAskUntilAnAnswerCounts) {
   for (const Case& c : cases) EXPECT_THAT(run(c.keys).line(0), HasSubstr(c.shown)) << c.keys;
   // Upper-case answers count too.
   run("<F5><F7>U<Esc>" + write_csv());
-  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n\x1a");
+  EXPECT_EQ(dir_.read("out.csv"), "1.234\r\n0\r\n5.678\r\n");
 }
 
 TEST(ConvertWithoutPick, NumAndTxtNeedAPick) {

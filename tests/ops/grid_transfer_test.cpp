@@ -67,7 +67,7 @@ class Transfer : public OpsTest {
   }
 };
 
-struct Case {
+struct TransferCase {
   const char* label;
   std::vector<std::vector<std::string>> before;  // rows from A1
   CellBlock source;
@@ -76,7 +76,7 @@ struct Case {
 };
 
 TEST_F(Transfer, DocumentedCases) {
-  const Case cases[] = {
+  const TransferCase cases[] = {
       {"a 2 x 3 block moved one column right",
        {{"a", "b", "x"}, {"c", "d", "y"}, {"e", "f", "z"}},
        {0, 0, 1, 2},
@@ -127,7 +127,7 @@ TEST_F(Transfer, DocumentedCases) {
        kTransferMove,
        {{"a", "b"}}},
   };
-  for (const Case& c : cases) {
+  for (const TransferCase& c : cases) {
     SCOPED_TRACE(c.label);
     ASSERT_TRUE(grid_clear_all(grid()));
     lay(0, 0, c.before);

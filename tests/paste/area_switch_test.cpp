@@ -7,13 +7,14 @@
 #include "area/area_cursor.hpp"
 #include "area/pick.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "tests/ui/scripted_macro.hpp"
 #include "ui/journal.hpp"
 #include "ui/menus.hpp"
 
 namespace {
 
-std::vector<std::string> journal;
-void record_journal(JournalKind, std::string_view text) { journal.emplace_back(text); }
+using scripted_macro::journal;
+using scripted_macro::record_journal;
 
 int hook_c(void*, int, Window*, WindowItem*) { return 0; }
 void escape_x(void*) { escape_remove(escape_x); }
@@ -22,7 +23,7 @@ class AreaSwitch : public PasteTest {
  protected:
   void SetUp() override {
     PasteTest::SetUp();
-    journal.clear();
+    journal().clear();
     macro_link_install(MacroLink{.record = record_journal});
   }
   void TearDown() override {
@@ -37,7 +38,7 @@ TEST_F(AreaSwitch, RptGoesBackToTheReportArea) {
   area_set_cursor(app().areas, 3, 1);
   area_cursor_remember(app().areas, AreaKind::Report);
   app().report.pick = ReportPick{0, 0, 2, 1, 0};
-  journal.clear();
+  journal().clear();
 
   menus_show_area(AreaKind::Paste);
   EXPECT_EQ(area_flags(), kAreaPaste);
@@ -72,7 +73,7 @@ TEST_F(AreaSwitch, RptGoesBackToTheReportArea) {
   area_cursor_recall(app().areas, AreaKind::Paste);
   EXPECT_EQ(app().areas.cursor.x, 5);
   EXPECT_EQ(app().areas.cursor.y, 7);
-  EXPECT_EQ(journal, std::vector<std::string>{"Rpt"});
+  EXPECT_EQ(journal(), std::vector<std::string>{"Rpt"});
   EXPECT_EQ(left(2), "Report \xDD");
   EXPECT_EQ(left(3),
             "Pst\xB3"

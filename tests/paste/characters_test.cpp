@@ -63,12 +63,6 @@ std::string screen_part(const TrawlexResult& r, int row, int from, int count = 8
   return utf8_of(part);
 }
 
-// A file written by the program, without a final end-of-file byte.
-std::string data_of(std::string bytes) {
-  if (!bytes.empty() && bytes.back() == '\x1a') bytes.pop_back();
-  return bytes;
-}
-
 TrawlexResult run_in(const ScratchDir& dir, const std::vector<std::string>& args,
                      const std::string& keys) {
   TrawlexRun r;
@@ -153,7 +147,7 @@ TEST(Characters, Utf8PrintOutInTightColumnsIsCutShownAndWrittenBackByCharacters)
   }
 
   r = run_in(dir, {"u.prn"}, kPasteAllToCsv);
-  EXPECT_EQ(data_of(dir.read("out.csv")), csv_of(kEuropeans));
+  EXPECT_EQ(dir.read("out.csv"), csv_of(kEuropeans));
   // The Paste Area shows the cells.
   EXPECT_THAT(r.screen_text(), HasSubstr("\u0160t\u011bp\u00e1n Dvo\u0159\u00e1k \u2502Brno"));
 }
@@ -190,7 +184,7 @@ TEST(Characters, TheSameReportInUtf8Latin1AndCodePage437GivesTheSameCells) {
       EXPECT_EQ(screen_part(shown, 2 + static_cast<int>(i), 8), line_of(entries[i]));
     }
     run_in(dir, args, kPasteAllToCsv);
-    EXPECT_EQ(data_of(dir.read("out.csv")), csv_of(entries));
+    EXPECT_EQ(dir.read("out.csv"), csv_of(entries));
   }
 }
 
@@ -277,9 +271,9 @@ TEST(Characters, NamesSurvivePasteNumTxtAndEveryWriter) {
     fixed += pad_right(names[i], 10) + pad_right(number, 8);
     csv += "\"" + names[i] + "\"," + number + "\r\n";
   }
-  EXPECT_EQ(data_of(dir.read("o.prn")), flat);
-  EXPECT_EQ(data_of(dir.read("o.fxl")), fixed) << "records of 18 characters";
-  EXPECT_EQ(data_of(dir.read("o.csv")), csv);
+  EXPECT_EQ(dir.read("o.prn"), flat);
+  EXPECT_EQ(dir.read("o.fxl"), fixed) << "records of 18 characters";
+  EXPECT_EQ(dir.read("o.csv"), csv);
   EXPECT_THAT(r.screen_text(), HasSubstr("\"\u0160t\u011bp\u00e1n\""));
 }
 
@@ -382,7 +376,7 @@ TEST(Characters, AnOutputNameTypedWithAccentsWritesThatFile) {
   const TrawlexResult r =
       run_in(dir, {"n.prn"}, "<F8><F1><F3><F7>R\xc3\xa9sum\xc3\xa9 1.csv<Enter><Enter>");
   ASSERT_TRUE(dir.exists("R\xc3\xa9sum\xc3\xa9 1.csv")) << r.screen_text();
-  EXPECT_EQ(data_of(dir.read("R\xc3\xa9sum\xc3\xa9 1.csv")), "\"Jos\xc3\xa9 12\"\r\n");
+  EXPECT_EQ(dir.read("R\xc3\xa9sum\xc3\xa9 1.csv"), "\"Jos\xc3\xa9 12\"\r\n");
 }
 
 }  // namespace

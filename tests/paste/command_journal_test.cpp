@@ -135,7 +135,7 @@ TEST_F(CommandJournal, AnExistingFileIsReplacedWithoutAQuestionWhileAMacroExecut
   // A replace question would take the delimiter answer's Enter as "no".
   type(csv + "\r\r");
   run([] { output_region(app().paste, ReportFormat::Csv); });
-  EXPECT_EQ(file_text(csv), "1.234\r\n22\r\n5.678\r\n\x1a");
+  EXPECT_EQ(file_text(csv), "1.234\r\n22\r\n5.678\r\n");
 }
 
 TEST_F(CommandJournal, WidthCommandRecordsEachAnswer) {

@@ -64,11 +64,34 @@ inline bool csv_parse_rows(const std::string& text, const std::string& row_end, 
   return true;
 }
 
-// A file written by Trawlex: rows ended by CR LF, then the final 0x1A.
+// A file written by Trawlex: rows ended by CR LF, nothing after the last.
 inline bool csv_parse_file(const std::string& bytes, CsvRows& rows, std::string& error) {
-  if (bytes.empty() || bytes.back() != '\x1a') {
-    error = "no final 0x1A";
-    return false;
+  return csv_parse_rows(bytes, "\r\n", rows, error);
+}
+
+// A plain number as the writers put it: an optional "-", digits with at
+// most one ".", and an exponent ("e" or "E", a sign, digits) after a digit.
+inline bool plain_number(const std::string& s) {
+  if (s.empty()) return false;
+  size_t i = s[0] == '-' ? 1 : 0;
+  bool digit = false, point = false;
+  for (; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= '0' && c <= '9') {
+      digit = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if ((c == 'e' || c == 'E') && digit) {
+      size_t k = i + 1;
+      if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
+      if (k == s.size()) return false;
+      for (; k < s.size(); ++k) {
+        if (s[k] < '0' || s[k] > '9') return false;
+      }
+      return true;
+    } else {
+      return false;
+    }
   }
-  return csv_parse_rows(bytes.substr(0, bytes.size() - 1), "\r\n", rows, error);
+  return digit;
 }

@@ -56,22 +56,6 @@ bool is_invoice_line(const std::string& line) {
   return line.size() > 9 && line.compare(0, 4, "    ") == 0 && isdigit(line[4]) && isdigit(line[8]);
 }
 
-bool plain_number(const std::string& s) {
-  if (s.empty()) return false;
-  size_t i = s[0] == '-' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; i < s.size(); ++i) {
-    if (isdigit(static_cast<unsigned char>(s[i]))) {
-      digit = true;
-    } else if (s[i] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
-}
-
 // The rows of a file written by Trawlex.
 CsvRows parse_csv(const std::string& bytes) {
   CsvRows rows;
@@ -139,11 +123,9 @@ TEST_F(MainPath, FlatAndFixedLengthFiles) {
   const std::string flat = dir_.read("out.prn");
   const std::string fixed = dir_.read("out.fxl");
   ASSERT_FALSE(flat.empty());
-  ASSERT_EQ(flat.back(), '\x1a');
   // QTY is 7 wide, UNIT PRICE 12: the default record length is 19.
-  ASSERT_EQ(fixed.size(), page.size() * 19 + 1);
-  ASSERT_EQ(fixed.back(), '\x1a');
-  std::istringstream lines(flat.substr(0, flat.size() - 1));
+  ASSERT_EQ(fixed.size(), page.size() * 19);
+  std::istringstream lines(flat);
   std::string row;
   for (size_t i = 0; i < page.size(); ++i) {
     ASSERT_TRUE(std::getline(lines, row)) << "row " << i;
@@ -166,16 +148,13 @@ TEST_F(MainPath, FlatAndFixedLengthFiles) {
 bool have_spreadsheet() { return std::system("command -v ssconvert >/dev/null 2>&1") == 0; }
 
 // The cells of `name` as the spreadsheet reads them, written back as CSV by
-// the spreadsheet itself ("\n" line ends; the final 0x1A becomes a row of
-// its own, which is dropped).
+// the spreadsheet itself ("\n" line ends).
 CsvRows spreadsheet_cells(const ScratchDir& dir, const std::string& name) {
   const std::string command = "cd " + dir.path() +
                               " && ssconvert --import-type=Gnumeric_stf:stf_csvtab " + name +
                               " back.csv >/dev/null 2>&1";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::string back = dir.read("back.csv");
-  const size_t eof_row = back.find("\x1a");
-  if (eof_row != std::string::npos) back.erase(eof_row);
+  const std::string back = dir.read("back.csv");
   CsvRows rows;
   std::string error;
   EXPECT_TRUE(csv_parse_rows(back, "\n", rows, error)) << error;

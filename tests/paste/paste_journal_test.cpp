@@ -9,22 +9,20 @@
 
 #include "paste/paste_transfer.hpp"
 #include "tests/paste/paste_fixture.hpp"
+#include "tests/ui/scripted_macro.hpp"
 #include "ui/journal.hpp"
 
 namespace {
 
-std::vector<std::string>& journal() {
-  static std::vector<std::string> lines;
-  return lines;
-}
+using scripted_macro::journal;
+using scripted_macro::record_journal;
 
 class PasteJournal : public PasteTest {
  protected:
   void SetUp() override {
     PasteTest::SetUp();
     journal().clear();
-    macro_link_install(MacroLink{
-        .record = [](JournalKind, std::string_view text) { journal().emplace_back(text); }});
+    macro_link_install(MacroLink{.record = record_journal});
     app().journal.set_report(0, 0);
   }
   void TearDown() override {

@@ -280,8 +280,7 @@ bool parse_csv(const std::string& bytes, Rows& rows, std::string& error) {
 
 std::vector<std::string> flat_rows(const std::string& bytes) {
   std::vector<std::string> rows;
-  if (bytes.empty() || bytes.back() != '\x1a') return {"<no final 0x1A>"};
-  const std::string text = bytes.substr(0, bytes.size() - 1);
+  const std::string& text = bytes;
   size_t pos = 0;
   while (pos < text.size()) {
     const size_t end = text.find("\r\n", pos);
@@ -290,29 +289,6 @@ std::vector<std::string> flat_rows(const std::string& bytes) {
     pos = end + 2;
   }
   return rows;
-}
-
-bool plain_number(const std::string& s) {
-  size_t i = s[0] == '-' ? 1 : 0;
-  bool digit = false, point = false;
-  for (; i < s.size(); ++i) {
-    if (isdigit(static_cast<unsigned char>(s[i]))) {
-      digit = true;
-    } else if (s[i] == '.' && !point) {
-      point = true;
-    } else if ((s[i] == 'e' || s[i] == 'E') && digit) {
-      size_t k = i + 1;
-      if (k < s.size() && (s[k] == '+' || s[k] == '-')) ++k;
-      if (k == s.size()) return false;
-      for (; k < s.size(); ++k) {
-        if (!isdigit(static_cast<unsigned char>(s[k]))) return false;
-      }
-      return true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
 }
 
 // A cell as the grid stores it: trailing blanks, controls and box drawing

@@ -11,6 +11,7 @@
 #include "formats/flat.hpp"
 #include "paste/grid.hpp"
 #include "report_fixture.hpp"
+#include "tests/harness/harness.hpp"
 
 namespace {
 
@@ -20,11 +21,6 @@ std::string numbered_lines(int count) {
   std::string text;
   for (int k = 0; k < count; ++k) text += "L" + std::to_string(k) + "\n";
   return text;
-}
-
-std::string file_bytes(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 using PageStoreTest = ReportTest;
@@ -367,7 +363,7 @@ TEST_F(PageStoreTest, BinaryFileReadsAsSomePages) {
   }
   EXPECT_GE(app().report_file.descriptor.last_page_lines, 0);
   EXPECT_EQ(report_check(app().report_file), "");
-  EXPECT_EQ(file_bytes(path("report.prn")), bytes);
+  EXPECT_EQ(read_file(path("report.prn")), bytes);
 }
 
 TEST_F(PageStoreTest, OneLineOfFiveMegabytes) {

@@ -16,6 +16,7 @@
 #include "report_fixture.hpp"
 #include "screen/input_hooks.hpp"
 #include "screen/keyboard.hpp"
+#include "tests/harness/harness.hpp"
 
 namespace {
 
@@ -305,11 +306,6 @@ const FormatCase kFormats[] = {
 
 const uint32_t kSeeds[] = {11, 12, 13};
 
-std::string file_bytes(const std::string& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // The damaged files' alerts wait for no key.
 class ReaderRobustness : public ReportTest, public ::testing::WithParamInterface<size_t> {
  protected:
@@ -384,7 +380,7 @@ TEST_P(ReaderRobustness, EveryFormatPagesThroughTheFile) {
       EXPECT_EQ(ix_check(app().report_file.line_index), "") << what;
       // Back to the first page: its lines are indexed already.
       EXPECT_TRUE(load(0)) << what;
-      EXPECT_EQ(file_bytes(path("report.prn")), bytes) << what << ": the file is never written";
+      EXPECT_EQ(read_file(path("report.prn")), bytes) << what << ": the file is never written";
       if (HasFatalFailure()) return;
     }
   }
@@ -433,7 +429,7 @@ TEST_F(InteropSamples, EachOpensInItsFormatAndPagesThrough) {
   for (const Sample& sample : samples) {
     const std::string what = sample.file;
     const Bytes bytes =
-        file_bytes(std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/" + sample.file);
+        read_file(std::string(TRAWLEX_SOURCE_DIR) + "/tests/fixtures/interop/" + sample.file);
     ASSERT_FALSE(bytes.empty()) << what << ": the fixture is missing";
     const int page_length = format_row(sample.format).default_page_length;
     ASSERT_EQ(open_bytes(bytes, sample.format, page_length), 0) << what;

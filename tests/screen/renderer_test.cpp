@@ -253,6 +253,39 @@ TEST_F(FlushTest, RestoreGivesTheTerminalBack) {
   EXPECT_EQ(term_take_output(), "");
 }
 
+// Ctrl+Z gives the terminal back at once (mouse off, normal screen, the
+// modes found; keys after it wait), and the resume takes all of it again and
+// repaints every cell before the next key is read.
+TEST_F(FlushTest, CtrlZGivesTheTerminalBackAndTheResumeRepaintsAll) {
+  start(0);
+  no_mouse = 0;
+  cursor_reset_for_test();
+  mouse_init();
+  keyboard_init();
+  screen_write("hello", 0, 0, 0x07);
+  EXPECT_NE(flushed().find("hello"), std::string::npos);
+  input_inject(
+      "\x1a"
+      "a",
+      2);
+  int key = 0;
+  ASSERT_EQ(key_read(&key), 1);
+  EXPECT_EQ(key, 'a') << "Ctrl+Z is no key";
+  const std::string out = term_take_output() + flushed();
+  const size_t off = out.find("\x1b[?1003l");
+  const size_t back = out.find("\x1b[?1049l");
+  const size_t again = out.find("\x1b[?1049h");
+  ASSERT_NE(off, std::string::npos) << out;
+  ASSERT_NE(back, std::string::npos) << out;
+  ASSERT_NE(again, std::string::npos) << out;
+  EXPECT_LT(off, back);
+  EXPECT_LT(back, again) << "given back before it is taken again";
+  EXPECT_NE(out.find("\x1b[?1003h", again), std::string::npos) << "the mouse again";
+  EXPECT_NE(out.find("hello", again), std::string::npos) << "every cell repainted";
+  EXPECT_EQ(flushed(), "");
+  keyboard_restore();
+}
+
 using DosMethodTest = ScreenTest;
 
 TEST_F(DosMethodTest, InitSendsTheModeSequence) {

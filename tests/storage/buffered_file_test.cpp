@@ -171,6 +171,49 @@ TEST_F(BufferedFileTest, AFifthOpenFileIsRefused) {
   EXPECT_EQ(bf_open(dir_.file("f0").c_str(), 0), 1);
 }
 
+// A scratch file is made new, private and locked, in both modes; a name that
+// exists (a file, a link planted where the file would go) is refused and left
+// as it was, and only what bf_create made is ever unlinked.
+TEST_F(BufferedFileTest, ScratchFilesAreNewPrivateAndLocked) {
+  for (const int buffers : {8, 2}) {  // buffered, then direct mode
+    SCOPED_TRACE(buffers);
+    ScratchDir dir;
+    start(buffers);
+    dir.write("victim", "keep");
+    dir.write("taken.tmp", "keep too");
+    ASSERT_EQ(symlink(dir.file("victim").c_str(), dir.file("link.tmp").c_str()), 0);
+    for (const char* name : {"taken.tmp", "link.tmp"}) {
+      errno = 0;
+      EXPECT_EQ(bf_create(dir.file(name).c_str()), -1) << name;
+      EXPECT_EQ(errno, EEXIST) << name;
+      EXPECT_FALSE(bf_in_use(dir.file(name).c_str())) << name;
+    }
+    EXPECT_EQ(dir.read("victim"), "keep");
+    EXPECT_EQ(dir.read("taken.tmp"), "keep too");
+
+    const int a = bf_create(dir.file("a.tmp").c_str());
+    const int b = bf_create(dir.file("b.tmp").c_str());
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    struct stat st {};
+    ASSERT_EQ(stat(dir.file("a.tmp").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(bf_in_use(dir.file("a.tmp").c_str()));
+    EXPECT_FALSE(bf_in_use(dir.file("victim").c_str()));
+
+    const int opened = bf_open(dir.file("taken.tmp").c_str(), 0);
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(bf_delete(opened), 1) << "closed, not unlinked";
+    EXPECT_EQ(bf_delete(a), 1);
+    EXPECT_FALSE(dir.exists("a.tmp"));
+    bf_unlink_created();  // the signal path: b.tmp only
+    EXPECT_FALSE(dir.exists("b.tmp"));
+    bf_close(b);
+    EXPECT_EQ(dir.names(), (std::vector<std::string>{"link.tmp", "taken.tmp", "victim"}));
+    TearDown();
+  }
+}
+
 TEST_F(BufferedFileTest, LeastRecentlyUsedBlockIsEvictedAndWrittenBackFirst) {
   start(4);
   const int f = bf_create(dir_.file("lru.bin").c_str());

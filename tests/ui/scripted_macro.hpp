@@ -38,6 +38,9 @@ inline int& link_mode() {
   return mode;
 }
 
+// A MacroLink's record that collects into journal().
+inline void record_journal(JournalKind, std::string_view text) { journal().emplace_back(text); }
+
 // Empties the journal, the script and the questions, and installs the link
 // and the key source. Requires: app_init (which resets both afterwards).
 inline void scripted_macro_install() {
@@ -47,7 +50,7 @@ inline void scripted_macro_install() {
   link_mode() = kMacroRecording;
   MacroLink link;
   link.mode = [] { return link_mode(); };
-  link.record = [](JournalKind, std::string_view text) { journal().emplace_back(text); };
+  link.record = record_journal;
   macro_link_install(link);
   input_hooks().macro_executing = [] { return 1; };
   input_hooks().macro_next_key = [](int* code) {
