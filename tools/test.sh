@@ -29,6 +29,9 @@ trap report EXIT
 
 tools/setup.sh --tests
 stage_done "set-up"
+# Set-up installed the real programs the interchange tests run: here a
+# missing one fails its tests instead of skipping them.
+export TRAWLEX_REAL_PROGRAMS=required
 for preset in default sanitize; do
   echo "tools/test.sh: the $preset build"
   cmake --preset "$preset" >/dev/null

@@ -124,10 +124,7 @@ Comparison programs_read(Program p, const std::string& format, const std::string
 
 class DifSylk : public ::testing::TestWithParam<Case> {
  protected:
-  void SetUp() override {
-    const std::string why = missing(GetParam().program);
-    if (!why.empty()) GTEST_SKIP() << why;
-  }
+  void SetUp() override { INTEROP_NEED(missing(GetParam().program)); }
 
   // Runs Trawlex in the scratch directory with `args` and `keys`; no alert
   // may be shown.

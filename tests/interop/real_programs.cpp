@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <string_view>
 
 #include "tests/harness/harness.hpp"
 
@@ -192,6 +193,11 @@ std::string real_program_missing(RealProgram program) {
     }
   }
   return why != nullptr ? std::string(why) + " is not installed (tools/setup.sh --tests)" : "";
+}
+
+bool real_programs_required() {
+  const char* value = std::getenv("TRAWLEX_REAL_PROGRAMS");
+  return value != nullptr && std::string_view(value) == "required";
 }
 
 std::string ssconvert_all(const std::vector<Conversion>& conversions) {

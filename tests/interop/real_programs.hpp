@@ -6,7 +6,10 @@
 // /usr/bin/python3) and SheetJS (the npm package xlsx, which tools/setup.sh
 // --tests puts into build-node/). tools/setup.sh --tests installs them all;
 // a test whose program is missing is skipped with the reason
-// real_program_missing gives. Every run has a time-out that kills it with
+// real_program_missing gives, or fails with it when the environment says
+// the programs are required (TRAWLEX_REAL_PROGRAMS=required, as
+// tools/test.sh and so CI set it: there a missing program is a fault of the
+// set-up, not a reason to pass). Every run has a time-out that kills it with
 // everything it started (a hung program fails the test).
 //
 // A file's format is its extension: csv, dif, slk, wks, wk1, dbf, xlsx.
@@ -24,6 +27,8 @@
 // reads gnumeric's own file, LibreOffice's flat ODS, wks2csv's CSV and the
 // dBASE readers, and from tests/interop/sheetjs.js.
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -38,6 +43,20 @@ const char* real_program_name(RealProgram program);
 
 // Why `program` cannot run here ("... is not installed"), or "" when it can.
 std::string real_program_missing(RealProgram program);
+
+// True when TRAWLEX_REAL_PROGRAMS=required: a missing program fails its test.
+bool real_programs_required();
+
+// Skips the running test (or fails it, when the programs are required) with
+// `why`, the reason real_program_missing gave; nothing when `why` is empty.
+#define INTEROP_NEED(why)                                            \
+  do {                                                               \
+    const std::string interop_why_ = (why);                          \
+    if (!interop_why_.empty()) {                                     \
+      if (interop::real_programs_required()) FAIL() << interop_why_; \
+      GTEST_SKIP() << interop_why_;                                  \
+    }                                                                \
+  } while (0)
 
 struct Conversion {
   std::string in;

@@ -142,9 +142,9 @@ class Interop : public ::testing::Test {
   std::string skip_reason_;
 };
 
-#define NEED(...)                                           \
-  do {                                                      \
-    if (!need({__VA_ARGS__})) GTEST_SKIP() << skip_reason_; \
+#define NEED(...)                                         \
+  do {                                                    \
+    if (!need({__VA_ARGS__})) INTEROP_NEED(skip_reason_); \
   } while (0)
 
 using ::testing::Not;
