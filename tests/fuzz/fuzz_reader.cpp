@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "core/error_trap.hpp"
@@ -34,11 +35,15 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "storage/buffered_file.hpp"
+#include "ui/message_line.hpp"
 
 namespace {
 
 std::string dir;
 std::string path;
+// A reader's alerts ("... is not a valid DIF file") would wait for a key
+// that never comes: they are kept here instead and dropped after each input.
+std::vector<std::string> alerts;
 
 [[noreturn]] void finding(const char* what, int value) {
   std::fprintf(stderr, "fuzz_reader: %s (%d)\n", what, value);
@@ -53,6 +58,7 @@ void set_up() {
   // Video memory only: what the reader's messages draw goes nowhere.
   term_capture(true);
   cursor_reset_for_test();
+  message_test_record_alerts(&alerts);
   AppConfig config;
   config.vmem_path = dir + "/vmem.tmp";
   config.sylk_index_path = dir + "/trwl.000";
@@ -131,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   term_take_output();
+  alerts.clear();
   return 0;
 }
