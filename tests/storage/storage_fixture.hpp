@@ -77,6 +77,23 @@ class StoreTest : public ::testing::Test {
   // Buffers for the file layer; fewer than four run it in direct mode.
   virtual int buffers() const { return kBfDefaultBuffers; }
 
+  // A record holding `bytes`, and the bytes of a record (no code raised).
+  VmPtr store(const std::string& bytes) {
+    VmPtr p = 0;
+    EXPECT_EQ(raised([&] { p = vm_store(bytes); }), 0);
+    return p;
+  }
+  std::string bytes_of(VmPtr p) {
+    std::string s;
+    EXPECT_EQ(raised([&] {
+                int n = 0;
+                const uint8_t* b = vm_ptr(p, &n);
+                s.assign(reinterpret_cast<const char*>(b), n);
+              }),
+              0);
+    return s;
+  }
+
   void SetUp() override {
     bf_set_buffer_budget(buffers());
     ASSERT_GT(bf_init(), 0);

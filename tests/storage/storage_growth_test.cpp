@@ -44,21 +44,6 @@ class GrowthTest : public StoreTest {
     ASSERT_EQ(opened, 1);
   }
 
-  VmPtr store(const std::string& bytes) {
-    VmPtr p = 0;
-    EXPECT_EQ(raised([&] { p = vm_store(bytes); }), 0);
-    return p;
-  }
-  std::string bytes_of(VmPtr p) {
-    std::string s;
-    EXPECT_EQ(raised([&] {
-                int n = 0;
-                const uint8_t* b = vm_ptr(p, &n);
-                s.assign(reinterpret_cast<const char*>(b), n);
-              }),
-              0);
-    return s;
-  }
   // Records of kVmMaxRecord bytes fill one page each, until `pages` pages
   // are in use.
   std::vector<VmPtr> fill_to(int pages) {

@@ -19,21 +19,6 @@ class VmemTest : public StoreTest {
     EXPECT_EQ(raised([&] { p = vm_alloc(length); }), 0);
     return p;
   }
-  VmPtr store(const std::string& bytes) {
-    VmPtr p = 0;
-    EXPECT_EQ(raised([&] { p = vm_store(bytes); }), 0);
-    return p;
-  }
-  std::string bytes_of(VmPtr p) {
-    std::string s;
-    EXPECT_EQ(raised([&] {
-                int n = 0;
-                const uint8_t* b = vm_ptr(p, &n);
-                s.assign(reinterpret_cast<const char*>(b), n);
-              }),
-              0);
-    return s;
-  }
   // Records of kVmMaxRecord bytes fill one page each; returns their VmPtrs.
   std::vector<VmPtr> one_per_page(int pages) {
     std::vector<VmPtr> out;
