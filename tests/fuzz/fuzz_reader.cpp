@@ -12,10 +12,12 @@
 //   byte 2             the encoding: byte 2 % 3 found, UTF-8 or 8-bit (as
 //                      -utf8 and -8bit force it), and bit 2 the 8-bit page,
 //                      437 or Windows-1252
-// Every page is loaded and every line of it fetched, whole and at its right
-// end. A finding is a sanitizer report, a raised code other than "virtual
-// memory full" (a file of more lines than the store indexes), a line longer
-// than the line buffer, or a broken invariant of the page store.
+// The first 256 pages are loaded one after the other, then a page beyond the
+// end and the last page, and every line of a page loaded is fetched, whole
+// and at its right end. A finding is a sanitizer report, a raised code other
+// than "virtual memory full" (a file of more lines than the store indexes),
+// a line longer than the line buffer, a page beyond the end that exists, a
+// last page that does not, or a broken invariant of the page store.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/app.hpp"
 #include "core/error_trap.hpp"
@@ -34,11 +37,15 @@
 #include "screen/mouse.hpp"
 #include "screen/platform.hpp"
 #include "storage/buffered_file.hpp"
+#include "ui/message_line.hpp"
 
 namespace {
 
 std::string dir;
 std::string path;
+// A reader's alerts ("... is not a valid DIF file") would wait for a key
+// that never comes: they are kept here instead and dropped after each input.
+std::vector<std::string> alerts;
 
 [[noreturn]] void finding(const char* what, int value) {
   std::fprintf(stderr, "fuzz_reader: %s (%d)\n", what, value);
@@ -53,6 +60,7 @@ void set_up() {
   // Video memory only: what the reader's messages draw goes nowhere.
   term_capture(true);
   cursor_reset_for_test();
+  message_test_record_alerts(&alerts);
   AppConfig config;
   config.vmem_path = dir + "/vmem.tmp";
   config.sylk_index_path = dir + "/trwl.000";
@@ -77,6 +85,34 @@ void write_file(const uint8_t* data, size_t size) {
 
 void check(int raised, const char* what) {
   if (raised != 0 && raised != kErrVmemFull) finding(what, raised);
+}
+
+constexpr int kPagesWalked = 256;
+constexpr int kPageBeyond = 1 << 22;  // more pages than an input can make
+
+enum class Load { Exists, Missing, VmemFull };
+
+Load load(ReportFile& rf, int page) {
+  bool exists = false;
+  const int raised = run_protected([&] { exists = load_page(rf, page); });
+  if (raised == kErrVmemFull) return Load::VmemFull;
+  check(raised, "load_page raised");
+  return exists ? Load::Exists : Load::Missing;
+}
+
+// Fetches every line of the page loaded, whole and at its right end.
+void fetch_page(ReportFile& rf, int page) {
+  if (rf.page.width > kLineMax) finding("page wider than a line", rf.page.width);
+  for (int line = 0; line < rf.page.lines; ++line) {
+    for (const int first : {0, kLineMax - 10}) {
+      std::string_view text;
+      check(run_protected([&] { text = fetch_line(rf, page, line, first, kLineMax - 1); }),
+            "fetch_line raised");
+      if (text.size() > static_cast<size_t>(kLineMax - first)) {
+        finding("line longer than its window", static_cast<int>(text.size()));
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -107,23 +143,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }),
         "open raised");
   ReportFile& rf = a.report_file;
-  for (int page = 0;; ++page) {
-    bool exists = false;
-    const int raised = run_protected([&] { exists = load_page(rf, page); });
-    if (raised == kErrVmemFull) break;
-    check(raised, "load_page raised");
-    if (!exists) break;
-    if (rf.page.width > kLineMax) finding("page wider than a line", rf.page.width);
-    for (int line = 0; line < rf.page.lines; ++line) {
-      for (const int first : {0, kLineMax - 10}) {
-        std::string_view text;
-        check(run_protected([&] { text = fetch_line(rf, page, line, first, kLineMax - 1); }),
-              "fetch_line raised");
-        if (text.size() > static_cast<size_t>(kLineMax - first)) {
-          finding("line longer than its window", static_cast<int>(text.size()));
-        }
-      }
-    }
+  // The first pages one after the other, as paging through the file does;
+  // then, as Pag to a number past the end does, a page beyond any end, which
+  // must not exist, and the last page, which must. Every page of a file of
+  // 65,536 one-line pages, one by one, would take seconds an input.
+  int page = 0;
+  Load got = Load::Exists;
+  for (; page < kPagesWalked && got == Load::Exists; ++page) {
+    got = load(rf, page);
+    if (got == Load::Exists) fetch_page(rf, page);
+  }
+  if (got != Load::VmemFull) {
+    got = load(rf, kPageBeyond);
+    if (got == Load::Exists) finding("a page beyond any end exists", kPageBeyond);
+  }
+  if (got != Load::VmemFull) {
+    const int last = rf.descriptor.pages_known - 1;
+    got = load(rf, last);
+    if (got == Load::Missing) finding("the last page is missing", last);
+    if (got == Load::Exists) fetch_page(rf, last);
   }
   const std::string broken = report_check(rf);
   if (!broken.empty()) {
@@ -131,5 +169,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::abort();
   }
   term_take_output();
+  alerts.clear();
   return 0;
 }
