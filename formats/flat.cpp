@@ -5,14 +5,12 @@
 #include <cstring>
 
 #include "core/error_trap.hpp"
+#include "formats/flat_lines.hpp"
 #include "report/page_scan.hpp"
 #include "report/report_file.hpp"
 #include "storage/buffered_file.hpp"
 
 namespace {
-
-constexpr char kFormFeed = '\f';
-constexpr char kCtrlZ = 26;
 
 bool needs_expansion(const char* text, int count) {
   return std::memchr(text, '\t', count) != nullptr || std::memchr(text, '\0', count) != nullptr;
@@ -63,107 +61,81 @@ int count_expanded(uint16_t* histogram, const char* text, int length, char* spar
 // The codes of a line's `length` bytes for counting: the bytes themselves
 // for an 8-bit file (the histogram only tells blanks, tabs and NULs, which
 // are ASCII in every page) or a chunk of ASCII bytes, decoded into `codes`
-// for other UTF-8. Answers the text and its length in *length.
-const char* line_codes(const PageScan& s, ReportFile& report, const char* bytes, int* length,
+// for other UTF-8 (`plain` false). Answers the text and its length in
+// *length.
+const char* line_codes(bool plain, ReportFile& report, const char* bytes, int* length,
                        char* codes) {
-  if (s.chunk_plain) return bytes;
+  if (plain) return bytes;
   *length = report_decode(report, bytes, *length, codes, kLineMax, true).codes;
   return codes;
 }
 
-// Line mode. Each chunk is one physical line, or its first kLineMax
-// characters; form feeds inside it split it into further lines. Offsets
-// are the file's bytes, lengths and positions characters.
-//
-// A page that reaches its line count ends where the next line begins, and
-// what comes there is seen only when it is read: a form feed right there
-// ends nothing more (the page has ended already; the next page begins after
-// it), and the end of the file right there makes the page the last one. So
-// a print-out of 66-line pages each followed by a form feed has as many
-// pages as were printed.
+}  // namespace
+
+bool flat_read_chunk(ReportFile& file, const ReportDescriptor& rd, uint64_t at, char* spare,
+                     LineChunk* chunk) {
+  int n = 0;
+  int taken = 0;
+  chunk->bytes = report_read_chunk(file, rd, &n, &taken, &chunk->plain);
+  if (n <= 0) return false;
+  chunk->count = n;
+  chunk->start = at;
+  chunk->end = at + static_cast<uint64_t>(taken);
+  chunk->ends_file = false;
+  // A chunk without a line feed is the last line of the file or the start
+  // of an over-long line, whose rest is skipped.
+  if (chunk->bytes[taken - 1] != '\n') {
+    bool first_piece = true;
+    for (;;) {
+      const int m = bf_read_line(rd.handle, spare, kLineMax);
+      if (m <= 0) {
+        chunk->ends_file = first_piece && taken == n;
+        break;
+      }
+      first_piece = false;
+      chunk->end += static_cast<uint64_t>(m);
+      if (spare[m - 1] == '\n') break;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Line mode, every line read: its characters counted into the histogram,
+// its offset indexed (report/page_scan.hpp).
+struct ScanSink {
+  PageScan& s;
+  ReportFile& report;
+  uint16_t* histogram;
+  char* spare;
+  bool plain = false;  // the chunk's bytes are its codes
+
+  void line(const char* text, int length, uint64_t next) {
+    text = line_codes(plain, report, text, &length, report.line_buffer);
+    length = count_expanded(histogram, text, length, spare);
+    scan_line(s, next, length);
+  }
+  void page_end(uint64_t next) { scan_page_end(s, next); }
+  void end_of_file(uint64_t at) { scan_end_of_file(s, at); }
+  bool full() const { return scan_page_full(s); }
+  bool done() const { return s.done; }
+};
+
 void scan_lines(PageScan& s, ReportFile& report, uint16_t* histogram, char* spare) {
-  const int file = s.rd.handle;
+  ScanSink sink{s, report, histogram, spare};
+  PageBreak pb;
   uint64_t offset = s.offset;
-  bool filled = false;     // the page has its lines; it ends at `filled_at`
-  uint64_t filled_at = 0;  // where the line after its last line begins
+  LineChunk chunk;
   while (!s.done) {
-    int n = 0;
-    int taken = 0;
-    const char* buffer = scan_read_chunk(s, &n, &taken);
-    if (n <= 0) {
+    if (!flat_read_chunk(report, s.rd, offset, spare, &chunk)) {
       scan_end_of_file(s, offset);
       return;
     }
-    const uint64_t chunk_start = offset;
-    offset += static_cast<uint64_t>(taken);
-
-    // A chunk without a line feed is the last line of the file or the start
-    // of an over-long line, whose rest is skipped.
-    bool file_ends_after_chunk = false;
-    if (buffer[taken - 1] != '\n') {
-      bool first_piece = true;
-      for (;;) {
-        const int m = bf_read_line(file, spare, kLineMax);
-        if (m <= 0) {
-          file_ends_after_chunk = first_piece && taken == n;
-          break;
-        }
-        first_piece = false;
-        offset += static_cast<uint64_t>(m);
-        if (spare[m - 1] == '\n') break;
-      }
-    }
-
-    int begin = 0;
-    while (begin < n && !s.done) {
-      const char first = buffer[begin];
-      if ((first == kFormFeed || first == kCtrlZ) && begin == n - 1 && file_ends_after_chunk) {
-        // A final form feed or Ctrl-Z adds nothing: the file ends before it.
-        offset = chunk_start + static_cast<uint64_t>(begin);
-        break;
-      }
-      if (filled) {
-        filled = false;
-        if (first == kFormFeed && s.rd.page_length < 0) {
-          scan_page_end(s, begin == n - 1 ? offset : chunk_start + begin + 1);
-          ++begin;
-          continue;
-        }
-        scan_page_end(s, filled_at);
-        if (s.done) break;
-      }
-      if (first == kFormFeed) {
-        const uint64_t next = begin == n - 1 ? offset : chunk_start + begin + 1;
-        if (s.rd.page_length < 0) {
-          scan_page_end(s, next);
-        } else {
-          scan_line(s, next, 0);
-          filled = scan_page_full(s);
-          filled_at = next;
-        }
-        ++begin;
-        continue;
-      }
-
-      // The line ends at the chunk's last byte or at a form feed before it.
-      const void* form_feed = std::memchr(buffer + begin, kFormFeed, n - 1 - begin);
-      const int end = form_feed != nullptr
-                          ? static_cast<int>(static_cast<const char*>(form_feed) - buffer)
-                          : n - 1;
-      const char last = buffer[end];
-      const int index = end - begin;
-      int length = index;
-      if (index > 0 && buffer[end - 1] == '\r') --length;
-      if (last != '\n' && last != kFormFeed) ++length;
-
-      // A form feed that ends the line begins the next one.
-      const uint64_t next = last == kFormFeed ? chunk_start + end : offset;
-      const char* text = line_codes(s, report, buffer + begin, &length, report.line_buffer);
-      length = count_expanded(histogram, text, length, spare);
-      scan_line(s, next, length);
-      filled = scan_page_full(s);
-      filled_at = next;
-      begin = last == kFormFeed ? end : n;
+    sink.plain = chunk.plain;
+    offset = flat_walk_chunk(sink, pb, chunk, s.rd.page_length < 0);
+    if (offset != chunk.end && !s.done) {
+      if (bf_seek(s.rd.handle, static_cast<int64_t>(offset), 0) < 0) raise_error(kErrWorkFileIo);
     }
   }
 }
@@ -175,7 +147,6 @@ void scan_records(PageScan& s, ReportFile& report, uint16_t* histogram, char* sp
   const int file = s.rd.handle;
   const bool utf8 = s.rd.encoding == TextEncoding::Utf8;
   char* buffer = utf8 ? report.raw_buffer : report.line_buffer;
-  s.chunk_plain = !utf8;
   const int chunk = std::min(record_length, kLineMax);
   uint64_t offset = s.offset;
   while (!s.done) {
@@ -195,7 +166,7 @@ void scan_records(PageScan& s, ReportFile& report, uint16_t* histogram, char* sp
     int length = n - 1;
     if (n >= 2 && buffer[n - 2] == '\r') --length;
     length = std::max(length, 0);
-    const char* text = line_codes(s, report, buffer, &length, report.line_buffer);
+    const char* text = line_codes(!utf8, report, buffer, &length, report.line_buffer);
     length = count_expanded(histogram, text, length, spare);
     scan_line(s, next, length);
     if (scan_page_full(s)) scan_page_end(s, next);

@@ -35,6 +35,10 @@
 // record length is 0, else record mode.
 bool flat_page_scan(ReportFile& file, int page);
 int flat_line_read(ReportFile& file, uint64_t start, uint64_t next, int last_col);
+// The page starter of both modes (report/report_file.hpp): finds the pages
+// the page scanner would find. It gives up, finding nothing, on a
+// Fixed-length file whose size cannot be had.
+void flat_page_starts(ReportFile& file, uint64_t offset);
 
 // Expands tabs (to the next multiple of 8) and turns NULs into blanks, in
 // place, within `limit` characters; characters pushed beyond the limit are

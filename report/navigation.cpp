@@ -210,9 +210,10 @@ bool user_stops(std::string_view pattern, bool forward, int64_t* last_look) {
 // passed over without reading their lines, and only the page where the
 // bytes hold it is loaded and searched line by line. A place in the bytes
 // that is no match in a line (the text across two lines, past a line's
-// 2000 characters) only costs that page's search. Pages not scanned before
-// are scanned up to that page (to the end when no page holds the text), in
-// long stretches.
+// 2000 characters) only costs that page's search. Pages not known before
+// are found up to that page (to the end when no page holds the text), in
+// long stretches: by the format's page starter, which finds where they
+// begin without reading their lines, else by scanning them.
 
 // The text as the bytes are searched for it: the place of its anchor, the
 // character looked for first (in both cases for a letter).
@@ -291,8 +292,8 @@ int64_t find_in_bytes(const char* bytes, int count, const ByteSearch& bs) {
 }
 
 // Bytes searched between two looks at the keyboard; bytes read at once;
-// bytes of the pages scanned at once, well within what the buffered file
-// keeps, so that the search of the pages just scanned finds their bytes in
+// bytes of the pages found at once, well within what the buffered file
+// keeps, so that the search of the pages just found finds their bytes in
 // its buffers.
 constexpr uint64_t kStretchBytes = 8 << 20;
 constexpr int kChunkBytes = 64 << 10;
@@ -334,9 +335,7 @@ int64_t bytes_find(const ReportFile& file, uint64_t* from, uint64_t end, const B
 
 // The offset where `page` begins, when it is known.
 bool page_start(const ReportFile& file, int page, uint64_t* offset) {
-  const int rc = ix_find(file.line_index, offset, line_key(page, 0));
-  if (rc < 0) raise_error(rc);
-  return rc == 1;
+  return report_index_find(file, page, 0, offset);
 }
 
 // The last page from `low` on that begins at or before `offset`, of the
@@ -356,9 +355,17 @@ int page_holding(const ReportFile& file, int low, uint64_t offset) {
   return lo;
 }
 
-// Scans about kScanBytes of pages past those known.
-void scan_on(ReportFile& file, uint64_t known_end) {
-  const int known = file.descriptor.pages_known;
+// Finds about kScanBytes of pages past those known, which end at
+// `known_end`: through the format's page starter when it has one and finds
+// any, else by scanning them.
+void find_pages_on(ReportFile& file, uint64_t known_end) {
+  const ReportDescriptor& rd = file.descriptor;
+  const int known = rd.pages_known;
+  const PageStarter starts = report_reader(file, rd.format).starts;
+  if (starts != nullptr) {
+    starts(file, known_end + kScanBytes);
+    if (rd.pages_known != known || rd.last_page_lines >= 0) return;
+  }
   const uint64_t average = std::max<uint64_t>(known_end / static_cast<uint64_t>(known), 1);
   const uint64_t ahead = std::max<uint64_t>(kScanBytes / average, 1);
   (void)load_page(file, static_cast<int>(
@@ -366,10 +373,10 @@ void scan_on(ReportFile& file, uint64_t known_end) {
 }
 
 // The first page from `page` on whose bytes may hold the text: `page` when
-// where it begins is not known; -1 when no page does (all of them scanned);
+// where it begins is not known; -1 when no page does (all of them found);
 // -2 when the user stopped. The bytes of pages known are searched; past
-// them, pages are scanned a stretch at a time and their bytes searched
-// after each.
+// them, pages are found a stretch at a time and their bytes searched after
+// each.
 int candidate_page(ReportFile& file, const ByteSearch& bs, int page, int64_t* last_look) {
   uint64_t from = 0;
   if (!page_start(file, page, &from)) return page;
@@ -383,7 +390,7 @@ int candidate_page(ReportFile& file, const ByteSearch& bs, int page, int64_t* la
     if (at >= 0) return page_holding(file, page, static_cast<uint64_t>(at));
     if (at == -1) {
       if (all_known) return -1;
-      scan_on(file, known_end);
+      find_pages_on(file, known_end);
     }
     if (user_stops(bs.text, true, last_look)) return -2;
   }

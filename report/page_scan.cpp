@@ -18,20 +18,28 @@ namespace {
 // command with its own code. Keys arrive in increasing order, each right
 // after the one before it, so they fill the leaf the last one went to. A key
 // already there (from a scan abandoned half-way) gets the same offset again.
-void index_flush(PageScan& s) {
-  if (s.run_count == 0) return;
-  const int rc = ix_insert_run(s.file.line_index, s.run_offsets, s.run_keys, s.run_count);
-  s.run_count = 0;
+void index_flush(ReportFile& file, LineRun& run) {
+  if (run.count == 0) return;
+  const int rc = ix_insert_run(file.line_index, run.offsets, run.keys, run.count);
+  run.count = 0;
   if (rc < 0) raise_error(rc);
 }
 
 // Indexes (page, line) -> offset, held until the run is full.
-void index_put(PageScan& s, int page, int line, uint64_t offset) {
-  if (s.run_count == PageScan::kRunKeys) index_flush(s);
-  s.run_keys[s.run_count] = line_key(page, line);
-  s.run_offsets[s.run_count] = offset;
-  ++s.run_count;
+void index_put(ReportFile& file, LineRun& run, int page, int line, uint64_t offset) {
+  if (run.count == LineRun::kKeys) index_flush(file, run);
+  run.keys[run.count] = line_key(page, line);
+  run.offsets[run.count] = offset;
+  ++run.count;
 }
+
+void index_put(PageScan& s, int page, int line, uint64_t offset) {
+  index_put(s.file, s.run, page, line, offset);
+}
+
+// Whether the scan indexes the lines of the page it is on: pages not known
+// before, and a known one whose lines a starter left out.
+bool indexing(const PageScan& s) { return s.page >= s.rd.pages_known || s.fill_first; }
 
 uint64_t file_size_of(const std::string& name) {
   struct stat st;
@@ -82,12 +90,11 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
 
   const int start = std::max(std::min(page, s.rd.pages_known), 0);
   uint64_t offset = s.first_line;
-  if (s.rd.pages_known >= 0) {
-    uint64_t data = 0;
-    const int rc = ix_find(s.file.line_index, &data, line_key(start, 0));
-    if (rc < 0) raise_error(rc);
-    if (rc == 1) offset = data;
-  }
+  if (s.rd.pages_known >= 0) (void)report_index_find(s.file, start, 0, &offset);
+  // A known page whose second line is not indexed was found by a starter
+  // (or holds no line, and has nothing to index).
+  uint64_t second = 0;
+  s.fill_first = start < s.rd.pages_known && !report_index_find(s.file, start, 1, &second);
   if (bf_seek(s.rd.handle, static_cast<int64_t>(offset), 0) < 0) raise_error(kErrWorkFileIo);
 
   if (clear_map) std::memset(s.file.column_map, 0, sizeof s.file.column_map);
@@ -109,14 +116,14 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
 }
 
 void scan_line(PageScan& s, uint64_t next, int length) {
-  if (s.page >= s.rd.pages_known) index_put(s, s.page, s.lines + 1, next);
+  if (indexing(s)) index_put(s, s.page, s.lines + 1, next);
   ++s.lines;
   s.width = std::max(s.width, std::min(length, kLineMax));
   progress_update(s.progress, scan_done(s, next));
 }
 
 void scan_line_at(PageScan& s, int line, uint64_t offset) {
-  if (s.page >= s.rd.pages_known) index_put(s, s.page, line, offset);
+  if (indexing(s)) index_put(s, s.page, line, offset);
   s.lines = std::max(s.lines, line + 1);
   progress_update(s.progress, s.rd.page_length != 0 ? s.lines : static_cast<int64_t>(offset));
 }
@@ -125,11 +132,12 @@ void scan_need_file_size(PageScan& s) {
   if (s.file_size == 0) s.file_size = file_size_of(s.rd.name);
 }
 
-bool scan_page_full(const PageScan& s) {
-  if (s.lines >= kMaxPageLines) return true;
-  if (s.rd.page_length < 0) return s.lines >= kDefaultPageLines;
-  return s.rd.page_length > 0 && s.lines >= s.rd.page_length;
+int page_line_limit(const ReportDescriptor& rd) {
+  if (rd.page_length < 0) return kDefaultPageLines;
+  return rd.page_length > 0 ? std::min<int>(rd.page_length, kMaxPageLines) : kMaxPageLines;
 }
+
+bool scan_page_full(const PageScan& s) { return s.lines >= page_line_limit(s.rd); }
 
 void scan_page_end(PageScan& s, uint64_t next) {
   if (s.page == s.requested) {
@@ -173,19 +181,23 @@ void scan_end_of_file(PageScan& s, uint64_t eof) {
 }
 
 const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
-  ReportFile& file = s.file;
-  const int handle = s.rd.handle;
-  if (s.rd.encoding == TextEncoding::EightBit) {
+  return report_read_chunk(s.file, s.rd, chunk, taken, &s.chunk_plain);
+}
+
+const char* report_read_chunk(ReportFile& file, const ReportDescriptor& rd, int* chunk, int* taken,
+                              bool* plain) {
+  const int handle = rd.handle;
+  if (rd.encoding == TextEncoding::EightBit) {
     const int n = std::max(bf_read_line(handle, file.line_buffer, kLineMax), 0);
     *chunk = *taken = n;
-    s.chunk_plain = true;
+    *plain = true;
     return file.line_buffer;
   }
   char* raw = file.raw_buffer;
   int n = std::max(bf_read_line(handle, raw, kLineMax), 0);
   // A line of ASCII bytes holds as many characters: at most kLineMax.
-  s.chunk_plain = ascii_only(raw, n);
-  if (s.chunk_plain) {
+  *plain = ascii_only(raw, n);
+  if (*plain) {
     *chunk = *taken = n;
     return raw;
   }
@@ -215,7 +227,7 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken) {
 }
 
 bool scan_finish(PageScan& s) {
-  index_flush(s);
+  index_flush(s.file, s.run);
   progress_update(s.progress, s.progress.total);
   s.pi.page = s.page;
   s.pi.width = static_cast<int16_t>(s.width);
@@ -224,4 +236,36 @@ bool scan_finish(PageScan& s) {
   s.file.descriptor = s.rd;
   s.exists = s.page == s.requested;
   return s.exists;
+}
+
+bool starts_begin(StartScan& s, uint64_t beyond) {
+  s.rd = s.file.descriptor;
+  s.beyond = beyond;
+  if (s.rd.last_page_lines >= 0 || s.rd.pages_known < 0) return false;
+  if (!report_index_find(s.file, s.rd.pages_known, 0, &s.offset) || s.offset > beyond) return false;
+  if (bf_seek(s.rd.handle, static_cast<int64_t>(s.offset), 0) < 0) raise_error(kErrWorkFileIo);
+  s.page = s.rd.pages_known;
+  s.lines = 0;
+  s.line_limit = page_line_limit(s.rd);
+  return true;
+}
+
+void starts_page_end(StartScan& s, uint64_t next) {
+  index_put(s.file, s.run, s.page + 1, 0, next);
+  ++s.page;
+  s.lines = 0;
+  s.rd.pages_known = s.page;
+  if (next > s.beyond) s.done = true;
+}
+
+void starts_end_of_file(StartScan& s, uint64_t eof) {
+  index_put(s.file, s.run, s.page + 1, 0, eof);
+  s.rd.last_page_lines = static_cast<int16_t>(std::max(s.lines, 1));
+  s.rd.pages_known = s.page + 1;
+  s.done = true;
+}
+
+void starts_finish(StartScan& s) {
+  index_flush(s.file, s.run);
+  s.file.descriptor = s.rd;
 }

@@ -21,11 +21,23 @@
 // Nothing global changes before scan_finish, so a scan abandoned by a raised
 // error leaves the Report File state as it was (the index may hold keys of
 // some of the lines read so far; inserting them again changes nothing).
+//
+// A page found by a page starter (below) is known but holds only its first
+// line in the LineIndex: the first scan of it indexes the others.
 
 #include <cstdint>
 
 #include "report/report_file.hpp"
 #include "ui/message_line.hpp"
+
+// Keys of lines found and not yet in the LineIndex: they go in as one run
+// when the run is full and when the scan finishes.
+struct LineRun {
+  static constexpr int kKeys = 256;
+  int count = 0;
+  int64_t keys[kKeys];
+  uint64_t offsets[kKeys];
+};
 
 struct PageScan {
   explicit PageScan(ReportFile& report) : file(report) {}
@@ -45,12 +57,9 @@ struct PageScan {
   // longer than a line; 0 otherwise.
   uint64_t file_size = 0;
   Progress progress;  // the "%i%% read" figure, from the first page to the one asked for
-  // Keys of lines found and not yet in the LineIndex: they go in as one run
-  // when the run is full and when the scan finishes.
-  static constexpr int kRunKeys = 256;
-  int run_count = 0;
-  int64_t run_keys[kRunKeys];
-  uint64_t run_offsets[kRunKeys];
+  LineRun run;
+  // The first page is known, its lines not indexed yet (a starter found it).
+  bool fill_first = false;
   // The last chunk's bytes are its codes (scan_read_chunk).
   bool chunk_plain = false;
   bool done = false;    // the requested page ended, or the file did
@@ -86,8 +95,11 @@ void scan_line_at(PageScan& s, int line, uint64_t offset);
 // records claim lengths that the file must hold.
 void scan_need_file_size(PageScan& s);
 
-// True when the current page has reached its line limit: 66 with the
-// default page length, page_length when positive, and kMaxPageLines always.
+// The lines that fill a page: 66 with the default page length, page_length
+// when positive, and never more than kMaxPageLines.
+[[nodiscard]] int page_line_limit(const ReportDescriptor& rd);
+
+// True when the current page has reached its line limit (page_line_limit).
 [[nodiscard]] bool scan_page_full(const PageScan& s);
 
 // The current page ends here; the next page begins at `next`. Ends the scan
@@ -109,8 +121,12 @@ void scan_end_of_file(PageScan& s, uint64_t eof);
 // answer points at them, with their count in *chunk (0 at the end of the
 // file) and the bytes taken from the file in *taken: a UTF-8 chunk may have
 // taken bytes past its end, where the rest of an over-long line begins.
-// s.chunk_plain tells that every byte of the chunk is its own code: an
-// 8-bit file, or a UTF-8 line of ASCII bytes only.
+// *plain tells that every byte of the chunk is its own code: an 8-bit file,
+// or a UTF-8 line of ASCII bytes only. Read from the position of the file
+// `rd` describes, in its encoding.
+const char* report_read_chunk(ReportFile& file, const ReportDescriptor& rd, int* chunk, int* taken,
+                              bool* plain);
+// report_read_chunk for a scan, *plain in s.chunk_plain.
 const char* scan_read_chunk(PageScan& s, int* chunk, int* taken);
 
 // Step 7: puts the keys still held into the LineIndex, shows 100%, stores
@@ -118,3 +134,54 @@ const char* scan_read_chunk(PageScan& s, int* chunk, int* taken);
 // the descriptor; answers whether the requested page was reached.
 // Requires: s.done.
 [[nodiscard]] bool scan_finish(PageScan& s);
+
+// ---- Page starts ----
+//
+// The frame of a format's page starter (ReaderRow::starts). The starter
+// reads on from where the first page not known begins, without looking at
+// what the lines hold beyond what ends them, and tells the frame where each
+// page ends and where the file does. Each page found goes into the
+// LineIndex with its first line only; the reading stops once a page begins
+// beyond the offset asked for. Nothing is shown and the current page stays
+// as it is. A starter looks like:
+//
+//   StartScan s(file);
+//   if (!starts_begin(s, offset)) return;
+//   while (!s.done) {
+//     ... read on; on end of file: starts_end_of_file(s, offset); break;
+//     ... count the lines in s.lines; where the page ends:
+//     starts_page_end(s, next);
+//   }
+//   starts_finish(s);
+//
+// As with a page scan, the Report File's state changes only in
+// starts_finish.
+struct StartScan {
+  explicit StartScan(ReportFile& report) : file(report) {}
+  ReportFile& file;
+  ReportDescriptor rd;  // working copy, stored back by starts_finish
+  uint64_t beyond = 0;  // the reading ends once a page begins past this offset
+  int page = 0;         // the page being read
+  int lines = 0;        // lines of that page so far
+  int line_limit = 0;   // the lines that fill a page (page_line_limit)
+  uint64_t offset = 0;  // where the reading starts (set by starts_begin)
+  LineRun run;
+  bool done = false;
+};
+
+// Copies the descriptor and finds where the first page not known begins.
+// Answers false when there is nothing to find: the end of the file is
+// known, nothing is known yet, or a known page begins beyond `beyond`
+// already. Raises -10 on a failed seek to that offset.
+[[nodiscard]] bool starts_begin(StartScan& s, uint64_t beyond);
+
+// The current page ends; the next one begins at `next`. Ends the reading
+// when that is beyond the offset asked for.
+void starts_page_end(StartScan& s, uint64_t next);
+
+// The file ends at `eof`: the current page is the last one, of s.lines
+// lines (one empty line when it has none). Ends the reading.
+void starts_end_of_file(StartScan& s, uint64_t eof);
+
+// Puts the keys still held into the LineIndex and stores the descriptor.
+void starts_finish(StartScan& s);

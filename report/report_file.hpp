@@ -18,13 +18,16 @@
 // (page, line) as ix_wide_key(page, line), so keys order by page, then line;
 // the value is the 64-bit offset of the line's first byte (for SYLK, an
 // offset in its own index file). Lines are indexed in increasing key order,
-// so the leaves fill.
+// so the leaves fill. A page scan indexes every line of every page it
+// passes; a page starter (Fnd) only the first line of each page, the page's
+// other lines going in between when it is first loaded.
 //
 // Invariants between calls:
 //  1. descriptor.pages_known < 0: nothing of the file is indexed yet.
-//     Otherwise every line of pages 0 .. pages_known-1 is indexed and so is
-//     key (pages_known, 0): where the first unscanned page begins, or the
-//     end-of-file offset once the end is known (last_page_lines >= 0).
+//     Otherwise the first line of every page 0 .. pages_known-1 is indexed
+//     and so is key (pages_known, 0): where the first unscanned page begins,
+//     or the end-of-file offset once the end is known (last_page_lines >=
+//     0). Every line of a page is indexed once it has been loaded.
 //  2. No page holds more than kMaxPageLines lines, so a line number fits
 //     its 16 bits of the key. Page numbers need no limit of their own: every
 //     known page p has its key (p, 0), and a store of kVmMaxPages pages
@@ -141,8 +144,15 @@ struct MemoryPage {
 //   of characters produced in the line buffer for the line whose bytes lie
 //   in [start, next): at most last column + 1, with the page's column
 //   layout (the column map, the descriptor's settings) applied.
+// Page starter (file, offset), for a format that can tell where its pages
+//   end from the bytes that end lines, without reading what the lines hold:
+//   runs the frame of report/page_scan.hpp ("Page starts") to find where
+//   the pages past those known begin, until one begins beyond `offset` or
+//   the end of the file is met. Fnd uses it to learn which page holds a
+//   place found in the bytes.
 struct ReportFile;
 using PageScanner = bool (*)(ReportFile& file, int page);
+using PageStarter = void (*)(ReportFile& file, uint64_t offset);
 using LineReader = int (*)(ReportFile& file, uint64_t start, uint64_t next, int last_col);
 
 // What the page store and the status text know of a format.
@@ -151,6 +161,7 @@ struct ReaderRow {
   ReportSetting setting = ReportSetting::None;
   PageScanner scan = nullptr;
   LineReader read = nullptr;
+  PageStarter starts = nullptr;  // none: pages are found by scanning them
   // A line's characters are its bytes, those that are ASCII one for one,
   // with tabs and NULs shown as blanks: a text of printable ASCII that a
   // line shows lies in the file's bytes as they are, unless it holds a

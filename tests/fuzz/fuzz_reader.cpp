@@ -17,7 +17,10 @@
 // and at its right end. A finding is a sanitizer report, a raised code other
 // than "virtual memory full" (a file of more lines than the store indexes),
 // a line longer than the line buffer, a page beyond the end that exists, a
-// last page that does not, or a broken invariant of the page store.
+// last page that does not, or a broken invariant of the page store. A
+// format with a page starter (Flat, Fixed-length) then opens the file again
+// and finds every page with the starter: other pages than the scans found
+// are a finding too.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -115,6 +118,14 @@ void fetch_page(ReportFile& rf, int page) {
   }
 }
 
+void expect_sound(const ReportFile& rf) {
+  const std::string broken = report_check(rf);
+  if (!broken.empty()) {
+    std::fprintf(stderr, "fuzz_reader: %s\n", broken.c_str());
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -163,10 +174,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (got == Load::Missing) finding("the last page is missing", last);
     if (got == Load::Exists) fetch_page(rf, last);
   }
-  const std::string broken = report_check(rf);
-  if (!broken.empty()) {
-    std::fprintf(stderr, "fuzz_reader: %s\n", broken.c_str());
-    std::abort();
+  expect_sound(rf);
+  // A format with a page starter: opened afresh, the starter must find the
+  // pages the scans found.
+  if (got != Load::VmemFull && reader.starts != nullptr) {
+    const int pages = rf.descriptor.pages_known;
+    const int last_lines = rf.descriptor.last_page_lines;
+    const int again = bf_open(path.c_str(), 0);
+    if (again < 0) finding("cannot open the report", errno);
+    check(run_protected([&] {
+            open_report(a.report, "report", again, FUZZ_FORMAT, page_length,
+                        reader.setting == ReportSetting::RecordLength ? record_length : 0,
+                        delimiter);
+          }),
+          "open raised");
+    const int raised = run_protected([&] { reader.starts(rf, UINT64_MAX); });
+    check(raised, "the page starter raised");
+    if (raised == 0 && rf.descriptor.pages_known != pages) {
+      finding("the page starter found other pages", rf.descriptor.pages_known);
+    }
+    if (raised == 0 && rf.descriptor.last_page_lines != last_lines) {
+      finding("the page starter found another last page", rf.descriptor.last_page_lines);
+    }
+    expect_sound(rf);
   }
   term_take_output();
   alerts.clear();

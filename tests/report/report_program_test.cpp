@@ -110,7 +110,9 @@ TEST(ReportProgram, PagMovesByCountAndArrowAndStopsAtTheEnd) {
     for (const char* alert : c.alerts) {
       EXPECT_THAT(r.stderr_text, HasSubstr(std::string("trawlex: ") + alert));
     }
-    if (c.alerts.empty()) EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex: ")));
+    if (c.alerts.empty()) {
+      EXPECT_THAT(r.stderr_text, Not(HasSubstr("trawlex: ")));
+    }
     EXPECT_THAT(r.line(2), HasSubstr(c.shown));
   }
 }
@@ -286,20 +288,46 @@ TEST(ReportProgram, FndOnLaterPagesFindsWhatTheLinesShow) {
   }
 }
 
-// The store's backing file meets a full disk while Fnd reads later pages:
-// "Virtual memory full", the first page stays current, and the program
-// goes on (Pag to a page already indexed still works).
+// Fnd finds where the pages it passes begin without reading their lines;
+// each shows its lines when it is paged to, and Fnd backwards reads them.
+TEST(ReportProgram, PagesFndPassedShowTheirLines) {
+  std::string text;
+  for (int p = 1; p <= 60; ++p) {
+    for (int l = 1; l <= 66; ++l) {
+      text += "p" + std::to_string(p) + " l" + std::to_string(l);
+      if (p == 50 && l == 7) text += " needle";
+      text += "\r\n";
+    }
+    text += "\f";
+  }
+  ScratchDir dir;
+  dir.write("r.prn", text);
+  TrawlexResult r = run_in(dir, {"r.prn"}, "<F5>needle<Right>x<F7>30<Enter>x");
+  EXPECT_THAT(r.line(0), HasSubstr("), Page 30 "));
+  EXPECT_THAT(r.line(2), HasSubstr("p30 l1"));
+  r = run_in(dir, {"r.prn"}, "<F5>needle<Right>x<F5>p29 l66<Left>x");
+  EXPECT_THAT(r.line(0), HasSubstr("), Page 29 "));
+  EXPECT_THAT(r.line(0), HasSubstr("Line:66"));
+  r = run_in(dir, {"r.prn"}, "<F5>needle<Right>x<F7>60<Enter>x");
+  EXPECT_THAT(r.line(0), HasSubstr("), Page 60 "));
+  EXPECT_THAT(r.line(2), HasSubstr("p60 l1"));
+}
+
+// The store's backing file meets a full disk while Fnd finds the pages up
+// to the text on the last one: "Virtual memory full", the first page stays
+// current, and the program goes on (Pag to a page shown before still
+// works).
 TEST(ReportProgram, FndStoppedByAFullDiskLeavesTheFirstPageCurrent) {
   ScratchDir dir;
   std::string many;
-  for (int k = 0; k < 200000; ++k) many += "x\n";
-  dir.write("big.prn", many);
+  for (int k = 0; k < 2000000; ++k) many += "x\n";
+  dir.write("big.prn", many + "zzzz\n");
   TrawlexRun run;
   run.binary = TRAWLEX_TEST_BINARY;
   run.args = {"big.prn"};
   run.cwd = dir.path();
   run.env = {{"TRAWLEX_TEST_FREE_SPACE", "100000"}};
-  run.keys = "<F5>zzzz<Right>x<F7>2<Enter>x";
+  run.keys = "<F7>2<Enter><F7>1<Enter><F5>zzzz<Right>x<F7>2<Enter>x";
   const TrawlexResult r = run_trawlex(run);
   EXPECT_FALSE(r.timed_out);
   EXPECT_THAT(r.stderr_text, HasSubstr("trawlex: Virtual memory full"));
