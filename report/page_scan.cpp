@@ -1,7 +1,5 @@
 #include "report/page_scan.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -40,12 +38,6 @@ void index_put(PageScan& s, int page, int line, uint64_t offset) {
 // Whether the scan indexes the lines of the page it is on: pages not known
 // before, and a known one whose lines a starter left out.
 bool indexing(const PageScan& s) { return s.page >= s.rd.pages_known || s.fill_first; }
-
-uint64_t file_size_of(const std::string& name) {
-  struct stat st;
-  if (::stat(name.c_str(), &st) != 0 || st.st_size < 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
-}
 
 // The lines a page of the scan counts for in its "%i%% read" figure: its
 // page length (66 by default). A page that ends sooner (a form feed, the
@@ -101,7 +93,8 @@ bool scan_begin(PageScan& s, int page, bool clear_map) {
   // The size is asked of the file system only where it is needed: for the
   // percentage of a one-page file and to skip the rest of records longer
   // than a line (Fnd loads page after page).
-  if (s.rd.page_length == 0 || s.rd.record_length > kLineMax) s.file_size = file_size_of(s.rd.name);
+  if (s.rd.page_length == 0 || s.rd.record_length > kLineMax)
+    s.file_size = report_file_size(s.file);
   s.page = start;
   s.first = start;
   s.lines = 0;
@@ -129,7 +122,7 @@ void scan_line_at(PageScan& s, int line, uint64_t offset) {
 }
 
 void scan_need_file_size(PageScan& s) {
-  if (s.file_size == 0) s.file_size = file_size_of(s.rd.name);
+  if (s.file_size == 0) s.file_size = report_file_size(s.file);
 }
 
 int page_line_limit(const ReportDescriptor& rd) {

@@ -138,9 +138,8 @@ bool report_index_find(const ReportFile& file, int64_t page, int line, uint64_t*
 }
 
 uint64_t report_file_size(const ReportFile& file) {
-  struct stat st;
-  if (::stat(file.descriptor.name.c_str(), &st) != 0 || st.st_size < 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
+  if (file.descriptor.handle < 0) return 0;
+  return static_cast<uint64_t>(std::max<int64_t>(bf_size(file.descriptor.handle), 0));
 }
 
 void report_use_page(ReportFile& file, CodePage page) {

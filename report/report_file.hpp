@@ -253,8 +253,8 @@ void report_index_put(ReportFile& file, int64_t page, int line, uint64_t offset)
 [[nodiscard]] bool report_index_find(const ReportFile& file, int64_t page, int line,
                                      uint64_t* offset);
 
-// The size of the Report File in bytes from the file system (0 when it
-// cannot be had), for the readers' percentages.
+// The size of the open Report File in bytes from the file system (0 when
+// it cannot be had), for the readers' percentages.
 uint64_t report_file_size(const ReportFile& file);
 
 // For a format whose files are written in a code page of their own: makes

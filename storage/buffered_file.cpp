@@ -617,6 +617,14 @@ int bf_write(int file, const void* buffer, int count) {
   return done;
 }
 
+int64_t bf_size(int file) {
+  const int fd = direct ? file : bad_file(file) ? -1 : slots[file].handle;
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  const int64_t written = direct ? 0 : slots[file].written_end;
+  return std::max<int64_t>(st.st_size, written);
+}
+
 int bf_seek(int file, int64_t offset, int origin) {
   if (direct) {
     static const int whence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};

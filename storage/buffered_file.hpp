@@ -105,6 +105,11 @@ int bf_discard(int file);
 // In direct mode: 0 or -1, and origin 2 is the end of the file.
 int bf_seek(int file, int64_t offset, int origin);
 
+// The size of the open file: what the system has of it now (fstat), or the
+// end written through the layer when that lies further. -1 for a bad file
+// number or when the system cannot tell.
+[[nodiscard]] int64_t bf_size(int file);
+
 // Reads like bf_read; when a line feed is among the bytes read, the result is
 // the line up to and including it and the position is left just after it.
 // Without a line feed the result is what bf_read returned.

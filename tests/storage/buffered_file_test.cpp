@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,27 @@ TEST_F(BufferedFileTest, SeekOriginsAndBadArguments) {
   EXPECT_EQ(bf_close(f), 1);
 }
 
+// The size counts what is written through the layer before it reaches
+// the disk, and what another program adds to the file meanwhile.
+TEST_F(BufferedFileTest, SizeIsTheFilesOrTheWrittenEnd) {
+  start(8);
+  const int f = bf_create(dir_.file("z.bin").c_str());
+  ASSERT_GE(f, 0);
+  EXPECT_EQ(bf_size(f), 0);
+  ASSERT_EQ(bf_write(f, pattern(3000).data(), 3000), 3000);
+  EXPECT_EQ(bf_size(f), 3000);
+  EXPECT_EQ(bf_close(f), 1);
+  const int r = bf_open(dir_.file("z.bin").c_str(), 0);
+  ASSERT_GE(r, 0);
+  EXPECT_EQ(bf_size(r), 3000);
+  {
+    std::ofstream more(dir_.file("z.bin"), std::ios::binary | std::ios::app);
+    more << "12345";
+  }
+  EXPECT_EQ(bf_size(r), 3005);
+  EXPECT_EQ(bf_close(r), 1);
+}
+
 TEST_F(BufferedFileTest, BadFileNumbersAreRefused) {
   start(8);
   char b[4] = {};
@@ -150,6 +172,7 @@ TEST_F(BufferedFileTest, BadFileNumbersAreRefused) {
     EXPECT_EQ(bf_write(bad, b, 4), -1);
     EXPECT_EQ(bf_read_line(bad, b, 4), -1);
     EXPECT_EQ(bf_seek(bad, 0, 0), -2);
+    EXPECT_EQ(bf_size(bad), -1);
     EXPECT_EQ(bf_close(bad), 0);
     EXPECT_EQ(bf_discard(bad), 0);
   }
