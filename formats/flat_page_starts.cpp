@@ -12,7 +12,6 @@
 // Record mode needs no reading: records are of one length.
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
 #include <vector>
 
@@ -234,9 +233,11 @@ void line_starts(StartScan& s) {
     } else {
       // Longer than a chunk: read as the page scanner reads it.
       if (bf_seek(s.rd.handle, static_cast<int64_t>(pos), 0) < 0) raise_error(kErrWorkFileIo);
-      const bool read = flat_read_chunk(file, s.rd, pos, file.second_buffer, &chunk);
-      assert(read);
-      (void)read;
+      // (The file may have been cut short since the window was read.)
+      if (!flat_read_chunk(file, s.rd, pos, file.second_buffer, &chunk)) {
+        starts_end_of_file(s, pos);
+        break;
+      }
       window.restart(chunk.end);
     }
     pos = flat_walk_chunk(sink, pb, chunk, default_length);
